@@ -1,0 +1,16 @@
+#include "core/app_const.h"
+
+#include "engine/application.h"
+
+namespace reef {
+
+std::string AppConst::FrameworkRoot() { return Application::dataPath() + "/" + AppName; }
+
+void AppConst::ResetToDefaults() {
+#define REEF_APPCONST_RESET(type, name, value) name = value;
+    REEF_APPCONST_SETTINGS(REEF_APPCONST_RESET)
+#undef REEF_APPCONST_RESET
+    clientIp.reset();
+}
+
+}  // namespace reef

@@ -1,0 +1,73 @@
+#include "core/settings.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/error.h"
+
+namespace reef {
+
+namespace {
+std::string& Origin() {
+    static std::string o;
+    return o;
+}
+}  // namespace
+
+std::map<std::string, std::string>& Settings::values() {
+    static std::map<std::string, std::string> v;
+    return v;
+}
+
+void Settings::LoadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("settings file \"" + path + "\" cannot be read");
+    std::ostringstream ss;
+    ss << in.rdbuf();
+    LoadText(ss.str(), path);
+}
+
+void Settings::LoadText(const std::string& json, const std::string& origin) {
+    nlohmann::json doc;
+    try {
+        doc = nlohmann::json::parse(json);
+    } catch (const nlohmann::json::parse_error& e) {
+        throw Error("settings file \"" + origin + "\" is not valid JSON: " + e.what());
+    }
+    if (!doc.is_object()) throw Error("settings file \"" + origin + "\" must hold one JSON object");
+    std::map<std::string, std::string> parsed;
+    for (auto& [key, value] : doc.items()) {
+        if (!value.is_string())
+            throw Error("settings file \"" + origin + "\": the value of \"" + key + "\" must be a string");
+        parsed[key] = value.get<std::string>();
+    }
+    values() = std::move(parsed);
+    Origin() = origin;
+}
+
+void Settings::Clear() {
+    values().clear();
+    Origin().clear();
+}
+
+std::optional<std::string> Settings::Find(const std::string& key) {
+    auto it = values().find(key);
+    if (it == values().end()) return std::nullopt;
+    return it->second;
+}
+
+std::string Settings::Require(const std::string& key) {
+    auto v = Find(key);
+    if (!v)
+        throw Error("deployment setting \"" + key + "\" is missing" +
+                    (Origin().empty() ? std::string(" (no settings file loaded)")
+                                      : " in \"" + Origin() + "\""));
+    return *v;
+}
+
+void Settings::Set(const std::string& key, std::string value) { values()[key] = std::move(value); }
+
+const std::string& Settings::origin() { return Origin(); }
+
+}  // namespace reef

@@ -1,0 +1,150 @@
+#include "engine/game_object.h"
+
+#include "engine/error.h"
+#include "engine/transform.h"
+#include "engine/world.h"
+
+namespace reef {
+
+namespace {
+std::vector<std::string_view> SplitPath(std::string_view path) {
+    std::vector<std::string_view> parts;
+    while (!path.empty()) {
+        auto slash = path.find('/');
+        auto part = path.substr(0, slash);
+        if (!part.empty()) parts.push_back(part);
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return parts;
+}
+
+GameObject* Walk(const GameObject* from, const std::vector<std::string_view>& parts, std::size_t i) {
+    const GameObject* cur = from;
+    for (; i < parts.size(); ++i) {
+        const GameObject* next = nullptr;
+        for (auto* ch : cur->children())
+            if (ch->name == parts[i] && ch->alive()) {
+                next = ch;
+                break;
+            }
+        if (!next) return nullptr;
+        cur = next;
+    }
+    return const_cast<GameObject*>(cur);
+}
+
+// Depth-first search for an active object matching the path's first segment and then the rest.
+GameObject* FindActive(GameObject* go, const std::vector<std::string_view>& parts) {
+    if (!go->activeInHierarchy() || !go->alive()) return nullptr;
+    if (go->name == parts[0]) {
+        if (auto* hit = Walk(go, parts, 1); hit && hit->activeInHierarchy()) return hit;
+    }
+    for (auto* ch : go->children())
+        if (auto* hit = FindActive(ch, parts)) return hit;
+    return nullptr;
+}
+}  // namespace
+
+GameObject::GameObject() = default;
+
+GameObject* GameObject::Create(std::string name) { return World::Get().NewObject(std::move(name)); }
+
+void GameObject::Attach(std::shared_ptr<Component> c) {
+    if (c->owner_) throw Error("component is already attached to " + c->owner_->name);
+    Component* raw = c.get();
+    raw->owner_ = this;
+    components_.push_back(std::move(c));
+    World::Get().Register(raw);
+    if (auto* t = dynamic_cast<Transform*>(raw); t && !transform_) transform_ = t;
+    if (activeInHierarchy_) World::Get().Wake(raw);
+}
+
+void GameObject::SetActive(bool on) {
+    if (activeSelf_ == on) return;
+    activeSelf_ = on;
+    UpdateActiveInHierarchy(parent_ ? parent_->activeInHierarchy_ : true);
+}
+
+void GameObject::UpdateActiveInHierarchy(bool parentActive) {
+    bool now = activeSelf_ && parentActive;
+    if (now == activeInHierarchy_) return;
+    if (now)
+        World::Get().Activate(this);
+    else
+        World::Get().Deactivate(this);
+}
+
+void GameObject::SetParent(GameObject* p) {
+    if (p == parent_) return;
+    for (auto* a = p; a; a = a->parent_)
+        if (a == this) throw Error("cannot make '" + name + "' a child of its own descendant");
+    if (parent_)
+        std::erase(parent_->children_, this);
+    else
+        World::Get().DetachRoot(this);
+    parent_ = p;
+    if (p)
+        p->children_.push_back(this);
+    else
+        World::Get().AttachRoot(this);
+    UpdateActiveInHierarchy(p ? p->activeInHierarchy_ : true);
+}
+
+GameObject* GameObject::FindChild(std::string_view path) const {
+    auto parts = SplitPath(path);
+    if (parts.empty()) return nullptr;
+    return Walk(this, parts, 0);
+}
+
+std::string GameObject::Path() const {
+    std::string p = name;
+    for (auto* a = parent_; a; a = a->parent_) p = a->name + "/" + p;
+    return p;
+}
+
+GameObject* GameObject::Find(std::string_view path) {
+    bool fromRoot = !path.empty() && path.front() == '/';
+    auto parts = SplitPath(path);
+    if (parts.empty()) return nullptr;
+    for (auto* root : World::Get().roots()) {
+        if (fromRoot) {
+            if (root->name == parts[0] && root->activeInHierarchy() && root->alive())
+                if (auto* hit = Walk(root, parts, 1); hit && hit->activeInHierarchy()) return hit;
+        } else if (auto* hit = FindActive(root, parts)) {
+            return hit;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag) {
+    std::vector<GameObject*> out;
+    std::vector<GameObject*> stack(World::Get().roots().rbegin(), World::Get().roots().rend());
+    while (!stack.empty()) {
+        auto* go = stack.back();
+        stack.pop_back();
+        if (!go->activeInHierarchy()) continue;
+        if (go->tag == tag) out.push_back(go);
+        for (auto it = go->children_.rbegin(); it != go->children_.rend(); ++it) stack.push_back(*it);
+    }
+    return out;
+}
+
+void GameObject::Destroy(Object* obj) { World::Get().Destroy(obj); }
+void GameObject::DestroyImmediate(Object* obj) { World::Get().DestroyImmediate(obj); }
+
+void GameObject::DontDestroyOnLoad(GameObject* obj) {
+    if (!obj) return;
+    auto* root = obj;
+    while (root->parent_) root = root->parent_;
+    root->dontDestroyOnLoad_ = true;
+}
+
+bool GameObject::survivesSceneChange() const {
+    auto* root = this;
+    while (root->parent_) root = root->parent_;
+    return root->dontDestroyOnLoad_;
+}
+
+}  // namespace reef

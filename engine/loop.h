@@ -1,0 +1,29 @@
+#pragma once
+#include <functional>
+
+namespace reef {
+
+// The frame loop. One Step runs a frame in the usual engine order:
+//   time advance, frame pumps (web results, queued main-thread work), fixed steps,
+//   Start of new components, Update, routines, LateUpdate, OnGUI, end-of-frame destroys.
+class Loop {
+public:
+    // One frame of dt real seconds (scaled by Time::timeScale for game time).
+    static void Step(double dt);
+    // One frame on the clock: measures the frame time, keeps Application::targetFrameRate by
+    // sleeping, then steps. Used by the runner.
+    static void RunFrame();
+
+    // Work the engine runs on the main thread at the start of every frame.
+    static int AddFramePump(std::function<void()> pump);
+    static void RemoveFramePump(int id);
+
+    static void SetPaused(bool paused);
+    static void SetFocused(bool focused);
+    static bool paused();
+
+    // Forget the frame pacing (tests, runner start).
+    static void ResetPacing();
+};
+
+}  // namespace reef
