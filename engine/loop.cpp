@@ -44,13 +44,14 @@ void RunOneFrame(double dt, bool advanceClock) {
     Time::BeginFrame(dt, advanceClock);
     for (auto pumps = Pumps(); auto& p : pumps) p.fn();
 
+    world.RunStart();
     auto& s = Time::state();
     s.fixedAccumulator += std::min(s.delta, s.maxDelta);
     while (s.fixedAccumulator >= s.fixedDelta) {
         s.fixedAccumulator -= s.fixedDelta;
         world.RunFixedUpdate();
     }
-    world.RunStart();
+    world.RunStart();  // components added during fixed steps
     world.RunUpdate();
     world.RunRoutines();
     world.RunLateUpdate();

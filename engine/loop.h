@@ -4,8 +4,8 @@
 namespace reef {
 
 // The frame loop. One Step runs a frame in the usual engine order:
-//   time advance, frame pumps (web results, queued main-thread work), fixed steps,
-//   Start of new components, Update, routines, LateUpdate, OnGUI, end-of-frame destroys.
+//   time advance, frame pumps (web results, queued main-thread work), Start of new
+//   components, fixed steps, Update, routines, LateUpdate, OnGUI, end-of-frame destroys.
 class Loop {
 public:
     // One frame of dt real seconds (scaled by Time::timeScale for game time).

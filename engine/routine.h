@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace reef {
@@ -14,6 +15,11 @@ public:
     virtual bool isDone() const = 0;
     virtual float progress() const { return isDone() ? 1.0f : 0.0f; }
 };
+
+template <class T>
+inline constexpr bool IsAsyncOperationPtr = false;
+template <class T>
+inline constexpr bool IsAsyncOperationPtr<std::shared_ptr<T>> = std::is_base_of_v<AsyncOperation, T>;
 
 // A resumable routine: a C++20 coroutine stepped at most once per frame on the main thread.
 //
@@ -41,6 +47,7 @@ public:
         void unhandled_exception() { error = std::current_exception(); }
 
         template <class A>
+            requires(!IsAsyncOperationPtr<std::remove_cvref_t<A>>)
         decltype(auto) await_transform(A&& awaitable) {
             return std::forward<A>(awaitable);
         }

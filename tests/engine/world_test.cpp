@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/debug.h"
+#include "engine/error.h"
+#include "engine/game_object.h"
+#include "engine/loop.h"
+#include "engine/time.h"
+#include "engine/transform.h"
+#include "engine/world.h"
+
+namespace reef {
+namespace {
+
+std::vector<std::string> g_events;
+
+struct Recorder : Component {
+    std::string id = "r";
+    std::string TypeName() const override { return "Recorder"; }
+    void Awake() override { g_events.push_back(id + ".Awake"); }
+    void OnEnable() override { g_events.push_back(id + ".OnEnable"); }
+    void Start() override { g_events.push_back(id + ".Start"); }
+    void FixedUpdate() override { g_events.push_back(id + ".FixedUpdate"); }
+    void Update() override { g_events.push_back(id + ".Update"); }
+    void LateUpdate() override { g_events.push_back(id + ".LateUpdate"); }
+    void OnGUI() override { g_events.push_back(id + ".OnGUI"); }
+    void OnDisable() override { g_events.push_back(id + ".OnDisable"); }
+    void OnDestroy() override { g_events.push_back(id + ".OnDestroy"); }
+    void OnApplicationPause(bool p) override { g_events.push_back(id + (p ? ".Pause" : ".Resume")); }
+};
+
+class WorldTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainThread::Claim();
+        Time::Reset(std::make_shared<ManualClock>());
+        Time::setFixedDeltaTime(0.02f);
+        g_events.clear();
+    }
+    void TearDown() override { World::Get().Clear(); }
+};
+
+TEST_F(WorldTest, LifeEventsRunInEngineOrder) {
+    auto* go = GameObject::Create("a");
+    go->AddComponent<Recorder>();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    g_events.clear();
+
+    Loop::Step(0.02);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.Start", "r.FixedUpdate", "r.Update",
+                                                  "r.LateUpdate", "r.OnGUI"}));
+    g_events.clear();
+
+    Loop::SetPaused(true);
+    Loop::SetPaused(true);  // no second event for the same state
+    Loop::SetPaused(false);
+    GameObject::Destroy(go);
+    EXPECT_TRUE(Ref<GameObject>(go));  // destroy waits for the end of the frame
+    Loop::Step(0.0);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.Pause", "r.Resume", "r.Update", "r.LateUpdate",
+                                                  "r.OnGUI", "r.OnDisable", "r.OnDestroy"}));
+}
+
+TEST_F(WorldTest, InactiveObjectsDeferAwakeAndSkipFrames) {
+    auto* parent = GameObject::Create("p");
+    auto* child = GameObject::Create("c");
+    child->SetParent(parent);
+    parent->SetActive(false);
+    child->AddComponent<Recorder>();
+    Loop::Step(0.01);
+    EXPECT_TRUE(g_events.empty());
+
+    parent->SetActive(true);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.Awake", "r.OnEnable"}));
+    g_events.clear();
+    child->SetActive(false);
+    parent->SetActive(false);
+    parent->SetActive(true);  // child stays inactive: nothing runs
+    EXPECT_EQ(g_events, (std::vector<std::string>{"r.OnDisable"}));
+}
+
+TEST_F(WorldTest, DestroyedObjectsReadAsNull) {
+    auto* root = GameObject::Create("root");
+    auto* child = GameObject::Create("child");
+    child->SetParent(root);
+    auto* rec = child->AddComponent<Recorder>();
+    Ref<GameObject> childRef(child);
+    Ref<Recorder> recRef(rec);
+
+    GameObject::DestroyImmediate(root);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(recRef);
+    EXPECT_TRUE(childRef.stale());
+    EXPECT_FALSE(Ref<GameObject>().stale());
+    EXPECT_EQ(GameObject::Find("root"), nullptr);
+    Loop::Step(0.01);  // frees the memory; refs stay null
+    EXPECT_EQ(childRef.get(), nullptr);
+}
+
+TEST_F(WorldTest, FindByNameAndPath) {
+    auto* a = GameObject::Create("Canvas");
+    auto* b = GameObject::Create("HallPanel");
+    auto* c = GameObject::Create("GM");
+    b->SetParent(a);
+    c->SetParent(b);
+    EXPECT_EQ(GameObject::Find("GM"), c);
+    EXPECT_EQ(GameObject::Find("Canvas/HallPanel/GM"), c);
+    EXPECT_EQ(GameObject::Find("HallPanel/GM"), c);
+    EXPECT_EQ(GameObject::Find("/Canvas/HallPanel"), b);
+    EXPECT_EQ(GameObject::Find("/HallPanel"), nullptr);
+    EXPECT_EQ(a->transform()->Find("HallPanel/GM"), c->transform());
+    EXPECT_EQ(c->Path(), "Canvas/HallPanel/GM");
+
+    c->SetActive(false);
+    EXPECT_EQ(GameObject::Find("GM"), nullptr);        // scene search: active only
+    EXPECT_EQ(a->FindChild("HallPanel/GM"), c);        // child lookup: inactive too
+    EXPECT_THROW(a->SetParent(c), Error);
+}
+
+TEST_F(WorldTest, SceneChangeKeepsSurvivors) {
+    auto* keep = GameObject::Create("keep");
+    auto* kid = GameObject::Create("kid");
+    kid->SetParent(keep);
+    GameObject::DontDestroyOnLoad(kid);  // marks the root
+    GameObject::Create("drop");
+    World::Get().UnloadScene();
+    EXPECT_NE(GameObject::Find("keep/kid"), nullptr);
+    EXPECT_EQ(GameObject::Find("drop"), nullptr);
+}
+
+TEST_F(WorldTest, ThrowingEventIsLoggedAndFrameGoesOn) {
+    struct Thrower : Component {
+        std::string TypeName() const override { return "Thrower"; }
+        void Update() override { throw Error("boom"); }
+    };
+    std::vector<std::string> logged;
+    int id = Debug::AddMainThreadListener(
+        [&](const std::string& m, const std::string&, LogType t) {
+            if (t == LogType::Exception) logged.push_back(m);
+        });
+    GameObject::Create("t")->AddComponent<Thrower>();
+    GameObject::Create("r")->AddComponent<Recorder>();
+    Loop::Step(0.01);
+    Debug::RemoveListener(id);
+    EXPECT_EQ(logged, (std::vector<std::string>{"Thrower.Update: boom"}));
+    EXPECT_NE(std::find(g_events.begin(), g_events.end(), "r.Update"), g_events.end());
+}
+
+TEST_F(WorldTest, FixedStepsFollowScaledTime) {
+    GameObject::Create("f")->AddComponent<Recorder>();
+    g_events.clear();
+    Loop::Step(0.05);  // 2 fixed steps, 0.01 carried
+    Loop::Step(0.01);  // 1 more
+    Time::setTimeScale(0);
+    Loop::Step(0.5);   // paused game time: none
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "r.FixedUpdate"), 3);
+    EXPECT_EQ(Time::frameCount(), 3);
+    EXPECT_FLOAT_EQ(Time::unscaledTime(), 0.56f);
+    EXPECT_FLOAT_EQ(Time::time(), 0.06f);
+}
+
+TEST_F(WorldTest, EngineLogSubscriptionsSplitByThread) {
+    std::vector<std::string> mainHeard, anyHeard;
+    std::mutex mu;
+    int a = Debug::AddMainThreadListener(
+        [&](const std::string& m, const std::string&, LogType) { mainHeard.push_back(m); });
+    int b = Debug::AddAnyThreadListener([&](const std::string& m, const std::string&, LogType) {
+        std::lock_guard l(mu);
+        anyHeard.push_back(m);
+    });
+    Debug::Log("main");
+    std::thread([] { Debug::LogWarning("worker"); }).join();
+    Debug::RemoveListener(a);
+    Debug::RemoveListener(b);
+    EXPECT_EQ(mainHeard, (std::vector<std::string>{"main"}));
+    EXPECT_EQ(anyHeard, (std::vector<std::string>{"main", "worker"}));
+}
+
+}  // namespace
+}  // namespace reef
