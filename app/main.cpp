@@ -1,1 +1,67 @@
-int main() { return 0; }
+// The reef executable: runs the host and its development tools.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/cli.h"
+#include "app/host_runner.h"
+
+namespace {
+
+using reef::cli::Args;
+using reef::cli::UsageError;
+
+int RunCommand(Args& args) {
+    if (args.Help()) {
+        std::printf(
+            "usage: reef run [options]\n\n"
+            "Boots the host from its start-up component on a packaged data folder and runs\n"
+            "frames until the application quits, Ctrl-C, or the budget ends. Prints where its\n"
+            "log file is and exits 0.\n\noptions:\n%s",
+            reef::HostOptions::HelpText());
+        return 0;
+    }
+    auto options = reef::HostOptions::From(args);
+    if (auto rest = args.Rest(); !rest.empty()) throw UsageError{"unexpected argument " + rest[0]};
+    return reef::RunHost(options);
+}
+
+struct Command {
+    const char* name;
+    const char* summary;
+    int (*run)(Args&);
+};
+
+const Command kCommands[] = {
+    {"run", "run the host on a packaged data folder (the sample game by default)", RunCommand},
+};
+
+void PrintHelp() {
+    std::printf("usage: reef COMMAND [options]\n\ncommands:\n");
+    for (auto& c : kCommands) std::printf("  %-10s %s\n", c.name, c.summary);
+    std::printf("\n'reef COMMAND --help' describes a command's options.\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h") ||
+        !std::strcmp(argv[1], "help")) {
+        PrintHelp();
+        return argc < 2 ? 2 : 0;
+    }
+    for (auto& c : kCommands) {
+        if (std::strcmp(argv[1], c.name) != 0) continue;
+        Args args(std::vector<std::string>(argv + 2, argv + argc));
+        try {
+            return c.run(args);
+        } catch (const UsageError& e) {
+            std::fprintf(stderr, "reef %s: %s (see 'reef %s --help')\n", c.name, e.message.c_str(),
+                         c.name);
+            return 2;
+        }
+    }
+    std::fprintf(stderr, "reef: unknown command '%s' (see 'reef --help')\n", argv[1]);
+    return 2;
+}

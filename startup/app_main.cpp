@@ -1,1 +1,74 @@
-// placeholder
+#include "startup/app_main.h"
+
+#include "core/app_const.h"
+#include "engine/application.h"
+#include "engine/game_object.h"
+#include "engine/templates.h"
+#include "engine/web_request.h"
+#include "log/log.h"
+#include "startup/main_thread_dispatcher.h"
+
+namespace reef {
+
+void AppMain::Awake() {
+    if (instance_ && instance_ != this) {
+        GameObject::DestroyImmediate(gameObject());
+        return;
+    }
+    instance_ = this;
+    GameObject::DontDestroyOnLoad(gameObject());
+
+    LOG::RegLogHander(true);
+    LOG::Log("AppMain Awake ...");
+
+    Application::setTargetFrameRate(30);
+    Screen::sleepTimeout = SleepTimeout::NeverSleep;
+
+    gameObject()->AddComponent<MainThreadDispatcher>();
+    StartCoroutine(LoadConfig());
+}
+
+Routine AppMain::LoadConfig() {
+    // The error state of the request is not inspected: whatever text it yields is parsed, and an
+    // empty text fails the parse.
+    auto request = WebRequest::Get(Application::streamingAssetsPath() + "/config.txt");
+    co_await request->SendWebRequest();
+    bool gate = false;
+    try {
+        InitConfig(request->text());
+        LOG::Log("AppMain LoadConfig CheckInit...");
+        gate = AppConst::isGameDotEnable && AppConst::isDotBeforeLogin &&
+               bool(StartupHooks::preLoginAnalytics);
+    } catch (const std::exception& e) {
+        LOG::Error(std::string("AppMain.LoadConfig err ") + e.what());
+    }
+    if (gate) {
+        // The analytics post ends by itself (success or failure); start-up then goes on.
+        co_await StartupHooks::preLoginAnalytics();
+    }
+    CheckInit();
+    configDone_ = true;
+}
+
+void AppMain::CheckInit() {
+    for (const auto& name : objNames) {
+        if (GameObject::Find(name)) continue;
+        if (auto* go = Resources::Instantiate("Prefabs/" + name)) go->name = name;
+    }
+}
+
+void AppMain::OnApplicationPause(bool paused) {
+    if (paused) {
+        LOG::FlushLog();
+    } else if (StartupHooks::activateApp) {
+        StartupHooks::activateApp();
+    }
+}
+
+void AppMain::OnDestroy() {
+    if (instance_ != this) return;
+    LOG::OnDestory();
+    instance_ = nullptr;
+}
+
+}  // namespace reef

@@ -1,0 +1,150 @@
+#include "app/host_runner.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "core/settings.h"
+#include "crypto/crypto_prefs.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/game_object.h"
+#include "engine/loop.h"
+#include "engine/prefs.h"
+#include "engine/thread_pool.h"
+#include "engine/time.h"
+#include "engine/web_request.h"
+#include "engine/world.h"
+#include "log/log_to_file.h"
+#include "startup/app_main.h"
+#include "startup/builtin_templates.h"
+
+namespace reef {
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* kDevSettings = REEF_SOURCE_DIR "/game/settings.dev.json";
+const char* kSampleData = REEF_SOURCE_DIR "/game/StreamingAssets";
+
+extern "C" void OnSignal(int) { Application::Quit(); }
+
+std::optional<RuntimePlatform> ParsePlatform(const std::string& name) {
+    if (name == "android") return RuntimePlatform::Android;
+    if (name == "windows") return RuntimePlatform::WindowsPlayer;
+    if (name == "linux") return RuntimePlatform::LinuxPlayer;
+    return std::nullopt;
+}
+
+// The packaged folder; a game folder holding "StreamingAssets" is accepted for it.
+fs::path ResolveDataDir(const std::string& given) {
+    fs::path p = given.empty() ? fs::path(kSampleData) : fs::path(given);
+    if (p.filename() != "StreamingAssets" && fs::is_directory(p / "StreamingAssets"))
+        p /= "StreamingAssets";
+    return p;
+}
+}  // namespace
+
+HostOptions HostOptions::From(cli::Args& args) {
+    HostOptions o;
+    o.dataDir = args.Value("--data").value_or("");
+    o.persistentDir = args.Value("--persistent").value_or("");
+    o.settingsFile = args.Value("--settings").value_or("");
+    o.platform = args.Value("--platform").value_or("linux");
+    if (!ParsePlatform(o.platform))
+        throw cli::UsageError{"--platform wants android, windows or linux, not \"" + o.platform + "\""};
+    o.frames = args.Integer("--frames", 1, 1LL << 40);
+    o.seconds = args.Number("--seconds", 0.0);
+    if (o.frames && o.seconds) throw cli::UsageError{"give --frames or --seconds, not both"};
+    o.quiet = args.Flag("--quiet");
+    return o;
+}
+
+const char* HostOptions::HelpText() {
+    return "  --data DIR         the packaged data folder (named StreamingAssets, or a folder\n"
+           "                     holding one); default: the sample game\n"
+           "  --persistent DIR   the writable data folder; default: $XDG_DATA_HOME/reef/<game>\n"
+           "                     (~/.local/share/reef/<game>), <game> being the folder that\n"
+           "                     holds StreamingAssets\n"
+           "  --settings FILE    deployment settings (JSON); default: $REEF_SETTINGS, else the\n"
+           "                     development settings shipped with the sample game\n"
+           "  --platform NAME    android, windows or linux (default linux)\n"
+           "  --frames N         stop after N frames\n"
+           "  --seconds S        stop after S seconds\n"
+           "  --quiet            print only errors to the console (the log file gets everything)\n";
+}
+
+int RunHost(const HostOptions& o, const std::function<bool()>& done) {
+    MainThread::Claim();
+    Debug::SetEcho(o.quiet ? Debug::Echo::Errors : Debug::Echo::All);
+
+    fs::path data = ResolveDataDir(o.dataDir);
+    if (!fs::is_directory(data)) {
+        std::fprintf(stderr, "reef: the data folder %s does not exist\n", data.c_str());
+        return 2;
+    }
+    try {
+        Application::SetStreamingAssetsPath(data.string());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reef: %s\n", e.what());
+        return 2;
+    }
+    std::string product = fs::path(Application::dataPath()).filename().string();
+    Application::SetPersistentDataPath(o.persistentDir.empty()
+                                           ? Application::DefaultPersistentDataPath(product)
+                                           : o.persistentDir);
+    Application::SetPlatform(*ParsePlatform(o.platform));
+
+    std::string settingsWarning;
+    std::string settingsFile = o.settingsFile;
+    if (settingsFile.empty())
+        if (const char* env = std::getenv(Settings::kEnvVar); env && *env) settingsFile = env;
+    try {
+        if (settingsFile.empty()) {
+            Settings::LoadFile(kDevSettings);
+            settingsWarning = std::string("No deployment settings given (--settings or ") +
+                              Settings::kEnvVar + "): using the development settings " +
+                              kDevSettings;
+        } else {
+            Settings::LoadFile(settingsFile);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reef: %s\n", e.what());
+        return 2;
+    }
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    RegisterStartup();
+
+    // The built-in start scene: the start-up component on its own object.
+    GameObject::Create("AppMain")->AddComponent<AppMain>();
+    if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
+    try {
+        CryptoPrefs::ConfigureFromSettings();
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("CryptoPrefs: ") + e.what());
+    }
+
+    Loop::ResetPacing();
+    long long frames = 0;
+    while (!Application::quitRequested()) {
+        if (o.frames && frames >= *o.frames) break;
+        if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
+        if (done && done()) break;
+        Loop::RunFrame();
+        ++frames;
+    }
+
+    std::string logFile = LogToFile::m_strLogFile;
+    World::Get().Clear();
+    PlayerPrefs::Close();
+    WebRequest::ShutdownIoThread();
+    ThreadPool::Shutdown();
+    std::printf("reef: ran %lld frames; log file: %s\n", frames,
+                logFile.empty() ? "(none)" : logFile.c_str());
+    return 0;
+}
+
+}  // namespace reef

@@ -1,0 +1,53 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/component.h"
+
+namespace reef {
+
+// Seams for services that later layers provide. Empty hooks mean "not present": the start-up
+// goes on without them.
+struct StartupHooks {
+    // The pre-login analytics event; start-up continues when the routine ends. Used only when
+    // AppConst::isGameDotEnable and AppConst::isDotBeforeLogin are both true.
+    static inline std::function<Routine()> preLoginAnalytics;
+    // App activation report to the social SDK when the application comes back to the foreground.
+    static inline std::function<void()> activateApp;
+};
+
+// The first component that runs: reads "/config.txt" into AppConst, applies the stored
+// override and ensures the scene objects everything else hangs on.
+class AppMain : public Component {
+public:
+    std::string TypeName() const override { return "AppMain"; }
+
+    static AppMain* Instance() { return instance_; }
+
+    // Scene objects to ensure at start, in this order.
+    std::vector<std::string> objNames{"GameManager", "EventSystem"};
+
+    // Parses a configuration text into AppConst, then applies the stored override. Throws
+    // reef::Error on a malformed text, a non-string value or a missing required key; members
+    // assigned before the failure keep their new values.
+    static void InitConfig(const std::string& content);
+    // Applies the override stored under the encrypted preference "tormik_nerla_evn_key".
+    static void ReplaceConfig();
+    // Instantiates "Prefabs/<name>" for each name in objNames that has no active scene object.
+    void CheckInit();
+
+    // True once the configuration routine has finished (whatever its outcome).
+    bool configDone() const { return configDone_; }
+
+    void Awake() override;
+    void OnApplicationPause(bool paused) override;
+    void OnDestroy() override;
+
+private:
+    Routine LoadConfig();
+    static inline AppMain* instance_ = nullptr;
+    bool configDone_ = false;
+};
+
+}  // namespace reef

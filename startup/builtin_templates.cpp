@@ -1,0 +1,36 @@
+#include "startup/builtin_templates.h"
+
+#include "engine/component_registry.h"
+#include "engine/templates.h"
+#include "startup/app_main.h"
+#include "startup/dont_destroy_object.h"
+#include "startup/main_thread_dispatcher.h"
+
+namespace reef {
+
+namespace {
+// The object that hosts the managers; it survives scene changes.
+constexpr const char* kGameManager = R"json({
+  "name": "GameManager",
+  "components": [ { "type": "DontDestroyObject" } ]
+})json";
+
+// The user-interface input event system.
+constexpr const char* kEventSystem = R"json({
+  "name": "EventSystem",
+  "components": [ { "type": "DontDestroyObject" } ]
+})json";
+}  // namespace
+
+void RegisterStartup() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    ComponentRegistry::Register<AppMain>("AppMain").Field("objNames", &AppMain::objNames);
+    ComponentRegistry::Register<MainThreadDispatcher>("MainThreadDispatcher");
+    ComponentRegistry::Register<DontDestroyObject>("DontDestroyObject");
+    Resources::AddBuiltin("Prefabs/GameManager", kGameManager);
+    Resources::AddBuiltin("Prefabs/EventSystem", kEventSystem);
+}
+
+}  // namespace reef

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace reef {
+
+// Registers the host's components with the component registry and its built-in templates
+// ("Prefabs/GameManager", "Prefabs/EventSystem"). Idempotent; the runner calls it at start.
+void RegisterStartup();
+
+}  // namespace reef

@@ -1,0 +1,14 @@
+#pragma once
+#include "engine/component.h"
+#include "engine/game_object.h"
+
+namespace reef {
+
+// Keeps its scene object alive across scene changes.
+class DontDestroyObject : public Component {
+public:
+    std::string TypeName() const override { return "DontDestroyObject"; }
+    void Awake() override { GameObject::DontDestroyOnLoad(gameObject()); }
+};
+
+}  // namespace reef

@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "startup/app_main.h"
+#include "tests/startup/startup_fixture.h"
+
+namespace reef::test {
+namespace {
+
+using nlohmann::json;
+
+json FullConfig() {
+    return {{"Channel", "Ch"},           {"UpdateChannel", "UCh"},     {"ChannelCode", "GFPC0001"},
+            {"LuaBundleMode", "true"},   {"UpdateMode", "True"},       {"UpdateCheck", "false"},
+            {"UpdateUrl", "/update"},    {"CheckStopServerUrl", "http://stop/"},
+            {"GM", "false"},             {"Visitor", "true"},          {"Environment", "QA"},
+            {"VersionFlag", "Flag"},     {"ExcuteEnvironment", "Ex"}, {"isReleaseEnvironment", "true"},
+            {"GameIp", "10.0.0.1"},      {"GamePort", "9000"},         {"WebIp", "web.host"},
+            {"WebPort", "8080"}};
+}
+
+using ConfigTest = StartupTest;
+
+TEST_F(ConfigTest, AssignsKeysWithCaseSensitiveBooleansAndComposesTheUrl) {
+    AppMain::InitConfig(FullConfig().dump());
+    EXPECT_EQ(AppConst::Channel, "Ch");
+    EXPECT_EQ(AppConst::UpdateChannel, "UCh");
+    EXPECT_TRUE(AppConst::LuaBundleMode);
+    EXPECT_FALSE(AppConst::UpdateMode);  // "True" is not "true"
+    EXPECT_FALSE(AppConst::GM);
+    EXPECT_TRUE(AppConst::isReleaseEnvironment);
+    EXPECT_EQ(AppConst::UpdateUrl, "http://web.host:8080/update");
+    EXPECT_EQ(AppConst::CheckStopServerUrl, "http://stop/");
+    EXPECT_EQ(AppConst::AppVersion(), "1.1.20.0318_Flag");
+    // Optional keys that are absent keep their defaults.
+    EXPECT_TRUE(AppConst::isDotBeforeLogin);
+    EXPECT_EQ(AppConst::ReferenceChannel, "default");
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(ConfigTest, UrlCompositionNeedsBothHostAndPort) {
+    struct Case {
+        const char* ip;
+        const char* port;
+        const char* url;
+    };
+    for (const Case& c : {Case{"", "8080", "http://full/url"}, Case{"h", "", "http://full/url"},
+                          Case{"h", "1", "http://h:1http://full/url"}}) {
+        auto cfg = FullConfig();
+        cfg["WebIp"] = c.ip;
+        cfg["WebPort"] = c.port;
+        cfg["UpdateUrl"] = "http://full/url";
+        AppMain::InitConfig(cfg.dump());
+        EXPECT_EQ(AppConst::UpdateUrl, c.url) << c.ip << ":" << c.port;
+    }
+}
+
+TEST_F(ConfigTest, OverrideRunsAfterCompositionAndHonoursOnlyItsKeys) {
+    CryptoPrefs::SetString("tormik_nerla_evn_key",
+                           R"({"UpdateUrl":"http://override/u","WebIp":"other","GM":"true",)"
+                           R"("Channel":"ignored","GamePort":"7000"})");
+    AppMain::InitConfig(FullConfig().dump());
+    EXPECT_EQ(AppConst::UpdateUrl, "http://override/u");  // verbatim, not composed
+    EXPECT_EQ(AppConst::WebIp, "other");
+    EXPECT_TRUE(AppConst::GM);
+    EXPECT_EQ(AppConst::GamePort, "7000");
+    EXPECT_EQ(AppConst::Channel, "Ch");
+
+    CryptoPrefs::SetString("tormik_nerla_evn_key", R"({"WebPort":"1"})");
+    AppMain::InitConfig(FullConfig().dump());
+    EXPECT_EQ(AppConst::UpdateUrl, "http://web.host:8080/update");  // a later WebPort changes nothing
+}
+
+TEST_F(ConfigTest, MalformedOverrideIsLoggedAndTheFileStands) {
+    CryptoPrefs::SetString("tormik_nerla_evn_key", "{not json");
+    AppMain::InitConfig(FullConfig().dump());
+    EXPECT_EQ(AppConst::Environment, "QA");
+    ASSERT_EQ(Errors().size(), 1u);
+}
+
+TEST_F(ConfigTest, MissingKeyStopsThePartWayThrough) {
+    auto cfg = FullConfig();
+    cfg.erase("Environment");
+    CryptoPrefs::SetString("tormik_nerla_evn_key", R"({"GameIp":"from-override"})");
+    try {
+        AppMain::InitConfig(cfg.dump());
+        FAIL() << "expected a missing-key error";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("Environment"), std::string::npos);
+    }
+    EXPECT_EQ(AppConst::Visitor, true);        // assigned before the gap
+    EXPECT_FALSE(AppConst::GM);                // assigned before the gap
+    EXPECT_EQ(AppConst::VersionFlag, "Default");  // after it: defaults
+    EXPECT_EQ(AppConst::GameIp, "127.0.0.1");  // no override either
+    EXPECT_EQ(AppConst::UpdateUrl, "/update");  // and no composition
+}
+
+TEST_F(ConfigTest, NonStringValueAndMalformedText) {
+    auto cfg = FullConfig();
+    cfg["UpdateMode"] = true;
+    try {
+        AppMain::InitConfig(cfg.dump());
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_STREQ(e.what(), "Instance of JsonData doesn't hold a string");
+    }
+    EXPECT_EQ(AppConst::ChannelCode, "GFPC0001");  // before the bad key
+    EXPECT_THROW(AppMain::InitConfig(""), Error);
+    EXPECT_THROW(AppMain::InitConfig("[1,2]"), Error);
+}
+
+}  // namespace
+}  // namespace reef::test
