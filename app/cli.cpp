@@ -50,7 +50,8 @@ std::optional<double> Args::Number(const std::string& name, double min) {
         if (used == v->size() && d >= min) return d;
     } catch (...) {
     }
-    throw UsageError{name + " wants a number of at least " + std::to_string(min) + ", not \"" + *v + "\""};
+    throw UsageError{name + " wants a number of at least " + std::to_string(min) + ", not \"" + *v +
+                     "\""};
 }
 
 std::vector<std::string> Args::Rest() {

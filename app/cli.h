@@ -15,7 +15,7 @@ class Args {
 public:
     explicit Args(std::vector<std::string> args) : args_(std::move(args)) {}
 
-    bool Flag(const std::string& name);                      // --name
+    bool Flag(const std::string& name);                         // --name
     std::optional<std::string> Value(const std::string& name);  // --name V or --name=V
     std::optional<long long> Integer(const std::string& name, long long min, long long max);
     std::optional<double> Number(const std::string& name, double min);

@@ -28,7 +28,9 @@ namespace {
 const char* kDevSettings = REEF_SOURCE_DIR "/game/settings.dev.json";
 const char* kSampleData = REEF_SOURCE_DIR "/game/StreamingAssets";
 
-extern "C" void OnSignal(int) { Application::Quit(); }
+extern "C" void OnSignal(int) {
+    Application::Quit();
+}
 
 std::optional<RuntimePlatform> ParsePlatform(const std::string& name) {
     if (name == "android") return RuntimePlatform::Android;
@@ -53,7 +55,8 @@ HostOptions HostOptions::From(cli::Args& args) {
     o.settingsFile = args.Value("--settings").value_or("");
     o.platform = args.Value("--platform").value_or("linux");
     if (!ParsePlatform(o.platform))
-        throw cli::UsageError{"--platform wants android, windows or linux, not \"" + o.platform + "\""};
+        throw cli::UsageError{"--platform wants android, windows or linux, not \"" + o.platform +
+                              "\""};
     o.frames = args.Integer("--frames", 1, 1LL << 40);
     o.seconds = args.Number("--seconds", 0.0);
     if (o.frames && o.seconds) throw cli::UsageError{"give --frames or --seconds, not both"};
@@ -138,11 +141,13 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     }
 
     std::string logFile = LogToFile::m_strLogFile;
+    std::string scene;
+    for (auto* root : World::Get().roots()) scene += (scene.empty() ? "" : ", ") + root->name;
     World::Get().Clear();
     PlayerPrefs::Close();
     WebRequest::ShutdownIoThread();
     ThreadPool::Shutdown();
-    std::printf("reef: ran %lld frames; log file: %s\n", frames,
+    std::printf("reef: ran %lld frames; scene: %s; log file: %s\n", frames, scene.c_str(),
                 logFile.empty() ? "(none)" : logFile.c_str());
     return 0;
 }

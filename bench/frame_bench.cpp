@@ -29,9 +29,8 @@ void EmptyFrame(benchmark::State& state) {
     reef::Loop::Step(1.0 / 30);  // Start them
     for (auto _ : state) reef::Loop::Step(1.0 / 30);
     state.counters["components"] = double(reef::World::Get().componentCount());
-    state.counters["ns/component"] =
-        benchmark::Counter(double(count), benchmark::Counter::kIsIterationInvariantRate |
-                                              benchmark::Counter::kInvert);
+    state.counters["ns/component"] = benchmark::Counter(
+        double(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     reef::World::Get().Clear();
 }
 

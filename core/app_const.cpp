@@ -4,7 +4,9 @@
 
 namespace reef {
 
-std::string AppConst::FrameworkRoot() { return Application::dataPath() + "/" + AppName; }
+std::string AppConst::FrameworkRoot() {
+    return Application::dataPath() + "/" + AppName;
+}
 
 void AppConst::ResetToDefaults() {
 #define REEF_APPCONST_RESET(type, name, value) name = value;

@@ -32,36 +32,36 @@ struct AppConst {
     static constexpr const char* HotresVersionNum = "version_num.txt";
 
     // Settings: type, name, compiled-in default.
-#define REEF_APPCONST_SETTINGS(X)                                              \
-    X(bool, UpdateMode, true)                                                  \
-    X(bool, UpdateCheck, true)                                                 \
-    X(bool, LuaBundleMode, false)                                              \
-    X(bool, Visitor, true)                                                     \
-    X(bool, GM, true)                                                          \
-    X(bool, isReleaseEnvironment, false)                                       \
-    X(std::string, ExcuteEnvironment, "Default")                               \
-    X(std::string, Environment, "Default")                                     \
-    X(std::string, VersionFlag, "Default")                                     \
-    X(std::string, UpdateUrl, "http://127.0.0.1:36782/reef/update")            \
-    X(std::string, CheckStopServerUrl, "http://127.0.0.1:36782/reef/update")   \
-    X(std::string, ApkName, "/mervo.apk")                                      \
-    X(bool, EnableInstallApk, false)                                           \
-    X(std::string, Channel, "Default")                                         \
-    X(std::string, UpdateChannel, "")                                          \
-    X(std::string, ChannelCode, "GF0SN10000")                                  \
-    X(std::string, GameIp, "127.0.0.1")                                        \
-    X(std::string, GamePort, "18888")                                          \
-    X(std::string, WebIp, "http://127.0.0.1")                                  \
-    X(std::string, WebPort, "36782")                                           \
-    X(std::string, Version, "1.1.20.0318")                                     \
-    X(std::int32_t, SocketPort, 0)                                             \
-    X(std::string, SocketAddress, "")                                          \
-    X(bool, showAssertDialog, false)                                           \
-    X(bool, isDotBeforeLogin, true)                                            \
-    X(bool, isGameDotEnable, true)                                             \
-    X(DownloadType, UseDownloadType, DownloadType::NewDownload)                \
-    X(std::int32_t, dowloadRetryTimes, 1)                                      \
-    X(std::int32_t, downloadMergeFile, 1)                                      \
+#define REEF_APPCONST_SETTINGS(X)                                            \
+    X(bool, UpdateMode, true)                                                \
+    X(bool, UpdateCheck, true)                                               \
+    X(bool, LuaBundleMode, false)                                            \
+    X(bool, Visitor, true)                                                   \
+    X(bool, GM, true)                                                        \
+    X(bool, isReleaseEnvironment, false)                                     \
+    X(std::string, ExcuteEnvironment, "Default")                             \
+    X(std::string, Environment, "Default")                                   \
+    X(std::string, VersionFlag, "Default")                                   \
+    X(std::string, UpdateUrl, "http://127.0.0.1:36782/reef/update")          \
+    X(std::string, CheckStopServerUrl, "http://127.0.0.1:36782/reef/update") \
+    X(std::string, ApkName, "/mervo.apk")                                    \
+    X(bool, EnableInstallApk, false)                                         \
+    X(std::string, Channel, "Default")                                       \
+    X(std::string, UpdateChannel, "")                                        \
+    X(std::string, ChannelCode, "GF0SN10000")                                \
+    X(std::string, GameIp, "127.0.0.1")                                      \
+    X(std::string, GamePort, "18888")                                        \
+    X(std::string, WebIp, "http://127.0.0.1")                                \
+    X(std::string, WebPort, "36782")                                         \
+    X(std::string, Version, "1.1.20.0318")                                   \
+    X(std::int32_t, SocketPort, 0)                                           \
+    X(std::string, SocketAddress, "")                                        \
+    X(bool, showAssertDialog, false)                                         \
+    X(bool, isDotBeforeLogin, true)                                          \
+    X(bool, isGameDotEnable, true)                                           \
+    X(DownloadType, UseDownloadType, DownloadType::NewDownload)              \
+    X(std::int32_t, dowloadRetryTimes, 1)                                    \
+    X(std::int32_t, downloadMergeFile, 1)                                    \
     X(std::string, ReferenceChannel, "default")
 
 #define REEF_APPCONST_DECLARE(type, name, value) static inline type name = value;
@@ -71,11 +71,15 @@ struct AppConst {
     static inline std::optional<std::string> clientIp;
 
     // Derived on every read.
-    static std::string AppVersion() { return Version + "_" + VersionFlag; }
+    static std::string AppVersion() {
+        return Version + "_" + VersionFlag;
+    }
     // The application's data folder + "/Nerla".
     static std::string FrameworkRoot();
 
-    static bool IsProd() { return Environment == "PROD"; }
+    static bool IsProd() {
+        return Environment == "PROD";
+    }
     // Back to the compiled-in defaults (tests).
     static void ResetToDefaults();
 };

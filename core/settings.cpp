@@ -39,7 +39,8 @@ void Settings::LoadText(const std::string& json, const std::string& origin) {
     std::map<std::string, std::string> parsed;
     for (auto& [key, value] : doc.items()) {
         if (!value.is_string())
-            throw Error("settings file \"" + origin + "\": the value of \"" + key + "\" must be a string");
+            throw Error("settings file \"" + origin + "\": the value of \"" + key +
+                        "\" must be a string");
         parsed[key] = value.get<std::string>();
     }
     values() = std::move(parsed);
@@ -66,8 +67,12 @@ std::string Settings::Require(const std::string& key) {
     return *v;
 }
 
-void Settings::Set(const std::string& key, std::string value) { values()[key] = std::move(value); }
+void Settings::Set(const std::string& key, std::string value) {
+    values()[key] = std::move(value);
+}
 
-const std::string& Settings::origin() { return Origin(); }
+const std::string& Settings::origin() {
+    return Origin();
+}
 
 }  // namespace reef

@@ -33,8 +33,12 @@ std::string StripTrailingSlashes(std::string p) {
 }
 }  // namespace
 
-const std::string& Application::streamingAssetsPath() { return S().streamingAssets; }
-const std::string& Application::dataPath() { return S().data; }
+const std::string& Application::streamingAssetsPath() {
+    return S().streamingAssets;
+}
+const std::string& Application::dataPath() {
+    return S().data;
+}
 
 void Application::SetStreamingAssetsPath(const std::string& path) {
     std::string p = StripTrailingSlashes(fs::absolute(path).lexically_normal().string());
@@ -65,20 +69,42 @@ std::string Application::DefaultPersistentDataPath(const std::string& product) {
     return (base / "reef" / product).string();
 }
 
-RuntimePlatform Application::platform() { return S().platform; }
-void Application::SetPlatform(RuntimePlatform p) { S().platform = p; }
+RuntimePlatform Application::platform() {
+    return S().platform;
+}
+void Application::SetPlatform(RuntimePlatform p) {
+    S().platform = p;
+}
 
-int Application::targetFrameRate() { return S().targetFrameRate; }
-void Application::setTargetFrameRate(int fps) { S().targetFrameRate = fps; }
+int Application::targetFrameRate() {
+    return S().targetFrameRate;
+}
+void Application::setTargetFrameRate(int fps) {
+    S().targetFrameRate = fps;
+}
 
-void Application::Quit() { g_quit = true; }
-bool Application::quitRequested() { return g_quit; }
-void Application::ResetQuit() { g_quit = false; }
+void Application::Quit() {
+    g_quit = true;
+}
+bool Application::quitRequested() {
+    return g_quit;
+}
+void Application::ResetQuit() {
+    g_quit = false;
+}
 
-NetworkReachability Application::internetReachability() { return S().reachability; }
-void Application::SetInternetReachability(NetworkReachability r) { S().reachability = r; }
-SystemLanguage Application::systemLanguage() { return S().language; }
-void Application::SetSystemLanguage(SystemLanguage l) { S().language = l; }
+NetworkReachability Application::internetReachability() {
+    return S().reachability;
+}
+void Application::SetInternetReachability(NetworkReachability r) {
+    S().reachability = r;
+}
+SystemLanguage Application::systemLanguage() {
+    return S().language;
+}
+void Application::SetSystemLanguage(SystemLanguage l) {
+    S().language = l;
+}
 
 std::string SystemInfo::deviceModel = "Reef Desktop";
 std::string SystemInfo::deviceName = "reef";

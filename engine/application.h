@@ -5,10 +5,18 @@ namespace reef {
 
 // The engine's platform numbering (scripts compare against these values).
 enum class RuntimePlatform { WindowsPlayer = 2, Android = 11, LinuxPlayer = 13 };
-enum class NetworkReachability { NotReachable = 0, ReachableViaCarrierDataNetwork = 1,
-                                 ReachableViaLocalAreaNetwork = 2 };
-enum class SystemLanguage { Chinese = 6, English = 10, ChineseSimplified = 40,
-                            ChineseTraditional = 41, Unknown = 42 };
+enum class NetworkReachability {
+    NotReachable = 0,
+    ReachableViaCarrierDataNetwork = 1,
+    ReachableViaLocalAreaNetwork = 2
+};
+enum class SystemLanguage {
+    Chinese = 6,
+    English = 10,
+    ChineseSimplified = 40,
+    ChineseTraditional = 41,
+    Unknown = 42
+};
 enum class TextureFormat { RGBA32 = 4, ASTC_4x4 = 48, ASTC_6x6 = 50 };
 
 // The running application: folders, platform, frame pacing, quitting. Values that a phone
@@ -64,8 +72,13 @@ struct SleepTimeout {
     static constexpr int NeverSleep = -1;
     static constexpr int SystemSetting = -2;
 };
-enum class ScreenOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3,
-                               LandscapeRight = 4, AutoRotation = 5 };
+enum class ScreenOrientation {
+    Portrait = 1,
+    PortraitUpsideDown = 2,
+    LandscapeLeft = 3,
+    LandscapeRight = 4,
+    AutoRotation = 5
+};
 struct Screen {
     static int width;
     static int height;

@@ -5,7 +5,9 @@
 
 namespace reef {
 
-Transform* Component::transform() const { return owner_ ? owner_->transform() : nullptr; }
+Transform* Component::transform() const {
+    return owner_ ? owner_->transform() : nullptr;
+}
 
 bool Component::isActiveAndEnabled() const {
     return enabled_ && owner_ && owner_->activeInHierarchy() && alive();
@@ -25,8 +27,12 @@ RoutineId Component::StartCoroutine(Routine routine) {
     return World::Get().StartRoutine(this, std::move(routine));
 }
 
-void Component::StopCoroutine(RoutineId id) { World::Get().StopRoutine(this, id); }
+void Component::StopCoroutine(RoutineId id) {
+    World::Get().StopRoutine(this, id);
+}
 
-void Component::StopAllCoroutines() { World::Get().StopRoutinesOf(this); }
+void Component::StopAllCoroutines() {
+    World::Get().StopRoutinesOf(this);
+}
 
 }  // namespace reef

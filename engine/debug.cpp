@@ -76,8 +76,12 @@ void Debug::Write(LogType type, std::string_view message, std::string_view stack
     --t_depth;
 }
 
-int Debug::AddMainThreadListener(LogListener l) { return Add(std::move(l), false); }
-int Debug::AddAnyThreadListener(LogListener l) { return Add(std::move(l), true); }
+int Debug::AddMainThreadListener(LogListener l) {
+    return Add(std::move(l), false);
+}
+int Debug::AddAnyThreadListener(LogListener l) {
+    return Add(std::move(l), true);
+}
 
 void Debug::RemoveListener(int id) {
     auto& r = Reg();
@@ -91,10 +95,18 @@ void Debug::RemoveAllListeners() {
     r.listeners.clear();
 }
 
-void Debug::SetEcho(Echo e) { Reg().echo = e; }
+void Debug::SetEcho(Echo e) {
+    Reg().echo = e;
+}
 
-bool MainThread::IsCurrent() { return std::this_thread::get_id() == g_mainThread.load(); }
-std::thread::id MainThread::Id() { return g_mainThread.load(); }
-void MainThread::Claim() { g_mainThread = std::this_thread::get_id(); }
+bool MainThread::IsCurrent() {
+    return std::this_thread::get_id() == g_mainThread.load();
+}
+std::thread::id MainThread::Id() {
+    return g_mainThread.load();
+}
+void MainThread::Claim() {
+    g_mainThread = std::this_thread::get_id();
+}
 
 }  // namespace reef

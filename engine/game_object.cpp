@@ -19,7 +19,8 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
     return parts;
 }
 
-GameObject* Walk(const GameObject* from, const std::vector<std::string_view>& parts, std::size_t i) {
+GameObject* Walk(const GameObject* from, const std::vector<std::string_view>& parts,
+                 std::size_t i) {
     const GameObject* cur = from;
     for (; i < parts.size(); ++i) {
         const GameObject* next = nullptr;
@@ -48,7 +49,9 @@ GameObject* FindActive(GameObject* go, const std::vector<std::string_view>& part
 
 GameObject::GameObject() = default;
 
-GameObject* GameObject::Create(std::string name) { return World::Get().NewObject(std::move(name)); }
+GameObject* GameObject::Create(std::string name) {
+    return World::Get().NewObject(std::move(name));
+}
 
 void GameObject::Attach(std::shared_ptr<Component> c) {
     if (c->owner_) throw Error("component is already attached to " + c->owner_->name);
@@ -126,13 +129,18 @@ std::vector<GameObject*> GameObject::FindGameObjectsWithTag(std::string_view tag
         stack.pop_back();
         if (!go->activeInHierarchy()) continue;
         if (go->tag == tag) out.push_back(go);
-        for (auto it = go->children_.rbegin(); it != go->children_.rend(); ++it) stack.push_back(*it);
+        for (auto it = go->children_.rbegin(); it != go->children_.rend(); ++it)
+            stack.push_back(*it);
     }
     return out;
 }
 
-void GameObject::Destroy(Object* obj) { World::Get().Destroy(obj); }
-void GameObject::DestroyImmediate(Object* obj) { World::Get().DestroyImmediate(obj); }
+void GameObject::Destroy(Object* obj) {
+    World::Get().Destroy(obj);
+}
+void GameObject::DestroyImmediate(Object* obj) {
+    World::Get().DestroyImmediate(obj);
+}
 
 void GameObject::DontDestroyOnLoad(GameObject* obj) {
     if (!obj) return;

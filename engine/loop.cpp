@@ -36,7 +36,9 @@ namespace {
 void RunOneFrame(double dt, bool advanceClock);
 }
 
-void Loop::Step(double dt) { RunOneFrame(dt, true); }
+void Loop::Step(double dt) {
+    RunOneFrame(dt, true);
+}
 
 namespace {
 void RunOneFrame(double dt, bool advanceClock) {
@@ -77,7 +79,9 @@ void Loop::RunFrame() {
     RunOneFrame(dt, false);
 }
 
-void Loop::ResetPacing() { g_lastFrame = -1; }
+void Loop::ResetPacing() {
+    g_lastFrame = -1;
+}
 
 void Loop::SetPaused(bool paused) {
     if (paused == g_paused) return;
@@ -85,8 +89,12 @@ void Loop::SetPaused(bool paused) {
     World::Get().BroadcastPause(paused);
 }
 
-void Loop::SetFocused(bool focused) { World::Get().BroadcastFocus(focused); }
+void Loop::SetFocused(bool focused) {
+    World::Get().BroadcastFocus(focused);
+}
 
-bool Loop::paused() { return g_paused; }
+bool Loop::paused() {
+    return g_paused;
+}
 
 }  // namespace reef

@@ -5,9 +5,15 @@
 namespace reef {
 
 namespace routine_detail {
-int CurrentFrame() { return Time::frameCount(); }
-double ScaledTime() { return Time::timeAsDouble(); }
-double RealTime() { return Time::realtimeSinceStartup(); }
+int CurrentFrame() {
+    return Time::frameCount();
+}
+double ScaledTime() {
+    return Time::timeAsDouble();
+}
+double RealTime() {
+    return Time::realtimeSinceStartup();
+}
 }  // namespace routine_detail
 
 namespace {
@@ -27,7 +33,9 @@ void Routine::Begin() {
     if (h_ && !h_.done()) h_.resume();
 }
 
-bool Routine::Step() { return !h_ || StepHandle(h_); }
+bool Routine::Step() {
+    return !h_ || StepHandle(h_);
+}
 
 bool Routine::StepHandle(Handle h) {
     if (h.done()) return true;

@@ -19,7 +19,8 @@ public:
 template <class T>
 inline constexpr bool IsAsyncOperationPtr = false;
 template <class T>
-inline constexpr bool IsAsyncOperationPtr<std::shared_ptr<T>> = std::is_base_of_v<AsyncOperation, T>;
+inline constexpr bool IsAsyncOperationPtr<std::shared_ptr<T>> =
+    std::is_base_of_v<AsyncOperation, T>;
 
 // A resumable routine: a C++20 coroutine stepped at most once per frame on the main thread.
 //
@@ -47,12 +48,12 @@ public:
         void unhandled_exception() { error = std::current_exception(); }
 
         template <class A>
-            requires(!IsAsyncOperationPtr<std::remove_cvref_t<A>>)
-        decltype(auto) await_transform(A&& awaitable) {
+        requires(!IsAsyncOperationPtr<std::remove_cvref_t<A>>) decltype(auto)
+            await_transform(A&& awaitable) {
             return std::forward<A>(awaitable);
         }
         template <class Op>
-            requires std::is_base_of_v<AsyncOperation, Op>
+        requires std::is_base_of_v<AsyncOperation, Op>
         auto await_transform(const std::shared_ptr<Op>& op);
     };
 
@@ -108,7 +109,9 @@ struct NextFrame : routine_detail::Wait {
 // Resume once the scaled game time has advanced by the given seconds.
 struct WaitForSeconds : routine_detail::Wait {
     explicit WaitForSeconds(double s)
-        : Wait{[t = routine_detail::ScaledTime() + s] { return routine_detail::ScaledTime() >= t; }} {}
+        : Wait{[t = routine_detail::ScaledTime() + s] {
+              return routine_detail::ScaledTime() >= t;
+          }} {}
 };
 // Resume once the given real seconds have passed (time scale ignored).
 struct WaitForSecondsRealtime : routine_detail::Wait {
@@ -120,12 +123,11 @@ struct WaitUntil : routine_detail::Wait {
     explicit WaitUntil(std::function<bool()> pred) : Wait{std::move(pred)} {}
 };
 struct WaitWhile : routine_detail::Wait {
-    explicit WaitWhile(std::function<bool()> pred)
-        : Wait{[p = std::move(pred)] { return !p(); }} {}
+    explicit WaitWhile(std::function<bool()> pred) : Wait{[p = std::move(pred)] { return !p(); }} {}
 };
 
 template <class Op>
-    requires std::is_base_of_v<AsyncOperation, Op>
+requires std::is_base_of_v<AsyncOperation, Op>
 auto Routine::promise_type::await_transform(const std::shared_ptr<Op>& op) {
     return routine_detail::Wait{[op] { return op->isDone(); }};
 }
@@ -144,7 +146,8 @@ inline auto Routine::operator co_await() && {
         }
         void await_resume() {
             std::exception_ptr e = child.error();
-            if (parent && parent.promise().childError) e = std::exchange(parent.promise().childError, {});
+            if (parent && parent.promise().childError)
+                e = std::exchange(parent.promise().childError, {});
             if (e) std::rethrow_exception(e);
         }
     };

@@ -28,9 +28,13 @@ Time::State Time::s_ = [] {
     return s;
 }();
 
-Clock& Time::clock() { return *ClockPtr(); }
+Clock& Time::clock() {
+    return *ClockPtr();
+}
 
-double Time::realtimeSinceStartup() { return ClockPtr()->Now() - s_.start; }
+double Time::realtimeSinceStartup() {
+    return ClockPtr()->Now() - s_.start;
+}
 
 void Time::Reset(std::shared_ptr<Clock> clock) {
     ClockPtr() = std::move(clock);

@@ -52,7 +52,8 @@ public:
     static void setMaximumDeltaTime(float s) { s_.maxDelta = s; }
 
     static Clock& clock();
-    // Replaces the clock and restarts all counters (tests: Time::Reset(std::make_shared<ManualClock>())).
+    // Replaces the clock and restarts all counters (tests:
+    // Time::Reset(std::make_shared<ManualClock>())).
     static void Reset(std::shared_ptr<Clock> clock);
 
 private:

@@ -7,9 +7,13 @@ Transform* Transform::parent() const {
     return p ? p->transform() : nullptr;
 }
 
-void Transform::SetParent(Transform* p) { gameObject()->SetParent(p ? p->gameObject() : nullptr); }
+void Transform::SetParent(Transform* p) {
+    gameObject()->SetParent(p ? p->gameObject() : nullptr);
+}
 
-int Transform::childCount() const { return int(gameObject()->children().size()); }
+int Transform::childCount() const {
+    return int(gameObject()->children().size());
+}
 
 Transform* Transform::GetChild(int index) const {
     auto& ch = gameObject()->children();

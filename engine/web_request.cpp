@@ -79,7 +79,11 @@ constexpr std::size_t kResumeBelow = 1u << 20;
 constexpr std::size_t kFragmentJoin = 64u << 10;
 
 struct Event {
-    enum Kind { Response, Data, Done } kind;
+    enum Kind { Response, Data, Done };
+    Event(Kind k, std::shared_ptr<Transfer> t, std::string data = {})
+        : kind(k), transfer(std::move(t)), bytes(std::move(data)) {}
+
+    Kind kind;
     std::shared_ptr<Transfer> transfer;
     std::string bytes;  // Data
     long code = 0;      // Response, Done
@@ -98,8 +102,8 @@ std::string Lower(std::string_view s) {
 
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' ||
-                          s.back() == '\n'))
+    while (!s.empty() &&
+           (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return s;
 }
@@ -264,7 +268,11 @@ private:
 
     static std::string CurlError(const Transfer& t, CURLcode rc) {
         std::string msg = t.errbuf[0] ? std::string(t.errbuf) : curl_easy_strerror(rc);
-        if (!t.localName.empty()) return "Cannot read file " + t.localName + ": " + msg;
+        if (!t.localName.empty()) {
+            if (rc == CURLE_FILE_COULDNT_READ_FILE)
+                return "Cannot read file " + t.localName + ": missing or unreadable";
+            return "Cannot read file " + t.localName + ": " + msg;
+        }
         return msg;
     }
 
@@ -308,8 +316,7 @@ private:
             t->headerList = next;
         }
         if (t->headerList) set(CURLOPT_HTTPHEADER, t->headerList);
-        if (rc == CURLE_OK && curl_multi_add_handle(multi_, e) != CURLM_OK)
-            rc = CURLE_FAILED_INIT;
+        if (rc == CURLE_OK && curl_multi_add_handle(multi_, e) != CURLM_OK) rc = CURLE_FAILED_INIT;
         if (rc != CURLE_OK) {
             std::string msg = CurlError(*t, rc);
             Release(*t, false);
@@ -444,7 +451,9 @@ bool HasScheme(std::string_view url) {
     });
 }
 
-bool IsFileUrl(std::string_view url) { return Lower(url.substr(0, 7)) == "file://"; }
+bool IsFileUrl(std::string_view url) {
+    return Lower(url.substr(0, 7)) == "file://";
+}
 
 // Callers build file URLs by pasting a path after "file://"; encode what a URL cannot hold
 // (spaces, control and non-ASCII bytes) and keep everything else as written.
@@ -467,8 +476,8 @@ bool ValidHeaderName(std::string_view name) {
     if (name.empty()) return false;
     return std::all_of(name.begin(), name.end(), [](char ch) {
         auto c = static_cast<unsigned char>(ch);
-        return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(ch) !=
-                                      std::string_view::npos;
+        return std::isalnum(c) ||
+               std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
     });
 }
 
@@ -577,10 +586,16 @@ WebRequest::~WebRequest() {
 
 void WebRequest::SetRequestHeader(std::string_view name, std::string_view value) {
     if (sent_) throw Error("WebRequest: headers cannot change after sending");
-    if (!ValidHeaderName(name)) throw Error("WebRequest: invalid header name '" + std::string(name) + "'");
+    if (!ValidHeaderName(name))
+        throw Error("WebRequest: invalid header name '" + std::string(name) + "'");
     if (!ValidHeaderValue(value))
         throw Error("WebRequest: invalid value for header '" + std::string(name) + "'");
     requestHeaders_.push_back(std::string(name) + ": " + std::string(Trim(value)));
+}
+
+const std::string& WebRequest::data() const {
+    static const std::string empty;
+    return handler_ ? handler_->data() : empty;
 }
 
 void WebRequest::SetDownloadHandler(std::shared_ptr<DownloadHandler> handler) {
@@ -591,11 +606,117 @@ void WebRequest::SetDownloadHandler(std::shared_ptr<DownloadHandler> handler) {
 std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     if (sent_) throw Error("WebRequest: already sent");
     if (!MainThread::IsCurrent()) throw Error("WebRequest: send from the main thread");
-    // The op keeps the request alive; every request is made by Get or Post as a shared_ptr.
-    auto self = std::static_pointer_cast<WebRequest>(
-        std::shared_ptr<void>(std::shared_ptr<WebRequest>{}, nullptr));
-    (void)self;
-    throw Error("unreachable");
+    auto op = std::make_shared<WebRequestAsyncOperation>(shared_from_this());
+    sent_ = true;
+    if (isDone()) return op;  // aborted before sending
+
+    auto t = std::make_shared<Transfer>();
+    if (IsFileUrl(url_)) {
+        t->url = EscapeLooseFileUrl(url_);
+        t->localName = url_;
+    } else if (HasScheme(url_)) {
+        t->url = url_;
+        t->post = method_ == "POST";
+        t->body = body_;
+        t->headers = requestHeaders_;
+        if (t->post) t->headers.push_back("Expect:");  // no 100-continue round trip
+    } else {
+        t->url = FilePathToUrl(url_);
+        t->localName = url_;
+    }
+    t->timeoutMs = timeout > 0 ? long(timeout) * 1000 : 0;
+    t->owner = weak_from_this();
+    transfer_ = t;
+
+    if (!g_pumpRegistered) {
+        Loop::AddFramePump([] { PumpMainThread(); });
+        g_pumpRegistered = true;
+    }
+    try {
+        IoThread::Get().Submit(std::move(t));
+    } catch (...) {
+        transfer_.reset();
+        throw;
+    }
+    return op;
+}
+
+void WebRequest::Abort() {
+    if (isDone()) return;
+    Fail(WebRequestResult::ConnectionError, "Request aborted");
+}
+
+void WebRequest::Finish(WebRequestResult result, std::string error) {
+    result_ = result;
+    error_ = std::move(error);
+}
+
+void WebRequest::Fail(WebRequestResult result, std::string error) {
+    if (isDone()) return;
+    Finish(result, std::move(error));
+    if (transfer_) IoThread::Get().Cancel(transfer_);
+}
+
+float WebRequest::downloadProgress() const {
+    if (!sent_) return -1.0f;
+    if (result_ == WebRequestResult::Success) return 1.0f;
+    if (contentLength_ <= 0) return 0.0f;
+    return std::min(1.0f, float(double(downloaded_) / double(contentLength_)));
+}
+
+std::string WebRequest::GetResponseHeader(std::string_view name) const {
+    auto it = headers_.find(Lower(name));
+    return it == headers_.end() ? std::string() : it->second;
+}
+
+void WebRequest::PumpMainThread() {
+    if (g_pumping) return;  // a receiver that pumps while being called
+    struct Guard {
+        Guard() { g_pumping = true; }
+        ~Guard() { g_pumping = false; }
+    } guard;
+    try {
+        std::deque<Event> events = IoThread::Get().TakeEvents();
+        for (Event& e : events) {
+            try {
+                WebRequestPump::Apply(e);
+            } catch (const std::exception& ex) {
+                Debug::LogException(std::string("WebRequest pump: ") + ex.what());
+            }
+        }
+        if (!events.empty()) IoThread::Get().NudgePaused();
+    } catch (const std::exception& ex) {
+        Debug::LogException(std::string("WebRequest pump: ") + ex.what());
+    }
+}
+
+bool WebRequest::WaitForEvents(double seconds) {
+    return IoThread::Get().WaitForEvents(seconds);
+}
+
+void WebRequest::ShutdownIoThread() {
+    IoThread::Get().Shutdown();
+}
+
+std::string WebRequest::FilePathToUrl(std::string_view path) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string abs = std::filesystem::absolute(std::filesystem::path(path)).string();
+    std::string out = "file://";
+    for (unsigned char c : abs) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+float WebRequestAsyncOperation::progress() const {
+    if (isDone()) return 1.0f;
+    return std::max(0.0f, request_->downloadProgress());
 }
 
 }  // namespace reef

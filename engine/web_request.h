@@ -48,7 +48,13 @@ public:
     bool ReceiveData(const char* /*data*/, std::size_t /*length*/) override { return true; }
 };
 
-enum class WebRequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
+enum class WebRequestResult {
+    InProgress,
+    Success,
+    ConnectionError,
+    ProtocolError,
+    DataProcessingError
+};
 const char* WebRequestResultName(WebRequestResult r);
 
 class WebRequestAsyncOperation;
@@ -65,8 +71,8 @@ struct Transfer;
 //   req->timeout = 20;
 //   auto op = req->SendWebRequest();
 //   co_await op;
-//   if (op->result() == WebRequestResult::Success) Use(req->downloadHandler()->text());
-class WebRequest {
+//   if (op->result() == WebRequestResult::Success) Use(req->text());
+class WebRequest : public std::enable_shared_from_this<WebRequest> {
 public:
     using Form = std::vector<std::pair<std::string, std::string>>;
 
@@ -92,6 +98,9 @@ public:
     // Replaces the receiver (before sending); null keeps no body at all.
     void SetDownloadHandler(std::shared_ptr<DownloadHandler> handler);
     DownloadHandler* downloadHandler() const { return handler_.get(); }
+    // The body the handler kept; empty without a handler and for streaming handlers.
+    const std::string& data() const;
+    const std::string& text() const { return data(); }
 
     // Starts the transfer. Throws reef::Error when sent twice, off the main thread, or when the
     // transfer cannot be set up.

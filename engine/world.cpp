@@ -60,8 +60,12 @@ void World::Register(Component* c) {
     pendingStart_.push_back(c);
 }
 
-void World::AttachRoot(GameObject* go) { roots_.push_back(go); }
-void World::DetachRoot(GameObject* go) { std::erase(roots_, go); }
+void World::AttachRoot(GameObject* go) {
+    roots_.push_back(go);
+}
+void World::DetachRoot(GameObject* go) {
+    std::erase(roots_, go);
+}
 
 void World::Wake(Component* c) {
     if (!c->alive()) return;
@@ -144,7 +148,8 @@ void World::DestroyComponent(Component* c, bool detach) {
     if (c->awoken_) Guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
     StopRoutinesOf(c);
     c->destroyed_ = true;
-    if (c->slot_ < components_.size() && components_[c->slot_] == c) components_[c->slot_] = nullptr;
+    if (c->slot_ < components_.size() && components_[c->slot_] == c)
+        components_[c->slot_] = nullptr;
     compactComponents_ = true;
     if (!c->started_) std::erase(pendingStart_, c);
     if (detach) {
@@ -277,7 +282,8 @@ void World::RunRoutines() {
             finished = e->routine.Step();
         } catch (...) {  // a throwing wait condition ends the routine
             e->routine = Routine();
-            Debug::LogException(e->owner->TypeName() + " routine: " + What(std::current_exception()));
+            Debug::LogException(e->owner->TypeName() +
+                                " routine: " + What(std::current_exception()));
             finished = true;
         }
         if (finished) {

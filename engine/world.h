@@ -42,9 +42,9 @@ private:
     void Register(Component* c);
     void AttachRoot(GameObject* go);
     void DetachRoot(GameObject* go);
-    void Wake(Component* c);           // Awake once, then OnEnable if enabled
-    void Activate(GameObject* go);     // subtree became active in hierarchy
-    void Deactivate(GameObject* go);   // subtree became inactive in hierarchy
+    void Wake(Component* c);          // Awake once, then OnEnable if enabled
+    void Activate(GameObject* go);    // subtree became active in hierarchy
+    void Deactivate(GameObject* go);  // subtree became inactive in hierarchy
     void EnableComponent(Component* c);
     void DisableComponent(Component* c);
     void Destroy(Object* obj);

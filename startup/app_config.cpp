@@ -70,7 +70,8 @@ void AppMain::InitConfig(const std::string& content) {
     r.OptStr("ReferenceChannel", AppConst::ReferenceChannel);
 
     if (!AppConst::WebIp.empty() && !AppConst::WebPort.empty())
-        AppConst::UpdateUrl = "http://" + AppConst::WebIp + ":" + AppConst::WebPort + AppConst::UpdateUrl;
+        AppConst::UpdateUrl =
+            "http://" + AppConst::WebIp + ":" + AppConst::WebPort + AppConst::UpdateUrl;
 
     ReplaceConfig();
 }

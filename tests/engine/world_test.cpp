@@ -31,7 +31,9 @@ struct Recorder : Component {
     void OnGUI() override { g_events.push_back(id + ".OnGUI"); }
     void OnDisable() override { g_events.push_back(id + ".OnDisable"); }
     void OnDestroy() override { g_events.push_back(id + ".OnDestroy"); }
-    void OnApplicationPause(bool p) override { g_events.push_back(id + (p ? ".Pause" : ".Resume")); }
+    void OnApplicationPause(bool p) override {
+        g_events.push_back(id + (p ? ".Pause" : ".Resume"));
+    }
 };
 
 class WorldTest : public ::testing::Test {
@@ -117,8 +119,8 @@ TEST_F(WorldTest, FindByNameAndPath) {
     EXPECT_EQ(c->Path(), "Canvas/HallPanel/GM");
 
     c->SetActive(false);
-    EXPECT_EQ(GameObject::Find("GM"), nullptr);        // scene search: active only
-    EXPECT_EQ(a->FindChild("HallPanel/GM"), c);        // child lookup: inactive too
+    EXPECT_EQ(GameObject::Find("GM"), nullptr);  // scene search: active only
+    EXPECT_EQ(a->FindChild("HallPanel/GM"), c);  // child lookup: inactive too
     EXPECT_THROW(a->SetParent(c), Error);
 }
 
@@ -139,10 +141,9 @@ TEST_F(WorldTest, ThrowingEventIsLoggedAndFrameGoesOn) {
         void Update() override { throw Error("boom"); }
     };
     std::vector<std::string> logged;
-    int id = Debug::AddMainThreadListener(
-        [&](const std::string& m, const std::string&, LogType t) {
-            if (t == LogType::Exception) logged.push_back(m);
-        });
+    int id = Debug::AddMainThreadListener([&](const std::string& m, const std::string&, LogType t) {
+        if (t == LogType::Exception) logged.push_back(m);
+    });
     GameObject::Create("t")->AddComponent<Thrower>();
     GameObject::Create("r")->AddComponent<Recorder>();
     Loop::Step(0.01);
@@ -157,7 +158,7 @@ TEST_F(WorldTest, FixedStepsFollowScaledTime) {
     Loop::Step(0.05);  // 2 fixed steps, 0.01 carried
     Loop::Step(0.01);  // 1 more
     Time::setTimeScale(0);
-    Loop::Step(0.5);   // paused game time: none
+    Loop::Step(0.5);  // paused game time: none
     EXPECT_EQ(std::count(g_events.begin(), g_events.end(), "r.FixedUpdate"), 3);
     EXPECT_EQ(Time::frameCount(), 3);
     EXPECT_FLOAT_EQ(Time::unscaledTime(), 0.56f);

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/error.h"
 #include "startup/app_main.h"
 #include "tests/startup/startup_fixture.h"
 
@@ -11,12 +12,23 @@ namespace {
 using nlohmann::json;
 
 json FullConfig() {
-    return {{"Channel", "Ch"},           {"UpdateChannel", "UCh"},     {"ChannelCode", "GFPC0001"},
-            {"LuaBundleMode", "true"},   {"UpdateMode", "True"},       {"UpdateCheck", "false"},
-            {"UpdateUrl", "/update"},    {"CheckStopServerUrl", "http://stop/"},
-            {"GM", "false"},             {"Visitor", "true"},          {"Environment", "QA"},
-            {"VersionFlag", "Flag"},     {"ExcuteEnvironment", "Ex"}, {"isReleaseEnvironment", "true"},
-            {"GameIp", "10.0.0.1"},      {"GamePort", "9000"},         {"WebIp", "web.host"},
+    return {{"Channel", "Ch"},
+            {"UpdateChannel", "UCh"},
+            {"ChannelCode", "GFPC0001"},
+            {"LuaBundleMode", "true"},
+            {"UpdateMode", "True"},
+            {"UpdateCheck", "false"},
+            {"UpdateUrl", "/update"},
+            {"CheckStopServerUrl", "http://stop/"},
+            {"GM", "false"},
+            {"Visitor", "true"},
+            {"Environment", "QA"},
+            {"VersionFlag", "Flag"},
+            {"ExcuteEnvironment", "Ex"},
+            {"isReleaseEnvironment", "true"},
+            {"GameIp", "10.0.0.1"},
+            {"GamePort", "9000"},
+            {"WebIp", "web.host"},
             {"WebPort", "8080"}};
 }
 
@@ -69,7 +81,8 @@ TEST_F(ConfigTest, OverrideRunsAfterCompositionAndHonoursOnlyItsKeys) {
 
     CryptoPrefs::SetString("tormik_nerla_evn_key", R"({"WebPort":"1"})");
     AppMain::InitConfig(FullConfig().dump());
-    EXPECT_EQ(AppConst::UpdateUrl, "http://web.host:8080/update");  // a later WebPort changes nothing
+    EXPECT_EQ(AppConst::UpdateUrl,
+              "http://web.host:8080/update");  // a later WebPort changes nothing
 }
 
 TEST_F(ConfigTest, MalformedOverrideIsLoggedAndTheFileStands) {
@@ -89,11 +102,11 @@ TEST_F(ConfigTest, MissingKeyStopsThePartWayThrough) {
     } catch (const Error& e) {
         EXPECT_NE(std::string(e.what()).find("Environment"), std::string::npos);
     }
-    EXPECT_EQ(AppConst::Visitor, true);        // assigned before the gap
-    EXPECT_FALSE(AppConst::GM);                // assigned before the gap
+    EXPECT_EQ(AppConst::Visitor, true);           // assigned before the gap
+    EXPECT_FALSE(AppConst::GM);                   // assigned before the gap
     EXPECT_EQ(AppConst::VersionFlag, "Default");  // after it: defaults
-    EXPECT_EQ(AppConst::GameIp, "127.0.0.1");  // no override either
-    EXPECT_EQ(AppConst::UpdateUrl, "/update");  // and no composition
+    EXPECT_EQ(AppConst::GameIp, "127.0.0.1");     // no override either
+    EXPECT_EQ(AppConst::UpdateUrl, "/update");    // and no composition
 }
 
 TEST_F(ConfigTest, NonStringValueAndMalformedText) {

@@ -28,7 +28,9 @@ protected:
         }
         return -1;
     }
-    void WriteConfig(const std::string& text) { dir.Write("game/StreamingAssets/config.txt", text); }
+    void WriteConfig(const std::string& text) {
+        dir.Write("game/StreamingAssets/config.txt", text);
+    }
 };
 
 TEST_F(AppMainTest, BootsLogsAndEnsuresTheSceneObjects) {
@@ -55,7 +57,8 @@ TEST_F(AppMainTest, BootsLogsAndEnsuresTheSceneObjects) {
 
     LOG::FlushLog();
     std::string file = ReadFile(dir / "persistent/Log/output_log.txt");
-    EXPECT_TRUE(std::regex_search(file, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: AppMain Awake \.\.\.)")));
+    EXPECT_TRUE(std::regex_search(
+        file, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d: AppMain Awake \.\.\.)")));
     EXPECT_NE(file.find(": content-------------------{\"Channel\""), std::string::npos);
     EXPECT_NE(file.find(": AppMain LoadConfig CheckInit..."), std::string::npos);
     EXPECT_TRUE(Errors().empty());
@@ -104,7 +107,8 @@ TEST_F(AppMainTest, PreLoginGateWaitsForTheAnalyticsRoutine) {
         co_return;
     };
     AppConst::ResetToDefaults();
-    WriteConfig(ReadFile(dir / "game/StreamingAssets/config.txt").replace(1, 0, R"("isGameDotEnable":"false",)"));
+    WriteConfig(ReadFile(dir / "game/StreamingAssets/config.txt")
+                    .replace(1, 0, R"("isGameDotEnable":"false",)"));
     app = Boot();
     RunUntilConfigured(app);
     EXPECT_EQ(posted, 1);
@@ -115,7 +119,8 @@ TEST_F(AppMainTest, DispatcherRunsActionsFromAnyThreadInOrder) {
     Boot();
     std::vector<int> order;
     std::thread([&] {
-        for (int i = 0; i < 3; ++i) MainThreadDispatcher::Enqueue([&order, i] { order.push_back(i); });
+        for (int i = 0; i < 3; ++i)
+            MainThreadDispatcher::Enqueue([&order, i] { order.push_back(i); });
     }).join();
     MainThreadDispatcher::Enqueue([&] {
         MainThreadDispatcher::Enqueue([&] { order.push_back(99); });  // runs in the same pass

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/app_const.h"
+#include "crypto/base64.h"
 #include "crypto/crypto_prefs.h"
 #include "engine/application.h"
 #include "engine/debug.h"
@@ -18,6 +20,15 @@
 
 namespace reef::test {
 
+// A random key and vector for one test run.
+inline void ConfigureThrowawayPrefsKey() {
+    std::random_device rd;
+    std::string key(32, ' '), iv(16, ' ');
+    for (auto& c : key) c = "0123456789abcdefghijklmnopqrstuvwxyz"[rd() % 36];
+    for (auto& c : iv) c = char(rd() & 0xff);
+    CryptoPrefs::Configure(key, Base64Encode(iv));
+}
+
 // A host with fresh folders, a throwaway prefs key and a recorder of engine-log messages.
 class StartupTest : public ::testing::Test {
 protected:
@@ -28,10 +39,12 @@ protected:
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
         PlayerPrefs::Open((dir / "persistent/prefs.sqlite3").string());
-        CryptoPrefs::Configure("0123456789abcdef0123456789abcdef", "AAECAwQFBgcICQoLDA0ODw==");
+        ConfigureThrowawayPrefsKey();
         RegisterStartup();
         listener = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) { logged.push_back({t, m}); });
+            [this](const std::string& m, const std::string&, LogType t) {
+                logged.push_back({t, m});
+            });
     }
     void TearDown() override {
         Debug::RemoveListener(listener);

@@ -1,11 +1,11 @@
 #include "tests/support/temp_dir.h"
 
+#include <unistd.h>
 #include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <unistd.h>
 
 namespace reef::test {
 

@@ -1,0 +1,313 @@
+#include "engine/templates.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <vector>
+
+#include "engine/component_registry.h"
+#include "engine/debug.h"
+#include "engine/error.h"
+#include "engine/transform.h"
+
+namespace reef {
+
+using nlohmann::json;
+
+namespace {
+
+const ComponentType& TransformType(const Transform& t) {
+    const ComponentType* ct = ComponentRegistry::FindFor(t);
+    return ct ? *ct : *ComponentRegistry::Find("Transform");
+}
+
+// Builds a template tree; `path` is the object path within the template, for errors.
+class Builder {
+public:
+    explicit Builder(std::string_view source) : source_(source) {}
+
+    GameObject* Node(const json& node, GameObject* parent, const std::string& path, bool root) {
+        if (!node.is_object())
+            Fail(path, std::string("an object is expected, got ") + node.type_name());
+        auto name = Get<std::string>(node, "name", "string", path, "GameObject");
+        const std::string here = path.empty() ? name : path + "/" + name;
+        bool active = Get<bool>(node, "active", "bool", here, true);
+        auto tag = Get<std::string>(node, "tag", "string", here, "Untagged");
+        int layer = Get<int>(node, "layer", "int", here, 0);
+        auto* go = GameObject::Create(name);
+        go->tag = std::move(tag);
+        go->layer = layer;
+        if (root) {
+            rootObject_ = go;
+            go->SetActive(false);
+            go->SetParent(parent);
+        } else {
+            go->SetParent(parent);  // the inactive root keeps the subtree asleep
+            go->SetActive(active);
+        }
+
+        if (auto it = node.find("transform"); it != node.end()) {
+            if (!it->is_object()) Fail(here, "\"transform\" must be an object");
+            Fields(TransformType(*go->transform()), *go->transform(), *it, here);
+        }
+        if (auto it = node.find("components"); it != node.end()) {
+            if (!it->is_array()) Fail(here, "\"components\" must be an array");
+            for (std::size_t i = 0; i < it->size(); ++i) Component(go, (*it)[i], here, i);
+        }
+        if (auto it = node.find("children"); it != node.end()) {
+            if (!it->is_array()) Fail(here, "\"children\" must be an array");
+            for (auto& child : *it) Node(child, go, here, false);
+        }
+        if (root) go->SetActive(active);
+        return go;
+    }
+
+    GameObject* rootObject() const { return rootObject_; }
+
+private:
+    [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
+        throw Error(Where(path) + ": " + what);
+    }
+
+    template <class T>
+    T Get(const json& node, const char* key, const char* type, const std::string& path,
+          T fallback) const {
+        auto it = node.find(key);
+        if (it == node.end()) return fallback;
+        if (auto p = field_detail::Problem<T>(*it))
+            Fail(path, "\"" + std::string(key) + "\" expects " + type + ", " + *p);
+        return it->get<T>();
+    }
+
+    void Component(GameObject* go, const json& entry, const std::string& path, std::size_t i) {
+        if (!entry.is_object())
+            Fail(path, "components[" + std::to_string(i) + "] must be an object");
+        auto typeIt = entry.find("type");
+        if (typeIt == entry.end() || !typeIt->is_string())
+            Fail(path, "components[" + std::to_string(i) + "] needs a string \"type\"");
+        const std::string type = typeIt->get<std::string>();
+        const ComponentType* ct = ComponentRegistry::Find(type);
+        if (!ct) Fail(path, "unknown component type '" + type + "'");
+        bool enabled = Get<bool>(entry, "enabled", "bool", path, true);
+        reef::Component* c = ct->Add(*go);
+        if (!enabled) c->set_enabled(false);
+        if (auto it = entry.find("fields"); it != entry.end()) {
+            if (!it->is_object()) Fail(path, "\"fields\" of '" + type + "' must be an object");
+            Fields(*ct, *c, *it, path);
+        }
+    }
+
+    void Fields(const ComponentType& ct, reef::Component& c, const json& fields,
+                const std::string& path) const {
+        for (auto& [key, value] : fields.items()) {
+            const FieldInfo* f = ct.FindField(key);
+            if (!f) {
+                Debug::LogWarning(Where(path) + ": component '" + ct.name() + "' has no field '" +
+                                  key + "'; skipped");
+                continue;
+            }
+            try {
+                f->set(c, value);
+            } catch (const Error& e) {
+                Fail(path, e.what());
+            }
+        }
+    }
+
+    // "Template 'Prefabs/X' at 'Root/Child'", each part when known.
+    std::string Where(const std::string& path) const {
+        std::string msg = "Template";
+        if (!source_.empty()) msg += " '" + std::string(source_) + "'";
+        if (!path.empty()) msg += " at '" + path + "'";
+        return msg;
+    }
+
+    std::string_view source_;
+    GameObject* rootObject_ = nullptr;
+};
+
+json ObjectJson(const GameObject& go) {
+    json node = {
+        {"name", go.name}, {"active", go.activeSelf()}, {"tag", go.tag}, {"layer", go.layer}};
+    json transform = json::object();
+    if (auto* t = go.transform())
+        for (auto& f : TransformType(*t).fields()) transform[f.name] = f.get(*t);
+    node["transform"] = std::move(transform);
+    json comps = json::array();
+    for (auto* c : go.GetComponents<Component>()) {
+        if (c == go.transform()) continue;
+        const ComponentType* ct = ComponentRegistry::FindFor(*c);
+        if (!ct) {
+            Debug::LogWarning("Templates: component type '" + c->TypeName() + "' on '" + go.Path() +
+                              "' is not registered; skipped");
+            continue;
+        }
+        json fields = json::object();
+        for (auto& f : ct->fields()) fields[f.name] = f.get(*c);
+        comps.push_back({{"type", ct->name()}, {"enabled", c->enabled()}, {"fields", fields}});
+    }
+    node["components"] = std::move(comps);
+    json children = json::array();
+    for (auto* ch : go.children())
+        if (ch->alive()) children.push_back(ObjectJson(*ch));
+    node["children"] = std::move(children);
+    return node;
+}
+
+}  // namespace
+
+GameObject* Templates::Instantiate(const json& tmpl, GameObject* parent, std::string_view source) {
+    Builder b(source);
+    try {
+        return b.Node(tmpl, parent, "", true);
+    } catch (...) {
+        if (b.rootObject()) GameObject::DestroyImmediate(b.rootObject());
+        throw;
+    }
+}
+
+json Templates::ToJson(const GameObject& go) {
+    return ObjectJson(go);
+}
+
+GameObject* Templates::Copy(const GameObject* original, GameObject* parent) {
+    if (!original || !original->alive())
+        throw Error("Templates.Copy: the object is null or destroyed");
+    return Instantiate(ToJson(*original), parent, "copy of " + original->Path());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+struct Builtin {
+    std::string text;
+    std::optional<json> parsed;  // parsed on first load
+};
+
+struct Store {
+    std::mutex mu;
+    std::map<std::string, Builtin, std::less<>> builtins;
+    std::vector<std::string> folders;
+};
+
+Store& store() {
+    static Store s;
+    return s;
+}
+
+bool SafePath(std::string_view path) {
+    if (path.empty() || path.front() == '/' || path.find('\\') != std::string_view::npos ||
+        path.find('\0') != std::string_view::npos)
+        return false;
+    while (true) {
+        auto slash = path.find('/');
+        auto seg = path.substr(0, slash);
+        if (seg.empty() || seg == "." || seg == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
+enum class Found { Absent, Broken, Ok };
+
+Found Lookup(std::string_view path, json& out) {
+    if (!SafePath(path)) return Found::Absent;
+    std::vector<std::string> folders;
+    std::optional<std::string> text;  // an embedded template not parsed yet
+    {
+        auto& s = store();
+        std::lock_guard lock(s.mu);
+        if (auto it = s.builtins.find(path); it != s.builtins.end()) {
+            if (it->second.parsed) {
+                out = *it->second.parsed;
+                return Found::Ok;
+            }
+            text = it->second.text;
+        }
+        folders = s.folders;
+    }
+    if (text) {  // parsed and logged outside the lock: a log listener may load templates
+        try {
+            out = json::parse(*text);
+        } catch (const json::exception& e) {
+            Debug::LogError("Resources.Load: '" + std::string(path) +
+                            "' is not valid JSON: " + e.what());
+            return Found::Broken;
+        }
+        auto& s = store();
+        std::lock_guard lock(s.mu);
+        if (auto it = s.builtins.find(path); it != s.builtins.end() && it->second.text == *text)
+            it->second.parsed = out;
+        return Found::Ok;
+    }
+    for (auto& dir : folders) {
+        std::filesystem::path file = std::filesystem::path(dir) / (std::string(path) + ".json");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) continue;
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        if (!in) {
+            Debug::LogError("Resources.Load: cannot read '" + file.string() + "'");
+            return Found::Broken;
+        }
+        try {
+            out = json::parse(text.str());
+        } catch (const json::exception& e) {
+            Debug::LogError("Resources.Load: '" + std::string(path) + "' (" + file.string() +
+                            ") is not valid JSON: " + e.what());
+            return Found::Broken;
+        }
+        return Found::Ok;
+    }
+    return Found::Absent;
+}
+}  // namespace
+
+void Resources::AddBuiltin(std::string path, std::string jsonText) {
+    auto& s = store();
+    std::lock_guard lock(s.mu);
+    s.builtins.insert_or_assign(std::move(path), Builtin{std::move(jsonText), std::nullopt});
+}
+
+void Resources::AddFolder(std::string dir) {
+    auto& s = store();
+    std::lock_guard lock(s.mu);
+    if (std::find(s.folders.begin(), s.folders.end(), dir) == s.folders.end())
+        s.folders.push_back(std::move(dir));
+}
+
+void Resources::Clear() {
+    auto& s = store();
+    std::lock_guard lock(s.mu);
+    s.builtins.clear();
+    s.folders.clear();
+}
+
+std::optional<json> Resources::Load(std::string_view path) {
+    json out;
+    if (Lookup(path, out) != Found::Ok) return std::nullopt;
+    return out;
+}
+
+GameObject* Resources::Instantiate(std::string_view path, GameObject* parent) {
+    json tmpl;
+    switch (Lookup(path, tmpl)) {
+        case Found::Absent:
+            Debug::LogError("Resources.Load failed: " + std::string(path));
+            return nullptr;
+        case Found::Broken: return nullptr;
+        case Found::Ok: break;
+    }
+    try {
+        return Templates::Instantiate(tmpl, parent, path);
+    } catch (const std::exception& e) {
+        Debug::LogError(std::string("Resources.Instantiate failed: ") + e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace reef

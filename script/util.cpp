@@ -1,0 +1,1 @@
+// Util: the service library shared by the host and the scripts.
