@@ -6,6 +6,7 @@
 
 #include "app/cli.h"
 #include "app/host_runner.h"
+#include "app/pack_command.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"run", "run the host on a packaged data folder (the sample game by default)", RunCommand},
+    {"pack", "build resource bundles and their manifest from a folder", reef::PackCommand},
 };
 
 void PrintHelp() {

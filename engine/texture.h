@@ -1,0 +1,60 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/asset.h"
+
+namespace reef {
+
+// One RGBA pixel, 8 bits per channel.
+struct Color32 {
+    std::uint8_t r = 0, g = 0, b = 0, a = 0;
+    friend constexpr bool operator==(const Color32&, const Color32&) = default;
+};
+
+// An RGBA8 image. Pixel (0, 0) is the lower-left corner; rows are stored bottom to top, so an
+// image file's first (top) row is the texture's last.
+class Texture2D : public Asset {
+public:
+    // A transparent black texture; sizes below 0 count as 0.
+    Texture2D(int width, int height, std::string name = {});
+    std::string TypeName() const override { return "Texture2D"; }
+
+    // Decodes a PNG or JPEG image; nullptr with `error` set when it cannot be decoded.
+    static std::shared_ptr<Texture2D> Decode(std::string name, std::span<const std::uint8_t> bytes,
+                                             std::string* error);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Coordinates outside the texture are clamped to its edge; an empty texture reads as
+    // transparent black.
+    Color32 GetPixel(int x, int y) const;
+    // A pixel outside the texture is ignored.
+    void SetPixel(int x, int y, Color32 c);
+    // width * height * 4 bytes, rows bottom to top.
+    const std::vector<std::uint8_t>& pixels() const { return pixels_; }
+    std::vector<std::uint8_t>& pixels() { return pixels_; }
+
+    // Replaces size and pixels with a decoded PNG or JPEG; false (texture unchanged) when the
+    // bytes cannot be decoded.
+    bool LoadImage(std::span<const std::uint8_t> bytes);
+    // The texture as a PNG file; empty for an empty texture.
+    std::vector<std::uint8_t> EncodeToPNG() const;
+    // The texture as a JPEG file (quality 1..100); empty for an empty texture.
+    std::vector<std::uint8_t> EncodeToJPG(int quality = 75) const;
+
+    static bool Accepts(AssetType t) { return t == AssetType::Texture; }
+
+protected:
+    void ReleaseData() override;
+
+private:
+    int width_ = 0, height_ = 0;
+    std::vector<std::uint8_t> pixels_;
+};
+
+}  // namespace reef

@@ -1,0 +1,105 @@
+#include "core/bundle_header.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/asset_bundle_writer.h"
+#include "engine/debug.h"
+#include "engine/error.h"
+#include "tests/support/temp_dir.h"
+
+namespace reef {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class BundleHeaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainThread::Claim();
+        listener_ = Debug::AddMainThreadListener(
+            [this](const std::string& m, const std::string&, LogType t) {
+                if (t == LogType::Error) errors.push_back(m);
+            });
+        AssetBundleWriter w;
+        w.Add("greeting.txt", "hello");
+        w.Add("paths.bytes", std::string("_pat\0\1", 6));
+        data = w.ToBytes();
+    }
+    void TearDown() override { Debug::RemoveListener(listener_); }
+
+    using Loader = std::shared_ptr<AssetBundle> (*)(const std::string&);
+    static constexpr Loader kLoaders[] = {&BundleHeader::LoadFromFile,
+                                          &BundleHeader::LoadAndDecode};
+
+    test::TempDir dir;
+    std::string data;
+    std::vector<std::string> errors;
+    int listener_ = 0;
+};
+
+TEST_F(BundleHeaderTest, TheHeaderIsTheEightBytesOfTheBinKey) {
+    EXPECT_EQ(BundleHeader::GetBuffKeyLen(), 8);
+    EXPECT_EQ(BundleHeader::kKey, "Tormiksx");
+}
+
+TEST_F(BundleHeaderTest, AnyEightBytesAreSkippedByBothLoaders) {
+    for (const char* prefix : {"Tormiksx", "\0\0\0\0\xff\xff\xff\xff", "RBDLRBDL"}) {
+        auto path = dir.Write("arts_pathbin", std::string(prefix, 8) + data).string();
+        for (Loader load : kLoaders) {
+            auto bundle = load(path);
+            ASSERT_TRUE(bundle);
+            EXPECT_EQ(bundle->name(), "arts_pathbin");
+            EXPECT_THAT(bundle->GetAllAssetNames(), ElementsAre("greeting.txt", "paths.bytes"));
+            EXPECT_EQ(bundle->LoadAsset<TextAsset>("greeting")->text(), "hello");
+            EXPECT_EQ(bundle->LoadAsset<TextAsset>("paths")->text(), std::string("_pat\0\1", 6));
+        }
+    }
+    EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(BundleHeaderTest, ABundleWithoutThePrefixFailsThroughBoth) {
+    auto path = dir.Write("bare", data).string();
+    for (Loader load : kLoaders) {
+        errors.clear();
+        EXPECT_FALSE(load(path));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr("bare"));
+        EXPECT_THAT(errors[0], HasSubstr("not a resource bundle"));
+    }
+}
+
+TEST_F(BundleHeaderTest, MissingFilesYieldNoBundle) {
+    auto path = (dir / "missing").string();
+    for (Loader load : kLoaders) {
+        errors.clear();
+        EXPECT_FALSE(load(path));
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_THAT(errors[0], HasSubstr(path));
+    }
+}
+
+TEST_F(BundleHeaderTest, AFileShorterThanTheHeader) {
+    auto path = dir.Write("short", "Tormi").string();
+    try {
+        BundleHeader::LoadAndDecode(path);
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr(path));
+        EXPECT_THAT(e.what(), HasSubstr("5 bytes, shorter than the 8-byte bundle header"));
+    }
+    EXPECT_FALSE(BundleHeader::LoadFromFile(path)) << "opening in place logs instead";
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("shorter than its 8-byte header"));
+
+    // Exactly the header: empty bundle data, which is no bundle.
+    auto header = dir.Write("header", "Tormiksx").string();
+    EXPECT_FALSE(BundleHeader::LoadAndDecode(header));
+}
+
+}  // namespace
+}  // namespace reef
