@@ -17,8 +17,11 @@
 #include "engine/web_request.h"
 #include "engine/world.h"
 #include "log/log_to_file.h"
+#include "resources/resource_manager.h"
 #include "startup/app_main.h"
 #include "startup/builtin_templates.h"
+#include "startup/main.h"
+#include "startup/register_managers.h"
 
 namespace reef {
 
@@ -120,9 +123,13 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     RegisterStartup();
+    RegisterStartupManagers();
+    RegisterResources();
 
-    // The built-in start scene: the start-up component on its own object.
-    GameObject::Create("AppMain")->AddComponent<AppMain>();
+    // The built-in start scene: the start-up component and Main on one object.
+    auto* start = GameObject::Create("AppMain");
+    start->AddComponent<AppMain>();
+    start->AddComponent<Main>();
     if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
     try {
         CryptoPrefs::ConfigureFromSettings();

@@ -4,13 +4,20 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/asset_bundle.h"
+
 namespace reef {
 
+class AudioClip;
+class Material;
+class Sprite;
+class TemplateAsset;
 class Texture2D;
 
 class Util {
@@ -99,6 +106,37 @@ public:
     // Encodes the texture as PNG and writes it to DataPath() + "/" + savePath (replacing,
     // under the write lock). A texture without pixels throws and leaves the file alone.
     static void SaveTexture(const Texture2D& texture, const std::string& savePath);
+
+    // Assets from an already open bundle; a missing asset logs "not find asset " + name.
+    template <class T>
+    static std::shared_ptr<T> LoadAsset(const std::shared_ptr<AssetBundle>& bundle,
+                                        const std::string& assetName) {
+        auto asset = bundle ? bundle->LoadAsset<T>(assetName) : nullptr;
+        if (!asset) NotFindAsset(assetName);
+        return asset;
+    }
+    static std::shared_ptr<TemplateAsset> LoadTemplateAsset(
+        const std::shared_ptr<AssetBundle>& bundle, const std::string& assetName);
+    static std::shared_ptr<Texture2D> LoadTextureAsset(const std::shared_ptr<AssetBundle>& bundle,
+                                                       const std::string& assetName);
+    static std::shared_ptr<AudioClip> LoadAudioClipAsset(const std::shared_ptr<AssetBundle>& bundle,
+                                                         const std::string& assetName);
+    // The texture asset as a sprite (Texture2Sprite).
+    static std::shared_ptr<Sprite> LoadSpriteAsset(const std::shared_ptr<AssetBundle>& bundle,
+                                                   const std::string& assetName);
+    // A sprite over the whole texture with its pivot at the centre.
+    static std::shared_ptr<Sprite> Texture2Sprite(const std::shared_ptr<Texture2D>& tex);
+    // Loads by plain path are not supported by the host: these always return nothing.
+    static std::shared_ptr<TemplateAsset> LoadTemplate(const std::string&) { return nullptr; }
+    static std::shared_ptr<Sprite> LoadSprite(const std::string&) { return nullptr; }
+    static std::shared_ptr<Texture2D> LoadTexture(const std::string&) { return nullptr; }
+    static std::shared_ptr<AudioClip> LoadAudioClip(const std::string&) { return nullptr; }
+    static std::shared_ptr<Material> LoadMaterial(const std::string&) { return nullptr; }
+    // Assets are freed when nothing holds them; there is nothing further to release.
+    static void ReleaseUnusedAssets() {}
+
+private:
+    static void NotFindAsset(const std::string& assetName);
 };
 
 // An open file held under an exclusive flock() lock for writing: the lock IsFileLocked reports.
