@@ -7,6 +7,8 @@
 
 #include "core/settings.h"
 #include "crypto/crypto_prefs.h"
+#include "crypto/des_encrypt.h"
+#include "crypto/u_encrypt.h"
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/game_object.h"
@@ -131,10 +133,15 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     start->AddComponent<AppMain>();
     start->AddComponent<Main>();
     if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
-    try {
-        CryptoPrefs::ConfigureFromSettings();
-    } catch (const std::exception& e) {
-        Debug::LogError(std::string("CryptoPrefs: ") + e.what());
+    // Each cipher reads its own deployment settings; a missing one is reported and only the
+    // features that need it fail later.
+    for (auto configure : {&CryptoPrefs::ConfigureFromSettings, &DESEncrypt::ConfigureFromSettings,
+                           &UEncrypt::ConfigureFromSettings}) {
+        try {
+            configure();
+        } catch (const std::exception& e) {
+            Debug::LogError(e.what());
+        }
     }
 
     Loop::ResetPacing();
