@@ -31,7 +31,7 @@ namespace fs = std::filesystem;
 
 namespace {
 const char* kDevSettings = REEF_SOURCE_DIR "/game/settings.dev.json";
-const char* kSampleData = REEF_SOURCE_DIR "/game/StreamingAssets";
+const char* kSampleData = REEF_SAMPLE_DATA;  // built from game/ by the sample_game target
 
 extern "C" void OnSignal(int) {
     Application::Quit();
