@@ -1,0 +1,58 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/component.h"
+#include "engine/material.h"
+#include "engine/math.h"
+#include "engine/rect.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
+#include "engine/ui_color.h"
+
+namespace reef {
+
+class Canvas;
+class RectTransform;
+
+// Something drawn on a canvas. Only its hit testing matters here (nothing is rendered): a
+// graphic with raycastTarget is hit where its rectangle contains the pointer and no raycast
+// filter (canvas group, mask) above it says otherwise.
+class Graphic : public Component {
+public:
+    Color color;
+    bool raycastTarget = true;
+    std::shared_ptr<Material> material;  // null: the default UI material
+
+    RectTransform* rectTransform() const;
+    // The enabled canvas this graphic belongs to, or null.
+    Canvas* canvas() const;
+    // Whether the graphic takes a hit at the screen point, filters above it included.
+    virtual bool Raycast(Vector2 screenPoint);
+};
+
+class Image : public Graphic {
+public:
+    std::string TypeName() const override { return "Image"; }
+    enum class Type { Simple = 0, Sliced = 1, Tiled = 2, Filled = 3 };
+    std::shared_ptr<Sprite> sprite;
+    Type type = Type::Simple;
+    float fillAmount = 1;
+    bool preserveAspect = false;
+};
+
+class RawImage : public Graphic {
+public:
+    std::string TypeName() const override { return "RawImage"; }
+    std::shared_ptr<Texture2D> texture;
+    Rect uvRect{0, 0, 1, 1};
+};
+
+class Text : public Graphic {
+public:
+    std::string TypeName() const override { return "Text"; }
+    std::string text;
+    int fontSize = 14;
+};
+
+}  // namespace reef
