@@ -1,0 +1,102 @@
+#include "script/binding/lua_engine.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/component_registry.h"
+#include "engine/game_object.h"
+#include "engine/object.h"
+#include "engine/transform.h"
+#include "script/binding/class.h"
+
+namespace reef::lua {
+
+namespace {
+
+Component* FindComponent(const GameObject& go, const Type& type) {
+    for (Component* c : go.GetComponents<Component>())
+        if (type.IsInstance(c)) return c;
+    return nullptr;
+}
+
+std::vector<Component*> FindComponents(const GameObject& go, const Type& type) {
+    std::vector<Component*> out;
+    for (Component* c : go.GetComponents<Component>())
+        if (type.IsInstance(c)) out.push_back(c);
+    return out;
+}
+
+Component* FindInChildren(const GameObject& go, const Type& type, bool includeInactive) {
+    if (includeInactive || go.activeInHierarchy())
+        if (Component* c = FindComponent(go, type)) return c;
+    for (GameObject* child : go.children())
+        if (Component* c = FindInChildren(*child, type, includeInactive)) return c;
+    return nullptr;
+}
+
+Component* AddComponent(GameObject& go, const Type& type) {
+    const ComponentType* t = ComponentRegistry::Find(type.info->name);
+    if (!t) throw Error(type.info->name + " is not a component type that can be added");
+    return t->Add(go);
+}
+
+}  // namespace
+
+void BindEngine(lua_State* L) {
+    Class<Object>(L, "Object")
+        .Method("GetInstanceID", &Object::GetInstanceID)
+        .Method("TypeName", &Object::TypeName)
+        .Static("Destroy", [](Object* o) { GameObject::Destroy(o); })
+        .Static("DestroyImmediate", [](Object* o) { GameObject::DestroyImmediate(o); })
+        .Static("DontDestroyOnLoad", [](GameObject* go) { GameObject::DontDestroyOnLoad(go); });
+
+    Class<GameObject>(L, "GameObject")
+        .Base<Object>()
+        .Static(
+            "New", [] { return GameObject::Create(); },
+            [](const std::string& name) { return GameObject::Create(name); })
+        .Static("Find", [](std::string_view path) { return GameObject::Find(path); })
+        .Static("FindGameObjectsWithTag",
+                [](std::string_view tag) { return GameObject::FindGameObjectsWithTag(tag); })
+        .Field("name", &GameObject::name)
+        .Field("tag", &GameObject::tag)
+        .Field("layer", &GameObject::layer)
+        .Property("activeSelf", &GameObject::activeSelf)
+        .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+        .Property("transform", &GameObject::transform)
+        .Method("SetActive", &GameObject::SetActive)
+        .Method("GetComponent", &FindComponent)
+        .Method("GetComponents", &FindComponents)
+        .Method(
+            "GetComponentInChildren",
+            [](const GameObject& go, const Type& t) { return FindInChildren(go, t, false); },
+            [](const GameObject& go, const Type& t, bool includeInactive) {
+                return FindInChildren(go, t, includeInactive);
+            })
+        .Method("AddComponent", &AddComponent);
+
+    Class<Component>(L, "Component")
+        .Base<Object>()
+        .Property("gameObject", &Component::gameObject)
+        .Property("transform", &Component::transform)
+        .Property("enabled", &Component::enabled, &Component::set_enabled)
+        .Property("isActiveAndEnabled", &Component::isActiveAndEnabled)
+        .Method("GetComponent", [](const Component& c, const Type& t) -> Component* {
+            return c.gameObject() ? FindComponent(*c.gameObject(), t) : nullptr;
+        });
+
+    Class<Transform>(L, "Transform")
+        .Base<Component>()
+        .Field("localPosition", &Transform::localPosition)
+        .Field("localRotation", &Transform::localRotation)
+        .Field("localScale", &Transform::localScale)
+        .Property("parent", &Transform::parent, &Transform::SetParent)
+        .Property("childCount", &Transform::childCount)
+        .Method("SetParent", &Transform::SetParent)
+        .Method("GetChild", &Transform::GetChild)
+        .Method("Find", &Transform::Find);
+}
+
+}  // namespace reef::lua

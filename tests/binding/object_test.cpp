@@ -1,0 +1,117 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/game_object.h"
+#include "engine/transform.h"
+#include "tests/binding/binding_fixture.h"
+
+namespace reef {
+namespace {
+
+using ::testing::HasSubstr;
+
+struct Gun : Component {
+    int shots = 0;
+    std::string TypeName() const override { return "Gun"; }
+    void Fire() { ++shots; }
+};
+// Not registered: binds as its deepest registered base, Gun.
+struct BigGun : Gun {
+    std::string TypeName() const override { return "BigGun"; }
+};
+
+class ObjectTest : public test::BindingTest {
+protected:
+    void SetUp() override {
+        BindingTest::SetUp();
+        lua::Class<Gun>(L(), "Gun")
+            .Base<Component>()
+            .Method("Fire", &Gun::Fire)
+            .Field("shots", &Gun::shots);
+    }
+    void Push(Object* o) {
+        lua::Push(L(), o);
+        lua_setglobal(L(), "pushed");
+    }
+};
+
+TEST_F(ObjectTest, SameLiveObjectIsTheSameUserdata) {
+    GameObject* go = GameObject::Create("hero");
+    Push(go);
+    Run("a = GameObject.Find('hero'); b = GameObject.Find('hero'); keyed = {[a] = 1}");
+    EXPECT_TRUE(Eval<bool>("return rawequal(a, b) and rawequal(a, pushed) and keyed[b] == 1"));
+    EXPECT_TRUE(Eval<bool>("return rawequal(a.transform, b.transform)"));
+    EXPECT_TRUE(Eval<bool>("return a.transform.gameObject == a"));
+    EXPECT_EQ(Eval<GameObject*>("return a"), go);
+}
+
+TEST_F(ObjectTest, DestroyedObjectsReadAsNilAndStaleHandlesRaise) {
+    GameObject* go = GameObject::Create("doomed");
+    Push(go);
+    Run("held = pushed; t = held.transform");
+    GameObject::DestroyImmediate(go);
+
+    Push(go);  // a destroyed object pushes nil
+    EXPECT_TRUE(Eval<bool>("return pushed == nil and GameObject.Find('doomed') == nil"));
+    EXPECT_TRUE(Eval<bool>("return IsNull(held) and IsNull(t) and IsNull(nil)"));
+    const std::pair<const char*, const char*> cases[] = {
+        {"held:SetActive(true)", "attempt to use a destroyed GameObject"},
+        {"return held.name", "attempt to use a destroyed GameObject"},
+        {"held.name = 'x'", "attempt to use a destroyed GameObject"},
+        {"return held.nothingHere", "attempt to use a destroyed GameObject"},
+        {"return t.localPosition", "attempt to use a destroyed Transform"},
+        {"return t:GetInstanceID()", "attempt to use a destroyed Transform"},
+    };
+    for (auto [code, want] : cases) EXPECT_THAT(ErrorOf(code), HasSubstr(want)) << code;
+    // As an argument a stale handle is a null object.
+    EXPECT_EQ(Eval<GameObject*>("return held"), nullptr);
+    EXPECT_FALSE(Eval<bool>("return IsNull(GameObject.New('fresh'))"));
+}
+
+TEST_F(ObjectTest, ComponentsBindAsTheirMostDerivedRegisteredClass) {
+    GameObject* go = GameObject::Create("ship");
+    Gun* gun = go->AddComponent<Gun>();
+    go->AddComponent<BigGun>();
+    Push(go);
+    Run("g = pushed:GetComponent(Gun); t = pushed:GetComponent(Transform)");
+    EXPECT_EQ(Eval<std::string>("return tostring(t):match('^%a+')"), "Transform");
+    EXPECT_EQ(Eval<std::string>("return tostring(g):match('^%a+')"), "Gun");
+    Run("g:Fire(); g:Fire()");
+    EXPECT_EQ(gun->shots, 2);
+    EXPECT_EQ(Eval<int>("return #pushed:GetComponents(Gun)"), 2);
+    EXPECT_EQ(Eval<std::string>("return pushed:GetComponents('Gun')[2]:TypeName()"), "BigGun");
+    // Base members through the derived class, and the class by name.
+    EXPECT_EQ(Eval<std::string>("return g.gameObject.name"), "ship");
+    EXPECT_TRUE(Eval<bool>("return pushed:GetComponent('Component') ~= nil"));
+    EXPECT_TRUE(Eval<bool>("return pushed:GetComponent(GameObject) == nil"));
+    EXPECT_THAT(ErrorOf("pushed:GetComponent(42)"), HasSubstr("class expected, got number"));
+}
+
+TEST_F(ObjectTest, EngineObjectsFromScripts) {
+    Run(R"(
+        local root = GameObject.New('root')
+        local child = GameObject.New('child')
+        child.transform:SetParent(root.transform)
+        child.transform.localPosition = Vector3.New(1, 2, 3)
+        child:SetActive(false)
+        child.tag = 'Player'
+        found = root.transform:Find('child')
+        pos = found.localPosition
+    )");
+    GameObject* child = GameObject::Find("root")->FindChild("child");
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(child->activeSelf());
+    EXPECT_EQ(child->tag, "Player");
+    EXPECT_EQ(child->transform()->localPosition, Vector3(1, 2, 3));
+    EXPECT_TRUE(
+        Eval<bool>("return pos == Vector3.New(1, 2, 3) and found.gameObject.activeSelf == false"));
+    EXPECT_EQ(Eval<int>("return GameObject.Find('root').transform.childCount"), 1);
+    Run("Object.DestroyImmediate(GameObject.Find('root'))");
+    EXPECT_EQ(GameObject::Find("root"), nullptr);
+    EXPECT_TRUE(Eval<bool>("return IsNull(found)"));
+}
+
+}  // namespace
+}  // namespace reef
