@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/asset_bundle.h"
+#include "script/binding/script_ref.h"
 
 namespace reef {
 
@@ -135,8 +136,25 @@ public:
     // Assets are freed when nothing holds them; there is nothing further to release.
     static void ReleaseUnusedAssets() {}
 
+    // Script calls (script/util_calls.h, script/util_calls.cpp). "LuaManager" must be
+    // registered; otherwise nothing is called and the lookups yield nothing.
+    template <class... Args>
+    static void CallMethod(const std::string& module, const std::string& func, const Args&... args);
+    static std::optional<ScriptFunction> GetFunction(const std::string& funcName, bool beLogMiss = true);
+    static std::optional<ScriptFunction> GetLuaFuncion(const std::string& module, const std::string& func);
+    static void CallLuaMethod(const std::string& module, const std::string& func, bool beLogMiss = true);
+
+    // Device class stored at start-up by Main (script/util_device.cpp).
+    enum class DEVICE_NAME : std::int32_t { OTHERS = 0, XIAOMI = 1 };
+    enum class DEVICE_TYPE : std::int32_t { OTHERS = 0, ANDROID = 1, IOS = 2, WINDOWS = 3 };
+    static void SetDeviceInformation(DEVICE_NAME deviceName, DEVICE_TYPE deviceType);
+    static DEVICE_NAME GetDeviceName();
+    static DEVICE_TYPE GetDeviceType();
+
 private:
     static void NotFindAsset(const std::string& assetName);
+    static inline DEVICE_NAME m_DeviceName = DEVICE_NAME::OTHERS;
+    static inline DEVICE_TYPE m_DeviceType = DEVICE_TYPE::OTHERS;
 };
 
 // An open file held under an exclusive flock() lock for writing: the lock IsFileLocked reports.
