@@ -19,6 +19,7 @@
 #include "engine/web_request.h"
 #include "engine/world.h"
 #include "log/log_to_file.h"
+#include "net/register_net.h"
 #include "resources/resource_manager.h"
 #include "startup/app_main.h"
 #include "startup/builtin_templates.h"
@@ -127,6 +128,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     RegisterStartup();
     RegisterStartupManagers();
     RegisterResources();
+    RegisterNet();
 
     // The built-in start scene: the start-up component and Main on one object.
     auto* start = GameObject::Create("AppMain");

@@ -7,6 +7,7 @@
 #include "app/cli.h"
 #include "app/host_runner.h"
 #include "app/pack_command.h"
+#include "app/serve_game_command.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ struct Command {
 const Command kCommands[] = {
     {"run", "run the host on a packaged data folder (the sample game by default)", RunCommand},
     {"pack", "build resource bundles and their manifest from a folder", reef::PackCommand},
+    {"serve-game", "run the development game server (framed test messages)",
+     reef::ServeGameCommand},
 };
 
 void PrintHelp() {

@@ -1,0 +1,85 @@
+#include "app/serve_game_command.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <optional>
+#include <string>
+
+#include "net/dev_game_server.h"
+
+namespace reef {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: reef serve-game [--port N] [--host H] [--des-key K] [--quiet]\n"
+    "\n"
+    "A small game server for development and tests. It listens on H:N, prints\n"
+    "\"listening on H:PORT\" as its first line on stdout, answers the test commands below on\n"
+    "every connection, and runs until SIGINT or SIGTERM. It logs connections and faults on\n"
+    "stderr.\n"
+    "\n"
+    "options:\n"
+    "  --port N      the port to listen on, 0 to 65535 (default 0: a free port, printed)\n"
+    "  --host H      the address to listen on (default 127.0.0.1, loopback only)\n"
+    "  --des-key K   the 8-byte DES key of the session: every payload is enciphered with it\n"
+    "                both ways (the client installs the same key as its session key)\n"
+    "  --quiet       no connection log on stderr\n"
+    "  -h, --help    show this text\n"
+    "\n"
+    "protocol:\n";
+
+}  // namespace
+
+int ServeGameCommand(cli::Args& args) {
+    if (args.Help()) {
+        std::printf(
+            "%s%s\nexit status: 0 after a signal, 1 when the address cannot be used, 2 for "
+            "a usage error.\n",
+            kUsage, DevGameServer::ProtocolText());
+        return 0;
+    }
+    DevGameServerOptions options;
+    options.port = int(args.Integer("--port", 0, 65535).value_or(0));
+    if (auto host = args.Value("--host")) options.host = *host;
+    if (auto key = args.Value("--des-key")) {
+        if (key->size() != 8) throw cli::UsageError{"--des-key wants a key of 8 bytes"};
+        options.desKey = *key;
+    }
+    const bool quiet = args.Flag("--quiet");
+    if (auto rest = args.Rest(); !rest.empty())
+        throw cli::UsageError{"unexpected argument " + rest[0]};
+    if (!quiet)
+        options.log = [](const std::string& line) {
+            std::fprintf(stderr, "serve-game: %s\n", line.c_str());
+        };
+
+    // Block the stop signals before the server's thread starts, so that it inherits the mask
+    // and this thread takes them with sigwait.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    std::optional<DevGameServer> server;
+    try {
+        server.emplace(std::move(options));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reef %s\n", e.what());
+        return 1;
+    }
+    const std::string& host = server->host();
+    const bool v6 = host.find(':') != std::string::npos;
+    std::printf("listening on %s%s%s:%d\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
+                server->port());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stop, &signal);
+    server->Stop();
+    return 0;
+}
+
+}  // namespace reef

@@ -1,0 +1,24 @@
+#include "net/register_net.h"
+
+#include "engine/component_registry.h"
+#include "net/network_manager.h"
+#include "net/socket_command.h"
+#include "startup/facade.h"
+#include "startup/manager_factories.h"
+#include "startup/manager_name.h"
+#include "startup/noti_const.h"
+#include "startup/start_up_command.h"
+
+namespace reef {
+
+void RegisterNet() {
+    ComponentRegistry::Register<NetworkManager>("NetworkManager");
+    ManagerFactories::Define(ManagerName::Network, [](Facade& f) -> Component* {
+        return f.AddManager<NetworkManager>(ManagerName::Network);
+    });
+    StartUpCommand::RegisterNetworkCommand = [](Facade& f) {
+        f.RegisterCommand<SocketCommand>(NotiConst::DISPATCH_MESSAGE);
+    };
+}
+
+}  // namespace reef
