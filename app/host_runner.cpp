@@ -20,6 +20,7 @@
 #include "engine/world.h"
 #include "log/log_to_file.h"
 #include "net/register_net.h"
+#include "paths/register_paths.h"
 #include "resources/resource_manager.h"
 #include "startup/app_main.h"
 #include "startup/builtin_templates.h"
@@ -129,6 +130,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     RegisterStartupManagers();
     RegisterResources();
     RegisterNet();
+    RegisterPaths();
 
     // The built-in start scene: the start-up component and Main on one object.
     auto* start = GameObject::Create("AppMain");

@@ -7,6 +7,7 @@
 #include "app/cli.h"
 #include "app/host_runner.h"
 #include "app/pack_command.h"
+#include "app/paths_command.h"
 #include "app/serve_game_command.h"
 
 namespace {
@@ -40,6 +41,7 @@ const Command kCommands[] = {
     {"pack", "build resource bundles and their manifest from a folder", reef::PackCommand},
     {"serve-game", "run the development game server (framed test messages)",
      reef::ServeGameCommand},
+    {"paths", "build and inspect fish path files", reef::PathsCommand},
 };
 
 void PrintHelp() {

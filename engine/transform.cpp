@@ -25,4 +25,77 @@ Transform* Transform::Find(std::string_view path) const {
     return go ? go->transform() : nullptr;
 }
 
+namespace {
+float SafeInverse(float s) {
+    return s == 0 ? 0 : 1 / s;
+}
+Vector3 InverseScale(const Vector3& v, const Vector3& s) {
+    return {v.x * SafeInverse(s.x), v.y * SafeInverse(s.y), v.z * SafeInverse(s.z)};
+}
+}  // namespace
+
+Vector3 Transform::position() const {
+    const Transform* p = parent();
+    return p ? p->TransformPoint(localPosition) : localPosition;
+}
+
+void Transform::set_position(const Vector3& worldPosition) {
+    const Transform* p = parent();
+    localPosition = p ? p->InverseTransformPoint(worldPosition) : worldPosition;
+}
+
+Quaternion Transform::rotation() const {
+    Quaternion q = localRotation;
+    for (const Transform* p = parent(); p; p = p->parent()) q = p->localRotation * q;
+    return q;
+}
+
+void Transform::set_rotation(const Quaternion& worldRotation) {
+    const Transform* p = parent();
+    localRotation = p ? Quaternion::Normalize(Quaternion::Inverse(p->rotation()) * worldRotation)
+                      : worldRotation;
+}
+
+Vector3 Transform::lossyScale() const {
+    // Diagonal of R^-1 * M, where M maps local vectors to world vectors and R is the world
+    // rotation: the world length of each local axis measured along its rotated direction.
+    const Quaternion r = rotation();
+    return {Vector3::Dot(r * Vector3::right(), TransformVector(Vector3::right())),
+            Vector3::Dot(r * Vector3::up(), TransformVector(Vector3::up())),
+            Vector3::Dot(r * Vector3::forward(), TransformVector(Vector3::forward()))};
+}
+
+Vector3 Transform::TransformPoint(const Vector3& localPoint) const {
+    Vector3 v = localPosition + localRotation * Vector3::Scale(localScale, localPoint);
+    const Transform* p = parent();
+    return p ? p->TransformPoint(v) : v;
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& worldPoint) const {
+    const Transform* p = parent();
+    const Vector3 inParent = p ? p->InverseTransformPoint(worldPoint) : worldPoint;
+    return InverseScale(Quaternion::Inverse(localRotation) * (inParent - localPosition),
+                        localScale);
+}
+
+Vector3 Transform::TransformDirection(const Vector3& localDirection) const {
+    return rotation() * localDirection;
+}
+
+Vector3 Transform::InverseTransformDirection(const Vector3& worldDirection) const {
+    return Quaternion::Inverse(rotation()) * worldDirection;
+}
+
+Vector3 Transform::TransformVector(const Vector3& localVector) const {
+    Vector3 v = localRotation * Vector3::Scale(localScale, localVector);
+    const Transform* p = parent();
+    return p ? p->TransformVector(v) : v;
+}
+
+Vector3 Transform::InverseTransformVector(const Vector3& worldVector) const {
+    const Transform* p = parent();
+    const Vector3 inParent = p ? p->InverseTransformVector(worldVector) : worldVector;
+    return InverseScale(Quaternion::Inverse(localRotation) * inParent, localScale);
+}
+
 }  // namespace reef

@@ -1,0 +1,1 @@
+#include "engine/tween_path.h"

@@ -1,0 +1,22 @@
+#include "paths/register_paths.h"
+
+#include "engine/component_registry.h"
+#include "engine/tween_path.h"
+#include "paths/path_comp.h"
+#include "paths/path_convert.h"
+#include "paths/path_tag.h"
+
+namespace reef {
+
+void RegisterPaths() {
+    ComponentRegistry::Register<PathComp>("PathComp");
+    ComponentRegistry::Register<PathTag>("PathTag")
+        .Field("nodeParam", &PathTag::nodeParam, "PathNodeParam[]")
+        .Field("is3D", &PathTag::is3D)
+        .Field("remarks", &PathTag::remarks)
+        .Field("pathName", &PathTag::pathName);
+    ComponentRegistry::Register<PathConvert>("PathConvert");
+    ComponentRegistry::Register<TweenPath>("TweenPath").Field("loops", &TweenPath::loops);
+}
+
+}  // namespace reef

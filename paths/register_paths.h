@@ -1,0 +1,10 @@
+#pragma once
+
+namespace reef {
+
+// Registers the path components with the component registry, so that templates and scripts
+// can create them: "PathComp", "PathTag" (nodeParam, is3D, remarks, pathName), "PathConvert"
+// and the engine's "TweenPath" (loops). Safe to call again.
+void RegisterPaths();
+
+}  // namespace reef
