@@ -4,28 +4,47 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
+#include "boot/game_manager.h"
+#include "core/lua_core.h"
 #include "core/settings.h"
 #include "crypto/crypto_prefs.h"
 #include "crypto/des_encrypt.h"
+#include "crypto/lua_crypto.h"
 #include "crypto/u_encrypt.h"
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/game_object.h"
+#include "engine/input_replay.h"
 #include "engine/loop.h"
 #include "engine/prefs.h"
+#include "engine/templates.h"
 #include "engine/thread_pool.h"
 #include "engine/time.h"
 #include "engine/web_request.h"
 #include "engine/world.h"
 #include "log/log_to_file.h"
+#include "log/lua_log.h"
+#include "net/lua_net.h"
 #include "net/register_net.h"
 #include "paths/register_paths.h"
+#include "resources/lua_resources.h"
 #include "resources/resource_manager.h"
+#include "script/binding/lua_ui.h"
+#include "script/lua_manager.h"
+#include "script/lua_util.h"
+#include "script/main.h"
+#include "script/register_components.h"
+#include "script/register_script.h"
+#include "startup/app_facade.h"
 #include "startup/app_main.h"
 #include "startup/builtin_templates.h"
-#include "startup/main.h"
+#include "startup/lua_startup.h"
+#include "startup/manager_factories.h"
+#include "startup/manager_name.h"
 #include "startup/register_managers.h"
+#include "update/lua_update.h"
 
 namespace reef {
 
@@ -34,6 +53,7 @@ namespace fs = std::filesystem;
 namespace {
 const char* kDevSettings = REEF_SOURCE_DIR "/game/settings.dev.json";
 const char* kSampleData = REEF_SAMPLE_DATA;  // built from game/ by the sample_game target
+constexpr double kFastFrame = 1.0 / 30;      // --fast: the frame time on a manual clock
 
 extern "C" void OnSignal(int) {
     Application::Quit();
@@ -68,6 +88,8 @@ HostOptions HostOptions::From(cli::Args& args) {
     o.seconds = args.Number("--seconds", 0.0);
     if (o.frames && o.seconds) throw cli::UsageError{"give --frames or --seconds, not both"};
     o.quiet = args.Flag("--quiet");
+    o.fast = args.Flag("--fast");
+    o.inputFile = args.Value("--input").value_or("");
     return o;
 }
 
@@ -82,11 +104,17 @@ const char* HostOptions::HelpText() {
            "  --platform NAME    android, windows or linux (default linux)\n"
            "  --frames N         stop after N frames\n"
            "  --seconds S        stop after S seconds\n"
-           "  --quiet            print only errors to the console (the log file gets everything)\n";
+           "  --input FILE       replay recorded pointer, key, pause and focus events (a JSON\n"
+           "                     list of {\"frame\": N, \"type\": ...}; see "
+           "engine/input_replay.h)\n"
+           "  --quiet            print only errors to the console (the log file gets everything)\n"
+           "  --fast             frames run back to back, each advancing the clock by exactly\n"
+           "                     1/30 s (no frame-rate cap; deterministic game time)\n";
 }
 
 int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     MainThread::Claim();
+    if (o.fast) Time::Reset(std::make_shared<ManualClock>());
     Debug::SetEcho(o.quiet ? Debug::Echo::Errors : Debug::Echo::All);
 
     fs::path data = ResolveDataDir(o.dataDir);
@@ -128,9 +156,24 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     std::signal(SIGTERM, OnSignal);
     RegisterStartup();
     RegisterStartupManagers();
+    // Script exposure: every layer adds its binding; a new state binds them in this order.
+    RegisterCoreBindings();
+    RegisterLogBindings();
+    RegisterCryptoBindings();
+    RegisterStartupBindings();
+    RegisterUtilBindings();
+    RegisterUiBindings();
+    RegisterScriptHost();
+    RegisterScriptComponents();
     RegisterResources();
+    RegisterResourcesBindings();
+    RegisterUpdateBindings();
     RegisterNet();
+    RegisterNetBindings();
     RegisterPaths();
+    RegisterBoot();
+    // The sample game's screen templates ("Prefabs/HallPanel", ...): the runner's built-in set.
+    Resources::AddFolder(REEF_SOURCE_DIR "/game/Resources");
 
     // The built-in start scene: the start-up component and Main on one object.
     auto* start = GameObject::Create("AppMain");
@@ -148,13 +191,25 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         }
     }
 
+    if (!o.inputFile.empty()) {
+        try {
+            InputReplay::Load(o.inputFile).Start();
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "reef: %s\n", e.what());
+            return 2;
+        }
+    }
+
     Loop::ResetPacing();
     long long frames = 0;
     while (!Application::quitRequested()) {
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
         if (done && done()) break;
-        Loop::RunFrame();
+        if (o.fast)
+            Loop::Step(kFastFrame);
+        else
+            Loop::RunFrame();
         ++frames;
     }
 

@@ -16,6 +16,8 @@ struct HostOptions {
     std::optional<long long> frames;
     std::optional<double> seconds;
     bool quiet = false;
+    std::string inputFile;  // a recorded list of pointer and key events to replay
+    bool fast = false;      // frames back to back on a manual clock, 1/30 s each
 
     // Reads the options above from args (throws cli::UsageError).
     static HostOptions From(cli::Args& args);
@@ -23,7 +25,9 @@ struct HostOptions {
 };
 
 // Boots the host from its start-up component on the chosen folders and runs frames until the
-// application quits, the budget ends or `done` returns true. Returns the process exit code.
+// application quits, the budget ends or `done` returns true. `done` is asked before every frame
+// (after the host's own per-frame checks), so it may also do per-frame work. Returns the
+// process exit code (0 once frames ran).
 int RunHost(const HostOptions& options, const std::function<bool()>& done = {});
 
 }  // namespace reef

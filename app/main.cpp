@@ -8,6 +8,7 @@
 #include "app/host_runner.h"
 #include "app/pack_command.h"
 #include "app/paths_command.h"
+#include "app/script_command.h"
 #include "app/serve_game_command.h"
 
 namespace {
@@ -42,6 +43,7 @@ const Command kCommands[] = {
     {"serve-game", "run the development game server (framed test messages)",
      reef::ServeGameCommand},
     {"paths", "build and inspect fish path files", reef::PathsCommand},
+    {"script", "run a Lua test script in the booted host", reef::ScriptCommand},
 };
 
 void PrintHelp() {

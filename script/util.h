@@ -140,9 +140,12 @@ public:
     // registered; otherwise nothing is called and the lookups yield nothing.
     template <class... Args>
     static void CallMethod(const std::string& module, const std::string& func, const Args&... args);
-    static std::optional<ScriptFunction> GetFunction(const std::string& funcName, bool beLogMiss = true);
-    static std::optional<ScriptFunction> GetLuaFuncion(const std::string& module, const std::string& func);
-    static void CallLuaMethod(const std::string& module, const std::string& func, bool beLogMiss = true);
+    static std::optional<ScriptFunction> GetFunction(const std::string& funcName,
+                                                     bool beLogMiss = true);
+    static std::optional<ScriptFunction> GetLuaFuncion(const std::string& module,
+                                                       const std::string& func);
+    static void CallLuaMethod(const std::string& module, const std::string& func,
+                              bool beLogMiss = true);
 
     // Device class stored at start-up by Main (script/util_device.cpp).
     enum class DEVICE_NAME : std::int32_t { OTHERS = 0, XIAOMI = 1 };
@@ -177,3 +180,5 @@ private:
 };
 
 }  // namespace reef
+
+#include "script/util_calls.h"  // Util::CallMethod, defined with LuaManager

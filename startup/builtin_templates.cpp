@@ -2,6 +2,7 @@
 
 #include "engine/component_registry.h"
 #include "engine/templates.h"
+#include "engine/ui_registry.h"
 #include "startup/app_main.h"
 #include "startup/dont_destroy_object.h"
 #include "startup/main_thread_dispatcher.h"
@@ -18,7 +19,7 @@ constexpr const char* kGameManager = R"json({
 // The user-interface input event system.
 constexpr const char* kEventSystem = R"json({
   "name": "EventSystem",
-  "components": [ { "type": "DontDestroyObject" } ]
+  "components": [ { "type": "DontDestroyObject" }, { "type": "EventSystem" } ]
 })json";
 }  // namespace
 
@@ -26,6 +27,7 @@ void RegisterStartup() {
     static bool done = false;
     if (done) return;
     done = true;
+    RegisterUiComponents();
     ComponentRegistry::Register<AppMain>("AppMain").Field("objNames", &AppMain::objNames);
     ComponentRegistry::Register<MainThreadDispatcher>("MainThreadDispatcher");
     ComponentRegistry::Register<DontDestroyObject>("DontDestroyObject");

@@ -2,7 +2,6 @@
 
 #include "engine/component_registry.h"
 #include "startup/facade.h"
-#include "startup/main.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
 #include "startup/object_pool_manager.h"
@@ -14,7 +13,6 @@ namespace reef {
 void RegisterStartupManagers() {
     ComponentRegistry::Register<TimerManager>("TimerManager");
     ComponentRegistry::Register<ObjectPoolManager>("ObjectPoolManager");
-    ComponentRegistry::Register<Main>("Main");
     ComponentRegistry::Register<AppView>("AppView");
 
     ManagerFactories::Define(ManagerName::Timer, [](Facade& f) -> Component* {

@@ -3,7 +3,7 @@
 namespace reef {
 
 // Registers the start-up layer's managers and components ("TimerManager", "ObjectPoolManager",
-// "Main", "AppView") with the component registry and defines the factories of "TimeManager" and
+// "AppView") with the component registry and defines the factories of "TimeManager" and
 // "ObjectPoolManager" for the start-up command. Safe to call again.
 void RegisterStartupManagers();
 

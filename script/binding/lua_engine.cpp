@@ -92,6 +92,22 @@ void BindEngine(lua_State* L) {
         .Field("localPosition", &Transform::localPosition)
         .Field("localRotation", &Transform::localRotation)
         .Field("localScale", &Transform::localScale)
+        .Property("position", &Transform::position, &Transform::set_position)
+        .Property("rotation", &Transform::rotation, &Transform::set_rotation)
+        .Property(
+            "eulerAngles", [](const Transform& t) { return t.rotation().eulerAngles(); },
+            [](Transform& t, const Vector3& e) {
+                t.set_rotation(Quaternion::Euler(e.x, e.y, e.z));
+            })
+        .Property(
+            "localEulerAngles", [](const Transform& t) { return t.localRotation.eulerAngles(); },
+            [](Transform& t, const Vector3& e) {
+                t.localRotation = Quaternion::Euler(e.x, e.y, e.z);
+            })
+        .Property("lossyScale", &Transform::lossyScale)
+        .Property("forward", &Transform::forward)
+        .Property("up", &Transform::up)
+        .Property("right", &Transform::right)
         .Property("parent", &Transform::parent, &Transform::SetParent)
         .Property("childCount", &Transform::childCount)
         .Method("SetParent", &Transform::SetParent)

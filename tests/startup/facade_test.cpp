@@ -7,7 +7,6 @@
 #include "engine/game_object.h"
 #include "engine/loop.h"
 #include "startup/app_facade.h"
-#include "startup/main.h"
 #include "startup/manager.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
@@ -238,8 +237,8 @@ TEST_F(FacadeTest, StartUpAddsTheDefinedManagersInOrderOnce) {
         f.RegisterCommand(NotiConst::DISPATCH_MESSAGE, [] { return std::unique_ptr<ICommand>(); });
     };
 
-    GameObject::Create("Main")->AddComponent<Main>();
-    Loop::Step(0.1);  // Main.Start runs StartUp; the managers added then start
+    facade().StartUp();
+    Loop::Step(0.1);  // the managers added by StartUp start
     Loop::Step(0.1);
 
     EXPECT_EQ(

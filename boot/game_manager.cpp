@@ -1,0 +1,253 @@
+#include "boot/game_manager.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/app_const.h"
+#include "core/bundle_header.h"
+#include "crypto/crypto_prefs.h"
+#include "engine/application.h"
+#include "engine/component_registry.h"
+#include "engine/game_object.h"
+#include "engine/web_request.h"
+#include "log/log.h"
+#include "net/network_manager.h"
+#include "resources/resource_manager.h"
+#include "script/lua_manager.h"
+#include "script/util.h"
+#include "startup/app_facade.h"
+#include "startup/facade.h"
+#include "startup/manager_factories.h"
+#include "startup/manager_name.h"
+#include "update/thread_manager.h"
+
+namespace reef {
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* PlatformName(RuntimePlatform p) {
+    switch (p) {
+        case RuntimePlatform::Android: return "Android";
+        case RuntimePlatform::WindowsPlayer: return "WindowsPlayer";
+        case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
+    }
+    return "Unknown";
+}
+
+// Writes through a temporary file so that a failed write never leaves a partial file behind.
+void WriteWhole(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    const std::string tmp = path + ".part";
+    {
+        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        out.flush();
+        if (!out) throw Error("cannot write " + path);
+    }
+    fs::rename(tmp, path);
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+reef::ResourceManager* Resources() {
+    return AppFacade::Instance().GetManager<reef::ResourceManager>(ManagerName::Resource);
+}
+}  // namespace
+
+std::shared_ptr<AssetBundle> GameManager::LoadFromFile(const std::string& filePath) {
+    return BundleHeader::LoadFromFile(filePath);
+}
+std::shared_ptr<AssetBundle> GameManager::LoadAndDecode(const std::string& resFile) {
+    return BundleHeader::LoadAndDecode(resFile);
+}
+int GameManager::GetBuffKeyLen() {
+    return BundleHeader::GetBuffKeyLen();
+}
+
+Routine GameManager::ExtractFile(std::string localPath, std::string writePath, bool* ok) {
+    auto request = WebRequest::Get(localPath);
+    co_await request->SendWebRequest();
+    bool written = false;
+    if (request->result() != WebRequestResult::Success) {
+        LOG::Error("ExtractFile: cannot read " + localPath + ": " + request->error());
+    } else {
+        try {
+            WriteWhole(writePath, request->text());
+            written = true;
+        } catch (const std::exception& e) {
+            LOG::Error(std::string("ExtractFile: ") + e.what());
+        }
+    }
+    if (ok) *ok = written;
+}
+
+void GameManager::Awake() {
+    GameObject::DontDestroyOnLoad(gameObject());
+    ThreadManager::Init();
+}
+
+void GameManager::Start() {
+    if (auto* rm = Resources()) rm->InitStartUp();
+    if (!AppConst::UpdateMode) {
+        OnInitialize();
+        return;
+    }
+    StartCoroutine(StartRoutine());
+}
+
+Routine GameManager::StartRoutine() {
+    std::string local;
+    try {
+        local = CryptoPrefs::GetString("LocalVersion", "");
+    } catch (const std::exception& e) {
+        LOG::Error(std::string("GameManager: cannot read LocalVersion: ") + e.what());
+    }
+    LOG::Log("version " + local);
+    if (local != AppConst::AppVersion()) {
+        Prep prep = Prep::Failed;
+        co_await PrepareDataFolder(&prep);
+        if (prep == Prep::Prepared) {
+            CryptoPrefs::SetString("LocalVersion", AppConst::AppVersion());
+            CryptoPrefs::Save();
+        } else if (prep == Prep::Failed) {
+            // "LocalVersion" stays as it was, so the next start prepares the folder again. The
+            // boot goes on: the version check can still repair the folder, and the scripts
+            // report what they miss.
+            LOG::Error("GameManager: the data folder " + Util::DataPath() +
+                       " was not prepared; it will be prepared again at the next start");
+        }
+    }
+    prepared_ = true;
+    if (!AppConst::UpdateCheck) {
+        OnInitialize();
+        co_return;
+    }
+    co_await NextFrame{};
+    RequestUpdateUrl();
+}
+
+Routine GameManager::PrepareDataFolder(Prep* result) {
+    *result = Prep::Failed;
+    const std::string assetDir = Util::DataPath();
+    const std::string prefix = AppConst::ChannelCode.substr(0, 4);
+    const bool keepFolder =
+        Application::platform() == RuntimePlatform::WindowsPlayer && prefix != "GFPC";
+    bool isNew = false;
+    try {
+        if (keepFolder) {
+            isNew = !fs::exists(assetDir);
+            if (isNew) fs::create_directories(assetDir);
+        } else {
+            if (fs::exists(assetDir)) fs::remove_all(assetDir);
+            fs::create_directories(assetDir);
+            isNew = true;
+        }
+    } catch (const std::exception& e) {
+        LOG::Error(std::string("GameManager: cannot prepare the data folder: ") + e.what());
+        co_return;
+    }
+    if (auto* rm = Resources()) rm->UpdateMainifest();
+    LOG::Log(std::string("application init : ") + PlatformName(Application::platform()));
+
+    const std::string packaged = Application::streamingAssetsPath();
+    const std::string data = Util::DataPath();
+    if (Application::platform() == RuntimePlatform::Android) {
+        auto list = WebRequest::Get(packaged + "/" + AppConst::InitFile);
+        co_await list->SendWebRequest();
+        if (list->result() != WebRequestResult::Success) {
+            LOG::Error("GameManager: cannot read " + packaged + "/" + AppConst::InitFile + ": " +
+                       list->error());
+            co_return;
+        }
+        for (const auto& line : SplitCrLf(list->text())) {
+            // Every entry is a path inside the packaged folder.
+            const fs::path rel = fs::path(line).lexically_normal();
+            if (rel.is_absolute() || rel.empty() || *rel.begin() == "..") {
+                LOG::Error("GameManager: " + std::string(AppConst::InitFile) +
+                           " names a file outside the packaged folder: " + line);
+                co_return;
+            }
+            const std::string source = (fs::path(packaged) / line).string();
+            const std::string dest = assetDir + source.substr(packaged.size());
+            bool extracted = false;
+            co_await ExtractFile(source, dest, &extracted);
+            if (!extracted) co_return;
+        }
+        const std::pair<const char*, const char*> versions[] = {
+            {AppConst::HotresVersion, AppConst::HotresVersion},
+            {AppConst::HotresVersionNum, AppConst::HotresVersionNum},
+            {AppConst::HotresVersion, AppConst::HotresRemoteVersion}};
+        for (auto [from, to] : versions) {
+            bool extracted = false;
+            co_await ExtractFile(packaged + "/" + from, data + "/" + to, &extracted);
+            if (!extracted) co_return;
+        }
+        *result = Prep::Prepared;
+        co_return;
+    }
+    if (!isNew) {  // a kept Windows folder: no copies, no new LocalVersion
+        *result = Prep::Kept;
+        co_return;
+    }
+    try {
+        fs::copy_file(packaged + "/" + AppConst::HotresVersion,
+                      data + "/" + AppConst::HotresVersion);
+        fs::copy_file(packaged + "/" + AppConst::HotresVersionNum,
+                      data + "/" + AppConst::HotresVersionNum);
+        fs::copy_file(packaged + "/" + AppConst::HotresVersion,
+                      data + "/" + AppConst::HotresRemoteVersion);
+        *result = Prep::Prepared;
+    } catch (const std::exception& e) {
+        LOG::Error(std::string("GameManager: cannot copy the version files: ") + e.what());
+    }
+}
+
+void GameManager::RequestUpdateUrl() {
+    if (!versionCheck) {
+        LOG::Warn("GameManager: this build has no version check; starting without it");
+        OnInitialize();
+        return;
+    }
+    versionCheck(*this, [ref = Ref<GameManager>(this)] {
+        if (ref) ref->OnInitialize();
+    });
+}
+
+void GameManager::OnInitialize() {
+    LOG::Log("oninitialize");
+    if (auto* rm = Resources()) rm->UpdateMainifest();
+    if (auto* lua = AppFacade::Instance().GetManager<reef::LuaManager>(ManagerName::Lua))
+        lua->InitStart();
+    initialize = true;
+}
+
+void GameManager::QuitGame() {
+    Application::Quit();
+}
+
+void GameManager::OnDestroy() {
+    auto& facade = AppFacade::Instance();
+    if (auto* net = facade.GetManager<reef::NetworkManager>(ManagerName::Network)) net->Unload();
+    if (auto* lua = facade.GetManager<reef::LuaManager>(ManagerName::Lua)) lua->Close();
+    LOG::Log("~GameManager was destroyed");
+}
+
+void RegisterBoot() {
+    ComponentRegistry::Register<GameManager>("GameManager");
+    ManagerFactories::Define(ManagerName::Game, [](Facade& f) -> Component* {
+        return f.AddManager<GameManager>(ManagerName::Game);
+    });
+}
+
+}  // namespace reef

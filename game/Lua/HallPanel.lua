@@ -1,0 +1,65 @@
+-- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button and
+-- a volume slider) carries a LuaBehaviour naming this module, so the host calls
+-- HallPanel.Awake(obj), HallPanel.Start() and HallPanel.OnDestroy() for it; the controls are
+-- bound here with AddClick and AddSliderListener.
+HallPanel = HallPanel or {}
+local this = HallPanel
+
+local function log(text, ...)
+    if LOG then return LOG.Log(text, ...) end
+    local args = {...}
+    print((text:gsub("{(%d+)}", function(i) return tostring(args[tonumber(i) + 1]) end)))
+end
+
+-- Builds the screen unless it is open; returns its object.
+function HallPanel.Open()
+    if not IsNull(this.gameObject) then return this.gameObject end
+    return Resources.Instantiate("Prefabs/HallPanel")
+end
+
+function HallPanel.Close()
+    if not IsNull(this.gameObject) then GameObject.Destroy(this.gameObject) end
+end
+
+function HallPanel.Awake(obj)
+    local t = obj.transform
+    this.gameObject = obj
+    this.behaviour = obj:GetComponent(LuaBehaviour)
+    this.title = t:Find("Title"):GetComponent(Text)
+    this.startButton = t:Find("StartButton").gameObject
+    this.volumeSlider = t:Find("VolumeSlider").gameObject
+    this.volumeLabel = t:Find("VolumeLabel"):GetComponent(Text)
+    this.starts = 0
+end
+
+function HallPanel.Start()
+    this.behaviour:AddClick(this.startButton, HallPanel.OnStartClick)
+    this.behaviour:AddSliderListener(this.volumeSlider, HallPanel.OnVolumeChanged)
+    HallPanel.OnVolumeChanged(this.volumeSlider)
+    log("HallPanel: open")
+end
+
+function HallPanel.OnStartClick(go)
+    this.starts = this.starts + 1
+    this.title.text = "Good luck! (" .. this.starts .. ")"
+    log("HallPanel: {0} pressed", go.name)
+end
+
+-- The slider's value is read from the control: the listener is not given it.
+function HallPanel.OnVolumeChanged(slider)
+    this.volume = slider:GetComponent(Slider).value
+    this.volumeLabel.text = string.format("Volume %d%%", math.floor(this.volume * 100 + 0.5))
+end
+
+-- For controls bound to the component's OnClick on a template.
+function HallPanel.OnClick()
+    log("HallPanel: OnClick")
+end
+
+function HallPanel.OnDestroy()
+    log("HallPanel: closed after {0} starts", this.starts)
+    this.gameObject, this.behaviour, this.title = nil, nil, nil
+    this.startButton, this.volumeSlider, this.volumeLabel = nil, nil, nil
+end
+
+return HallPanel

@@ -1,0 +1,17 @@
+-- The sample game's entry. The host runs this file once the scripts start, then calls Main();
+-- OnLevelWasLoaded(level) is called after every scene load.
+require "Game"
+
+local function log(text, ...)
+    if LOG then LOG.Log(text, ...) else print(text, ...) end
+end
+
+function Main()
+    log("Main: the sample game's scripts are running")
+    Game.started = true
+    require("HallPanel").Open()
+end
+
+function OnLevelWasLoaded(level)
+    log("OnLevelWasLoaded: scene {0}", level)
+end

@@ -1,0 +1,20 @@
+#pragma once
+// Script exposure of the logging facade and the log file.
+//   LOG.Log(format, ...), LOG.Warn(format, ...), LOG.Error(format, ...)
+//   LOG.Assert(condition, format, ...)      logs an error when condition is false or nil
+//       The extra arguments, any number of any type, become text as tostring gives it and
+//       fill "{0}", "{1}", ... of the composite format; without extra arguments the text is
+//       logged unchanged, braces included. Silent when AppConst.Environment is "PROD".
+//   LOG.IsOnMainThread(), LOG.FlushLog(), LOG.m_isSaveLog (read and write)
+//   LogToFile.InitLogFile(bWrite), LogToFile.WriteLogToFile(text, logTag),
+//   LogToFile.WriteLogToFileFlush(text, logTag), LogToFile.FlushLog(), LogToFile.IsOpen(),
+//   LogToFile.m_strLogFile (read-only)
+#include "script/binding/lua_api.h"
+
+namespace reef {
+
+void BindLog(lua_State* L);
+// Adds BindLog to lua::Bindings as "log".
+void RegisterLogBindings();
+
+}  // namespace reef

@@ -1,0 +1,238 @@
+#include "resources/lua_resources.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/asset.h"
+#include "engine/asset_bundle.h"
+#include "engine/asset_manifest.h"
+#include "engine/audio_clip.h"
+#include "engine/game_object.h"
+#include "engine/material.h"
+#include "engine/sprite.h"
+#include "engine/template_asset.h"
+#include "engine/texture.h"
+#include "engine/ui_color.h"
+#include "resources/resource_manager.h"
+#include "script/binding/bindings.h"
+#include "script/binding/class.h"
+#include "script/binding/component_fields.h"
+#include "script/binding/lua_engine.h"
+#include "script/lua_util.h"
+
+namespace reef::lua {
+namespace {
+// A JSON document handed to scripts as tables.
+struct JsonValue {
+    nlohmann::json value;
+};
+}  // namespace
+template <>
+struct Convert<JsonValue> {
+    static int Push(lua_State* L, const JsonValue& v) {
+        PushJson(L, v.value);
+        return 1;
+    }
+};
+}  // namespace reef::lua
+
+namespace reef {
+
+namespace {
+
+using lua::AnyAsset;
+using lua::Class;
+using Bundle = std::shared_ptr<AssetBundle>;
+
+std::string Bytes(std::span<const std::uint8_t> b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+void BindAssetClasses(lua_State* L) {
+    Class<Asset>(L, "Asset")
+        .Property("name", &Asset::name, &Asset::set_name)
+        .Property("alive", &Asset::alive)
+        .Method("TypeName", &Asset::TypeName);
+    Class<TextAsset>(L, "TextAsset")
+        .Base<Asset>()
+        .Static("New", lua::Ctor<TextAsset, std::string, std::string>{})
+        .Property("text", &TextAsset::text)
+        .Property("bytes", [](const TextAsset& t) { return t.text(); });
+    Class<DataAsset>(L, "DataAsset").Base<TextAsset>().Property("data", [](const DataAsset& d) {
+        return lua::JsonValue{d.data()};
+    });
+    Class<VideoClip>(L, "VideoClip")
+        .Base<Asset>()
+        .Property("bytes", [](const VideoClip& v) { return Bytes(v.bytes()); })
+        .Property("length", &VideoClip::length);
+
+    Class<Texture2D>(L, "Texture2D")
+        .Base<Asset>()
+        .Static("New", lua::Ctor<Texture2D, int, int>{},
+                lua::Ctor<Texture2D, int, int, std::string>{})
+        .Property("width", &Texture2D::width)
+        .Property("height", &Texture2D::height)
+        .Method("EncodeToPNG", &Texture2D::EncodeToPNG)
+        .Method(
+            "EncodeToJPG", [](const Texture2D& t) { return t.EncodeToJPG(); },
+            [](const Texture2D& t, int quality) { return t.EncodeToJPG(quality); })
+        .Method("LoadImage", [](Texture2D& t, std::string_view bytes) {
+            return t.LoadImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        });
+    Class<Sprite>(L, "Sprite")
+        .Base<Asset>()
+        .Static(
+            "Create",
+            [](std::shared_ptr<Texture2D> tex, Rect rect) {
+                return Sprite::Create(std::move(tex), rect);
+            },
+            [](std::shared_ptr<Texture2D> tex, Rect rect, Vector2 pivot) {
+                return Sprite::Create(std::move(tex), rect, pivot);
+            })
+        .Property("texture", &Sprite::texture)
+        .Property("rect", &Sprite::rect)
+        .Property("pivot", &Sprite::pivot);
+    Class<AudioClip>(L, "AudioClip")
+        .Base<Asset>()
+        .Property("length", &AudioClip::length)
+        .Property("frequency", &AudioClip::frequency)
+        .Property("channels", &AudioClip::channels)
+        .Property("samples", &AudioClip::samples)
+        .Property("bitsPerSample", &AudioClip::bitsPerSample);
+
+    auto toColor = [](const MaterialColor& c) { return Color(c[0], c[1], c[2], c[3]); };
+    Class<Material>(L, "Material")
+        .Base<Asset>()
+        .Static(
+            "New", [] { return std::make_shared<Material>(); },
+            [](const std::string& shader) { return std::make_shared<Material>(shader); },
+            [](const Material& source) { return std::make_shared<Material>(source); })
+        .Property("shader", &Material::shader, &Material::set_shader)
+        .Property("renderQueue", &Material::renderQueue, &Material::set_renderQueue)
+        .Property("keywords", &Material::keywords)
+        .Method("HasProperty", &Material::HasProperty)
+        .Method("GetFloat", &Material::GetFloat)
+        .Method("SetFloat", &Material::SetFloat)
+        .Method("GetColor", [toColor](const Material& m,
+                                      std::string_view name) { return toColor(m.GetColor(name)); })
+        .Method("SetColor",
+                [](Material& m, std::string name, Color c) {
+                    m.SetColor(std::move(name), {c.r, c.g, c.b, c.a});
+                })
+        .Method("GetTextureName", &Material::GetTextureName)
+        .Method("SetTextureName", &Material::SetTextureName)
+        .Method("EnableKeyword", &Material::EnableKeyword)
+        .Method("DisableKeyword", &Material::DisableKeyword)
+        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled);
+    Class<TemplateAsset>(L, "TemplateAsset")
+        .Base<Asset>()
+        .Method(
+            "Instantiate", [](const TemplateAsset& t) { return t.Instantiate(); },
+            [](const TemplateAsset& t, GameObject* parent) { return t.Instantiate(parent); });
+    Class<AssetBundleManifest>(L, "AssetBundleManifest")
+        .Base<Asset>()
+        .Method("GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles)
+        .Method("GetDirectDependencies", &AssetBundleManifest::GetDirectDependencies)
+        .Method("GetAllDependencies", &AssetBundleManifest::GetAllDependencies);
+}
+
+void BindBundles(lua_State* L) {
+    Class<AssetBundle>(L, "AssetBundle")
+        .Static(
+            "LoadFromFile", [](const std::string& path) { return AssetBundle::LoadFromFile(path); },
+            [](const std::string& path, std::uint64_t offset) {
+                return AssetBundle::LoadFromFile(path, offset);
+            })
+        .Static(
+            "LoadFromMemory",
+            [](std::string bytes) { return AssetBundle::LoadFromMemory(std::move(bytes)); },
+            [](std::string bytes, std::string name) {
+                return AssetBundle::LoadFromMemory(std::move(bytes), std::move(name));
+            })
+        .Property("name", &AssetBundle::name)
+        .Property("isOpen", &AssetBundle::isOpen)
+        .Method("Contains", &AssetBundle::Contains)
+        .Method("GetAllAssetNames", &AssetBundle::GetAllAssetNames)
+        .Method("ReadBytes", &AssetBundle::ReadBytes)
+        .Method(
+            "LoadAsset",
+            [](AssetBundle& b, std::string_view name) { return AnyAsset{b.LoadAsset(name)}; },
+            [](AssetBundle& b, std::string_view name, const lua::Type& type) {
+                return lua::LoadAs(type, [&]<class T>() -> std::shared_ptr<Asset> {
+                    return b.LoadAsset<T>(name);
+                });
+            })
+        .Method("Unload", &AssetBundle::Unload);
+}
+
+void BindResourceManager(lua_State* L) {
+    using RM = ResourceManager;
+    using S = const std::string&;
+    auto typed = [](RM& rm, S path, S name, const lua::Type& type, bool isTemplate) {
+        return lua::LoadAs(type, [&]<class T>() -> std::shared_ptr<Asset> {
+            return rm.LoadAsset<T>(path, name, isTemplate);
+        });
+    };
+    Class<RM>(L, "ResourceManager")
+        .Base<Component>()
+        .Static("BundleNameFor", &RM::BundleNameFor)
+        .Property("manifest", [](const RM& rm) { return rm.manifest; })
+        .Property("manifestBundle", [](const RM& rm) { return rm.manifestBundle; })
+        .Property("bundles", [](const RM& rm) { return rm.bundles; })
+        .Property("residentBundleNames", [](const RM& rm) { return rm.residentBundleNames; })
+        .Method("InitStartUp", &RM::InitStartUp)
+        .Method("UpdateMainifest", &RM::UpdateMainifest)
+        .Method("Initialize", &RM::Initialize)
+        .Method("LoadBundle", &RM::LoadBundle)
+        .Method("GetBundle", &RM::GetBundle)
+        .Method(
+            "LoadAsset", [](RM& rm, S path, S name) { return AnyAsset{rm.LoadAsset(path, name)}; },
+            [typed](RM& rm, S path, S name, const lua::Type& type) {
+                return typed(rm, path, name, type, false);
+            },
+            typed)
+        .Method(
+            "LoadTemplate",
+            [](RM& rm, S path, S name) { return rm.LoadTemplate(path, name, false); },
+            [](RM& rm, S path, S name, bool isTemplate) {
+                return rm.LoadTemplate(path, name, isTemplate);
+            })
+        .Method("LoadSprite", &RM::LoadSprite)
+        .Method("LoadTexture", &RM::LoadTexture)
+        .Method("LoadAudioClip", &RM::LoadAudioClip)
+        .Method("LoadMaterial", &RM::LoadMaterial)
+        .Method("LoadVideoClip", &RM::LoadVideoClip)
+        .Method("LoadText", &RM::LoadText)
+        .Method("UnLoad", &RM::UnLoad)
+        .Method("ForceUnLoad", &RM::ForceUnLoad)
+        .Method("Clear", &RM::Clear)
+        .Method("ForceClear", &RM::ForceClear)
+        .Method("AddResidentBundleName",
+                [](RM& rm, const std::optional<std::string>& name) {
+                    rm.AddResidentBundleName(name.value_or(""));
+                })
+        .Method("RemoveResidetBundleName", [](RM& rm, const std::optional<std::string>& name) {
+            rm.RemoveResidetBundleName(name.value_or(""));
+        });
+}
+
+}  // namespace
+
+void BindResources(lua_State* L) {
+    if (!lua::Runtime::From(L)->FindClass(typeid(Component))) lua::BindEngine(L);
+    BindAssetClasses(L);
+    BindBundles(L);
+    BindResourceManager(L);
+}
+
+void RegisterResourcesBindings() {
+    lua::Bindings::Add("resources", &BindResources);
+}
+
+}  // namespace reef

@@ -1,0 +1,25 @@
+#pragma once
+#include <string>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "engine/ui_handlers.h"
+#include "script/binding/script_ref.h"
+
+namespace reef {
+
+// Calls dropFunc(obj, pointer event) when a drag ends over its object. An object may carry
+// several, each with its own function.
+class DropBehaviour : public Component, public IDropHandler {
+public:
+    std::string TypeName() const override { return "DropBehaviour"; }
+
+    ScriptFunction dropFunc;
+    Ref<GameObject> obj;
+
+    void OnDrop(PointerEventData& e) override;
+    // Releases the function.
+    void OnDestroy() override { dropFunc.Reset(); }
+};
+
+}  // namespace reef

@@ -1,0 +1,375 @@
+#include "script/lua_manager.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/app_const.h"
+#include "engine/debug.h"
+#include "engine/error.h"
+#include "engine/game_object.h"
+#include "engine/time.h"
+#include "script/binding/bindings.h"
+#include "script/binding/lua_engine.h"
+#include "script/binding/script_error.h"
+#include "script/util.h"
+#include "startup/main_thread_dispatcher.h"
+
+namespace reef {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Logs a failed host call into the scripts: the text (file and line included) with the
+// traceback, in the message so that the log file keeps both.
+void LogCallError(const std::string& where, const std::exception& e) {
+    if (auto* se = dynamic_cast<const ScriptError*>(&e))
+        Debug::Write(LogType::Error, where + se->what(), se->traceback());
+    else
+        Debug::LogError(where + e.what());
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::size_t stop = end;
+        if (stop > start && text[stop - 1] == '\r') --stop;
+        if (stop > start) out.push_back(text.substr(start, stop - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// ---- frame driver ----
+
+void LuaLooper::Update() {
+    if (running()) state_->OnFrame(Time::deltaTime(), Time::unscaledDeltaTime());
+}
+
+void LuaLooper::LateUpdate() {
+    if (running()) state_->OnLateFrame();
+}
+
+void LuaLooper::FixedUpdate() {
+    if (running()) state_->OnFixedStep(Time::fixedDeltaTime());
+}
+
+// ---- calls by name ----
+
+namespace detail {
+
+// No C++ object with a destructor lives in this frame: the call below may raise a Lua error.
+int LookupAndCall(lua_State* L) {
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, 1, &n);
+    std::string_view path(s ? s : "", s ? n : 0);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (;;) {
+        if (!lua_istable(L, -1)) {
+            lua_pushboolean(L, 0);
+            return 1;
+        }
+        const std::size_t dot = path.find('.');
+        const std::string_view part = path.substr(0, dot);
+        lua_pushlstring(L, part.data(), part.size());
+        lua_gettable(L, -2);
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) break;
+        path.remove_prefix(dot + 1);
+    }
+    if (!lua_isfunction(L, -1)) {
+        lua_pushboolean(L, 0);
+        return 1;
+    }
+    lua_replace(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    lua_pushboolean(L, 1);
+    return 1;
+}
+
+}  // namespace detail
+
+bool LuaManager::PushCall(lua_State* L, const std::string& name) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, lua->runtime().errorHandler);
+    // Plain reads first: where they find a value, the metamethod-aware lookup finds the same
+    // one. Only a miss on the way needs the protected lookup.
+    const int top = lua_gettop(L);
+    std::string_view path = name;
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    for (;;) {
+        const std::size_t dot = path.find('.');
+        const std::string_view part = path.substr(0, dot);
+        lua_pushlstring(L, part.data(), part.size());
+        lua_rawget(L, -2);
+        lua_remove(L, -2);
+        if (dot == std::string_view::npos) break;
+        if (!lua_istable(L, -1)) break;
+        path.remove_prefix(dot + 1);
+    }
+    if (lua_isfunction(L, -1) && path.find('.') == std::string_view::npos) return true;
+    lua_settop(L, top);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, lookupAndCall_);
+    lua_pushlstring(L, name.data(), name.size());
+    return false;
+}
+
+bool LuaManager::FinishCall(lua_State* L, int base, int nargs, bool direct) {
+    const int status = lua_pcall(L, nargs + (direct ? 0 : 1), direct ? 0 : 1, base + 1);
+    if (status != 0) {
+        lua::Runtime* rt = lua::Runtime::From(L);
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, -1, &n);
+        std::string message = s ? std::string(s, n) : std::string("(error object is not a string)");
+        std::string traceback;
+        if (status == LUA_ERRRUN) traceback.swap(rt->lastTraceback);
+        rt->lastTraceback.clear();
+        throw ScriptError(std::move(message), std::move(traceback));
+    }
+    return direct || lua_toboolean(L, -1) != 0;
+}
+
+void LuaManager::CallFunction(const std::string& funcName) {
+    LOG::Log("CallFunction ----------:{0}", funcName);
+    if (!lua || lua->closed()) return;
+    if (!CallByName(funcName)) lua->GetFunction(funcName, true);  // logs the miss
+}
+
+std::optional<std::vector<lua::Value>> LuaManager::CallFunction(
+    const std::string& funcName, const std::vector<lua::Value>& args) {
+    if (!lua || lua->closed()) return std::nullopt;
+    ScriptFunction fn = lua->GetFunction(funcName, true);
+    if (!fn) return std::nullopt;
+    return fn.LazyCall(args);
+}
+
+ScriptFunction LuaManager::GetFunction(const std::string& funcName) {
+    return GetLuaFunction(funcName, true);
+}
+
+ScriptFunction LuaManager::GetLuaFunction(const std::string& funcName, bool beLogMiss) {
+    if (!lua || lua->closed()) return {};
+    return lua->GetFunction(funcName, beLogMiss);
+}
+
+bool LuaManager::InScriptCall() const {
+    if (!lua || lua->closed()) return false;
+    lua_Debug ar;
+    return lua_getstack(lua->L(), 0, &ar) == 1;
+}
+
+// ---- life ----
+
+LuaManager::~LuaManager() {
+    StopLoop(false);
+    levelLoaded.Reset();
+    lua.reset();
+    loader.reset();
+}
+
+void LuaManager::OnDestroy() {
+    // Under a running script the state stays until the component's memory goes at the end of
+    // the frame; the destructor closes it then.
+    if (!InScriptCall()) Close();
+}
+
+void LuaManager::Init() {
+    LOG::Log("LuaManager init : ");
+    loader = std::make_shared<LuaLoader>();
+    lua = std::make_unique<lua::State>();
+
+    // Every script is read through the loader in the current-instance slot. The binding's base
+    // scripts ship with the host: in bundle mode they are read from their own folder first.
+    lua::FileSource source;
+    auto base = std::make_shared<lua::FileSource>(lua::DirectorySource(lua::BaseScriptDir()));
+    source.read = [base](const std::string& name) -> std::optional<std::string> {
+        LuaLoader* l = LuaLoader::Instance();
+        if (!l) return std::nullopt;
+        if (l->beZip)
+            if (auto code = base->read(name)) return code;
+        return l->ReadFile(name);
+    };
+    source.describeSearch = [base](const std::string& name) {
+        LuaLoader* l = LuaLoader::Instance();
+        if (!l) return std::string("no script loader is in use");
+        std::string where = l->DescribeSearch(name);
+        if (l->beZip) where = base->describeSearch(name) + "\n\t" + where;
+        return where;
+    };
+    source.dispose = [weak = std::weak_ptr<LuaLoader>(loader)] {
+        if (auto l = weak.lock()) l->Dispose();
+    };
+    lua->SetFileSource(std::move(source));
+    lua_settop(lua->L(), 0);
+    lua_pushcfunction(lua->L(), &detail::LookupAndCall);
+    lookupAndCall_ = luaL_ref(lua->L(), LUA_REGISTRYINDEX);
+
+    lua::BindEngine(lua->L());
+    lua::Bindings::BindAll(lua->L());
+
+    // The engine's own entry first, then the game's scripts.
+    loader->AddSearchPath(lua::BaseScriptDir() + "/?.lua");
+    LOG::Log("LuaManager init : rootPath " + AppConst::FrameworkRoot());
+    if (AppConst::UpdateMode) {
+        AddSearchPath(Util::DataPath());
+    } else {
+        LOG::Log("2222222222----------------LuaManager init : rootPath " +
+                 AppConst::FrameworkRoot());
+        AddSearchPath(AppConst::FrameworkRoot() + "/Lua");
+        AddSearchPath(lua::BaseScriptDir());
+    }
+}
+
+bool LuaManager::StopStart(const std::string& why) {
+    startError_ = why;
+    Debug::LogError("LuaManager InitStart stopped: " + why);
+    return false;
+}
+
+bool LuaManager::InitLuaBundle() {
+    LOG::Log("----InitLuaBundle-----");
+    if (!loader->beZip) return true;
+    const std::string data = Util::DataPath();
+    LOG::Log("----11111111111111111111-----" + data);
+    std::error_code ec;
+    if (!fs::is_directory(data, ec)) return true;
+    LOG::Log("----222222222222222222-----" + data);
+    std::shared_ptr<AssetBundle> root = loader->LoadLuaBundle(AppConst::InitLuaBundle);
+    if (!root)
+        return StopStart(std::string("the root script bundle \"") + AppConst::InitLuaBundle +
+                         "\" cannot be opened");
+    std::shared_ptr<TextAsset> list = root->LoadAsset<TextAsset>(AppConst::LuaBundleFile);
+    if (!list)
+        return StopStart(std::string("the root script bundle \"") + AppConst::InitLuaBundle +
+                         "\" holds no " + AppConst::LuaBundleFile);
+    const std::vector<std::string> names = SplitLines(list->text());
+    list.reset();
+    for (const std::string& name : names) loader->LoadLuaBundle(name);
+    return true;
+}
+
+bool LuaManager::InitStart() {
+    LOG::Log("LuaManager InitStart!!!!--------");
+    started_ = false;
+    startError_.clear();
+    if (!lua || lua->closed() || !loader) return StopStart("the script state is closed");
+    try {
+        if (!InitLuaBundle()) return false;
+        lua->Start();
+        lua->DoFile("Main.lua");
+        levelLoaded = lua->GetFunction("OnLevelWasLoaded", true);
+        ScriptFunction main = lua->GetFunction("Main", true);
+        if (!main) return StopStart("the scripts define no global function \"Main\"");
+        main.Call();
+        main.Reset();
+    } catch (const std::exception& e) {
+        LogCallError("LuaManager InitStart: ", e);
+        startError_ = e.what();
+        return false;
+    }
+    LuaLooper* looper = loop.get();
+    if (!looper) {
+        looper = gameObject()->AddComponent<LuaLooper>();
+        loop = Ref<LuaLooper>(looper);
+    }
+    looper->Bind(lua.get());
+    started_ = true;
+    return true;
+}
+
+bool LuaManager::IsLuaBundle(const std::string& bundleName) const {
+    return loader && loader->ContainsBundle(bundleName);
+}
+
+void LuaManager::StopLoop(bool destroy) {
+    if (LuaLooper* looper = loop.get()) {
+        looper->Stop();
+        if (destroy) GameObject::Destroy(looper);
+    }
+    loop = nullptr;
+}
+
+void LuaManager::Defer(void (LuaManager::*action)(), const char* what) {
+    LOG::Log(std::string("LuaManager ") + what + " called while a script runs: queued");
+    MainThreadDispatcher::Enqueue([ref = Ref<LuaManager>(this), action] {
+        if (LuaManager* m = ref.get()) (m->*action)();
+    });
+}
+
+void LuaManager::ResetLua() {
+    if (InScriptCall()) return Defer(&LuaManager::ResetLua, "ResetLua");
+    StopLoop(true);
+    started_ = false;
+    levelLoaded.Reset();
+    if (lua) {
+        lua->Close();
+        lua.reset();
+    }
+    loader.reset();
+    Init();
+    InitStart();
+}
+
+void LuaManager::ReloadAllCor() {
+    try {
+        MainThreadDispatcher::Enqueue([ref = Ref<LuaManager>(this)] {
+            if (LuaManager* m = ref.get()) m->ResetLua();
+        });
+    } catch (const std::exception& e) {
+        LOG::Error(std::string("ReloadAllCor: ") + e.what());
+    }
+}
+
+void LuaManager::AddSearchPath(const std::string& path) {
+    if (!fs::path(path).is_absolute())
+        throw Error("AddSearchPath: " + path + " is not a rooted path");
+    if (!loader) throw Error("AddSearchPath: the script state is closed");
+    std::string dir = path;
+    for (char& c : dir)
+        if (c == '\\') c = '/';
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    loader->AddSearchPath(dir + "?.lua");
+}
+
+std::vector<lua::Value> LuaManager::DoFile(const std::string& filename) {
+    if (!lua || lua->closed()) throw Error("DoFile " + filename + ": the script state is closed");
+    return lua->DoFile(filename);
+}
+
+ScriptTable LuaManager::NewTable(int narr, int nrec) {
+    if (!lua || lua->closed()) throw Error("NewTable: the script state is closed");
+    return lua->NewTable(narr, nrec);
+}
+
+void LuaManager::LuaGC() {
+    if (lua) lua->Collect();
+}
+
+void LuaManager::Close() {
+    if (InScriptCall()) return Defer(&LuaManager::Close, "Close");
+    StopLoop(false);
+    started_ = false;
+    levelLoaded.Reset();
+    if (lua) {
+        lua->Close();
+        lua.reset();
+    }
+    loader.reset();
+}
+
+void LuaManager::OnLevelLoaded(int level) {
+    if (levelLoaded && !levelLoaded.closed()) {
+        try {
+            levelLoaded.Call(level);
+        } catch (const std::exception& e) {
+            LogCallError("OnLevelWasLoaded: ", e);
+        }
+    }
+    // The binding keeps no delegates bound to scene objects: nothing to refresh after a load.
+}
+
+}  // namespace reef

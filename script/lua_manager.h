@@ -1,0 +1,167 @@
+#pragma once
+// The script host: the manager that owns the one Lua state, its file source (LuaLoader) and
+// the frame driver, and the host's calls into the scripts by dotted function name.
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "engine/component.h"
+#include "engine/object.h"
+#include "log/log.h"
+#include "script/binding/convert.h"
+#include "script/binding/script_ref.h"
+#include "script/binding/state.h"
+#include "script/binding/value.h"
+#include "script/lua_loader.h"
+#include "startup/manager.h"
+
+namespace reef {
+
+// The frame driver, on the manager's scene object: Update calls the state's frame event with
+// the scaled and unscaled frame time (the scripts' Update, their frame and time waits, then the
+// deferred releases), LateUpdate the late-frame event, FixedUpdate the fixed-step event with
+// Time::fixedDeltaTime. Script errors there are logged by the state; the frame goes on.
+class LuaLooper : public Component {
+public:
+    std::string TypeName() const override { return "LuaLooper"; }
+
+    void Bind(lua::State* state) { state_ = state; }
+    // Stops driving the state (the component stays).
+    void Stop() { state_ = nullptr; }
+    bool running() const { return state_ != nullptr && !state_->closed(); }
+
+    void Update() override;
+    void LateUpdate() override;
+    void FixedUpdate() override;
+
+private:
+    lua::State* state_ = nullptr;
+};
+
+namespace detail {
+// Resolves the dotted name at argument 1 from the globals and calls it with the remaining
+// arguments; returns true, or false when there is no function of that name.
+int LookupAndCall(lua_State* L);
+}  // namespace detail
+
+// Registered as the manager "LuaManager". Created: Init() (state, bindings, search paths, no
+// script run). InitStart(): bundles, base scripts, "Main.lua", the entry "Main", the frame
+// driver. Main thread only.
+//
+// Close() and ResetLua() called while a script is running (from a script, or from host code
+// a script called) are put on the MainThreadDispatcher queue instead: closing the state under
+// a running script would pull the stack from under it.
+class LuaManager : public Manager {
+public:
+    std::string TypeName() const override { return "LuaManager"; }
+    ~LuaManager() override;
+
+    // The state, or null once closed.
+    std::unique_ptr<lua::State> lua;
+    // The loader built for the current state.
+    std::shared_ptr<LuaLoader> loader;
+    // The frame driver once started.
+    Ref<LuaLooper> loop;
+    // The global script function "OnLevelWasLoaded", if there is one.
+    ScriptFunction levelLoaded;
+
+    void Awake() override { Init(); }
+    void OnDestroy() override;
+
+    void Init();
+    // Opens the script bundles, starts the state, runs "Main.lua" and "Main", starts the frame
+    // driver. Returns false, with the cause logged and kept in startError(), when the start
+    // stops (root bundle missing, script error, no "Main"); the frame driver is then not
+    // started. Script errors are logged with their file, line and traceback.
+    bool InitStart();
+    // Whether the entry has run and the frame driver is going.
+    bool started() const { return started_; }
+    // Why the last InitStart stopped ("" when it did not).
+    const std::string& startError() const { return startError_; }
+
+    bool IsLuaBundle(const std::string& bundleName) const;
+    // Closes everything and starts again: Init(), then InitStart().
+    void ResetLua();
+    void ReloadAll() { ResetLua(); }
+    // Queues ResetLua on the main-thread action queue.
+    void ReloadAllCor();
+    // Adds the rooted directory's "?.lua" pattern; a relative path throws reef::Error.
+    void AddSearchPath(const std::string& path);
+    // Runs a script file; a missing file throws reef::Error, a script error reef::ScriptError.
+    std::vector<lua::Value> DoFile(const std::string& filename);
+    ScriptTable NewTable(int narr, int nrec);
+    void LuaGC();
+    // Stops the frame driver (the component stays), disposes the state, drops the loader.
+    void Close();
+    // The engine's report of a loaded scene: "OnLevelWasLoaded"(level), script errors logged.
+    void OnLevelLoaded(int level);
+
+    // Calls by dotted name ("Game.CheckApplicationQuit"). Misses are logged by the lookup; a
+    // script error throws reef::ScriptError to the caller.
+    void CallFunction(const std::string& funcName);
+    template <class T1, class... Rest>
+    requires(!std::is_same_v<T1, std::vector<lua::Value>>) void CallFunction(
+        const std::string& funcName, const T1& t1, const Rest&... rest);
+    template <class T1, class T2>
+    void CallFunctionNoRet(const std::string& funcName, const T1& t1, const T2& t2);
+    // With an object array; the results, or none when the function is missing.
+    std::optional<std::vector<lua::Value>> CallFunction(const std::string& funcName,
+                                                        const std::vector<lua::Value>& args);
+    // The function or an empty reference; misses logged (GetLuaFunction: when asked).
+    ScriptFunction GetFunction(const std::string& funcName);
+    ScriptFunction GetLuaFunction(const std::string& funcName, bool beLogMiss);
+
+    // Whether a script is running on the state right now (some call into it has not returned).
+    bool InScriptCall() const;
+
+private:
+    // Calls the function at a dotted name with the arguments; false when there is none (not
+    // logged). Throws reef::ScriptError for a script error.
+    template <class... A>
+    bool CallByName(const std::string& name, const A&... args);
+    // Pushes the message handler and the function found by plain table reads, or, when those
+    // find none, detail::LookupAndCall and the name. Returns true in the first case.
+    bool PushCall(lua_State* L, const std::string& name);
+    static bool FinishCall(lua_State* L, int base, int nargs, bool direct);
+    bool InitLuaBundle();
+    bool StopStart(const std::string& why);
+    void StopLoop(bool destroy);
+    void Defer(void (LuaManager::*action)(), const char* what);
+
+    bool started_ = false;
+    std::string startError_;
+    int lookupAndCall_ = LUA_NOREF;  // detail::LookupAndCall in the registry of `lua`
+};
+
+template <class... A>
+bool LuaManager::CallByName(const std::string& name, const A&... args) {
+    lua_State* L = lua->L();
+    lua::detail::StackGuard guard(L);
+    lua::EnsureStack(L, int(sizeof...(A)) + 4);
+    const bool direct = PushCall(L, name);
+    int nargs = 0;
+    ((nargs += lua::Push(L, args)), ...);
+    return FinishCall(L, guard.top(), nargs, direct);
+}
+
+template <class T1, class... Rest>
+requires(!std::is_same_v<T1, std::vector<lua::Value>>) void LuaManager::CallFunction(
+    const std::string& funcName, const T1& t1, const Rest&... rest) {
+    LOG::Log("CallFunction---funname:{0}", funcName);
+    if (!lua || lua->closed()) return;
+    if (CallByName(funcName, t1, rest...)) return;
+    lua->GetFunction(funcName, true);  // logs the miss
+    LOG::Error("LuaManager CallFunction func is null funcName = {0}", funcName);
+}
+
+template <class T1, class T2>
+void LuaManager::CallFunctionNoRet(const std::string& funcName, const T1& t1, const T2& t2) {
+    if (!lua || lua->closed()) return;
+    if (CallByName(funcName, t1, t2)) return;
+    lua->GetFunction(funcName, true);
+    LOG::Error("LuaManager CallFunctionNoRet func is null funcName = {0}", funcName);
+}
+
+}  // namespace reef

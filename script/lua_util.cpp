@@ -1,0 +1,150 @@
+#include "script/lua_util.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "script/binding/bindings.h"
+#include "script/binding/class.h"
+#include "script/binding/object_box.h"
+#include "script/binding/runtime.h"
+#include "script/util.h"
+
+namespace reef {
+
+namespace lua {
+
+int Convert<AnyAsset>::Push(lua_State* L, const AnyAsset& v) {
+    if (!v.asset) {
+        lua_pushnil(L);
+        return 1;
+    }
+    Runtime* rt = Runtime::From(L);
+    const ClassInfo* cls = nullptr;
+    void* ptr = nullptr;
+    auto attempt = [&]<class T>() {
+        if (cls) return;
+        if (T* p = dynamic_cast<T*>(v.asset.get())) {
+            if (const ClassInfo* c = rt->FindClass(typeid(T))) {
+                cls = c;
+                ptr = p;
+            }
+        }
+    };
+    // Most-derived first.
+    attempt.template operator()<DataAsset>();
+    attempt.template operator()<TextAsset>();
+    attempt.template operator()<Texture2D>();
+    attempt.template operator()<Sprite>();
+    attempt.template operator()<AudioClip>();
+    attempt.template operator()<Material>();
+    attempt.template operator()<TemplateAsset>();
+    attempt.template operator()<VideoClip>();
+    attempt.template operator()<AssetBundleManifest>();
+    attempt.template operator()<Asset>();
+    if (!cls) throw Error(v.asset->TypeName() + " is not bound to the scripts");
+    PushOwned(L, v.asset, ptr, cls);
+    return 1;
+}
+
+}  // namespace lua
+
+namespace {
+
+using Bundle = std::shared_ptr<AssetBundle>;
+
+// Opens the Util class. A plain table named Util that some script or binding made before the
+// class existed is merged into the class rather than lost.
+lua::Class<Util> OpenUtil(lua_State* L) {
+    const bool bound = lua::Runtime::From(L)->FindClass(typeid(Util)) != nullptr;
+    lua_getfield(L, LUA_GLOBALSINDEX, "Util");
+    const bool plain = !bound && lua_istable(L, -1);
+    if (!plain) lua_pop(L, 1);
+    lua::Class<Util> cls(L, "Util");
+    if (plain) {
+        lua_getfield(L, LUA_GLOBALSINDEX, "Util");
+        lua_pushnil(L);
+        while (lua_next(L, -3)) {
+            lua_pushvalue(L, -2);
+            lua_rawget(L, -4);
+            const bool taken = !lua_isnil(L, -1);
+            lua_pop(L, 1);
+            if (taken) {
+                lua_pop(L, 1);
+                continue;
+            }
+            lua_pushvalue(L, -2);
+            lua_insert(L, -2);
+            lua_rawset(L, -4);
+        }
+        lua_pop(L, 2);
+    }
+    return cls;
+}
+
+void BindFiles(lua::Class<Util>& cls) {
+    using SV = std::string_view;
+    using OSV = std::optional<std::string_view>;
+    cls.StaticProperty("DataPath", &Util::DataPath)
+        .StaticProperty("DataZipPath", &Util::DataZipPath)
+        .Static("GetStreamingAssetUrl", &Util::GetStreamingAssetUrl)
+        .Static(
+            "BuildString", [](SV a, OSV b) { return Util::BuildString(a, b); },
+            [](SV a, SV b, OSV c) { return Util::BuildString(a, b, c); })
+        .Static("IsFileExist", &Util::IsFileExist)
+        .Static("GetFileText", &Util::GetFileText)
+        .Static("ReadAllText", &Util::ReadAllText)
+        .Static("ReadAllBytes", &Util::ReadAllBytes)
+        .Static("LoadData", &Util::LoadData)
+        .Static("GetFileSize", &Util::GetFileSize)
+        .Static("IsFileLocked", [](const std::string& file) { return Util::IsFileLocked(file); })
+        .Static("WriteFileLocked", &Util::WriteFileLocked)
+        .Static("CreateDir", &Util::CreateDir)
+        .Static("DeleteDir", &Util::DeleteDir)
+        .Static("CopyDirectory", &Util::CopyDirectory)
+        .Static("PathNormalize", &Util::PathNormalize)
+        .Static("md5", &Util::md5)
+        .Static("md5file", &Util::md5file)
+        .Static("Log", &Util::Log)
+        .Static("LogWarning", &Util::LogWarning)
+        .Static("LogError", &Util::LogError);
+}
+
+void BindAssets(lua::Class<Util>& cls) {
+    cls.Static("SaveTexture", &Util::SaveTexture)
+        .Static(
+            "LoadAsset",
+            [](const Bundle& b, const std::string& name) {
+                return lua::AnyAsset{Util::LoadAsset<Asset>(b, name)};
+            },
+            [](const Bundle& b, const std::string& name, const lua::Type& type) {
+                return lua::LoadAs(type, [&]<class T>() -> std::shared_ptr<Asset> {
+                    return Util::LoadAsset<T>(b, name);
+                });
+            })
+        .Static("LoadTemplateAsset", &Util::LoadTemplateAsset)
+        .Static("LoadTextureAsset", &Util::LoadTextureAsset)
+        .Static("LoadAudioClipAsset", &Util::LoadAudioClipAsset)
+        .Static("LoadSpriteAsset", &Util::LoadSpriteAsset)
+        .Static("Texture2Sprite", &Util::Texture2Sprite)
+        .Static("LoadTemplate", &Util::LoadTemplate)
+        .Static("LoadSprite", &Util::LoadSprite)
+        .Static("LoadTexture", &Util::LoadTexture)
+        .Static("LoadAudioClip", &Util::LoadAudioClip)
+        .Static("LoadMaterial", &Util::LoadMaterial)
+        .Static("ReleaseUnusedAssets", &Util::ReleaseUnusedAssets);
+}
+
+}  // namespace
+
+void BindUtil(lua_State* L) {
+    lua::Class<Util> cls = OpenUtil(L);
+    BindFiles(cls);
+    BindAssets(cls);
+}
+
+void RegisterUtilBindings() {
+    lua::Bindings::Add("util", &BindUtil);
+}
+
+}  // namespace reef

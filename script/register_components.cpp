@@ -1,0 +1,24 @@
+#include "script/register_components.h"
+
+#include "engine/component_registry.h"
+#include "script/binding/bindings.h"
+#include "script/drag_behaviour.h"
+#include "script/drop_behaviour.h"
+#include "script/lua_behaviour.h"
+#include "script/main.h"
+#include "script/pointer_event_listener.h"
+
+namespace reef {
+
+void RegisterScriptComponents() {
+    ComponentRegistry::Register<LuaBehaviour>("LuaBehaviour")
+        .Field("luaScriptName", &LuaBehaviour::luaScriptName)
+        .Field("data", &LuaBehaviour::data);
+    ComponentRegistry::Register<DragBehaviour>("DragBehaviour");
+    ComponentRegistry::Register<DropBehaviour>("DropBehaviour");
+    ComponentRegistry::Register<PointerEventListener>("PointerEventListener");
+    ComponentRegistry::Register<Main>("Main");
+    lua::Bindings::Add("script_components", &lua::BindScriptComponents);
+}
+
+}  // namespace reef

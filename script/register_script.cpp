@@ -1,0 +1,21 @@
+#include "script/register_script.h"
+
+#include "engine/component_registry.h"
+#include "script/binding/bindings.h"
+#include "script/lua_manager.h"
+#include "startup/facade.h"
+#include "startup/manager_factories.h"
+#include "startup/manager_name.h"
+
+namespace reef {
+
+void RegisterScriptHost() {
+    ComponentRegistry::Register<LuaManager>("LuaManager");
+    ComponentRegistry::Register<LuaLooper>("LuaLooper");
+    ManagerFactories::Define(ManagerName::Lua, [](Facade& f) -> Component* {
+        return f.AddManager<LuaManager>(ManagerName::Lua);
+    });
+    lua::Bindings::Add("script_host", &lua::BindScriptHost);
+}
+
+}  // namespace reef

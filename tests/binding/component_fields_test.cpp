@@ -1,0 +1,128 @@
+#include "script/binding/component_fields.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/component_registry.h"
+#include "engine/game_object.h"
+#include "engine/math.h"
+#include "engine/ui_color.h"
+#include "tests/binding/binding_fixture.h"
+
+namespace reef {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct Probe : Component {
+    std::string TypeName() const override { return "Probe"; }
+    int count = 1;
+    float speed = 0.5f;
+    std::string label = "field";
+    bool on = false;
+    Vector3 offset{1, 2, 3};
+    Color tint{1, 0, 0, 1};
+    std::vector<std::string> tags{"a"};
+    std::vector<Vector2> points;
+    std::map<std::string, int> limits{{"max", 9}};
+};
+struct OtherProbe : Probe {
+    std::string TypeName() const override { return "OtherProbe"; }
+};
+
+template <class T>
+void Describe(const char* name) {
+    ComponentRegistry::Register<T>(name)
+        .Field("count", &Probe::count)
+        .Field("speed", &Probe::speed)
+        .Field("label", &Probe::label)
+        .Field("on", &Probe::on)
+        .Field("offset", &Probe::offset)
+        .Field("tint", &Probe::tint, "Color")
+        .Field("tags", &Probe::tags)
+        .Field("points", &Probe::points)
+        .Field("limits", &Probe::limits);
+}
+
+class ComponentFieldsTest : public test::BindingTest {
+protected:
+    void SetUp() override {
+        BindingTest::SetUp();
+        Describe<Probe>("Probe");
+        Describe<OtherProbe>("OtherProbe");
+        // A hand-written property of a registered name wins over the field.
+        lua::BindRegisteredFields(
+            L(), lua::Class<Probe>(L(), "Probe").Base<Component>().Property("label", [](Probe&) {
+                return std::string("hand-written");
+            }));
+        probe = GameObject::Create("p")->AddComponent<Probe>();
+        lua::Push(L(), probe);
+        lua_setglobal(L(), "probe");
+    }
+    Probe* probe = nullptr;
+};
+
+TEST_F(ComponentFieldsTest, FieldsReadAsScriptValues) {
+    EXPECT_TRUE(Eval<bool>(R"(
+        return probe.count == 1 and probe.speed == 0.5 and probe.on == false
+           and probe.label == "hand-written"
+           and probe.offset.z == 3 and probe.offset.magnitude > 3.7
+           and probe.tint.r == 1 and probe.tint.a == 1 and getmetatable(probe.tint) == Color
+           and probe.tags[1] == "a" and #probe.points == 0 and probe.limits.max == 9
+    )"));
+}
+
+TEST_F(ComponentFieldsTest, WritesConvertBackAndBadValuesChangeNothing) {
+    Run(R"(
+        probe.count = 4
+        probe.speed = 2
+        probe.on = true
+        probe.offset = Vector3.New(7, 8, 9)
+        probe.tint = Color.New(0, 1, 0, 0.5)
+        probe.tags = {"x", "y"}
+        probe.points = {Vector2.New(1, 2), {x = 3}}
+        probe.limits = {min = 1}
+    )");
+    EXPECT_EQ(probe->count, 4);
+    EXPECT_EQ(probe->speed, 2);
+    EXPECT_TRUE(probe->on);
+    EXPECT_EQ(probe->offset, Vector3(7, 8, 9));
+    EXPECT_EQ(probe->tint, Color(0, 1, 0, 0.5f));
+    EXPECT_THAT(probe->tags, ElementsAre("x", "y"));
+    EXPECT_THAT(probe->points, ElementsAre(Vector2(1, 2), Vector2(3, 0)));
+    EXPECT_EQ(probe->limits, (std::map<std::string, int>{{"min", 1}}));
+    Run("probe.tags = {}");
+    EXPECT_TRUE(probe->tags.empty());
+
+    EXPECT_THAT(ErrorOf("probe.count = 2.5"),
+                HasSubstr("component 'Probe' field 'count' expects int"));
+    EXPECT_THAT(ErrorOf("probe.tags = {'ok', 3}"), HasSubstr("field 'tags'"));
+    EXPECT_THAT(ErrorOf("probe.on = 'yes'"), HasSubstr("field 'on' expects bool"));
+    EXPECT_THAT(ErrorOf("probe.label = 'x'"), HasSubstr("read-only"));
+    EXPECT_EQ(probe->count, 4);
+    EXPECT_TRUE(probe->tags.empty());
+
+    GameObject::DestroyImmediate(probe->gameObject());
+    EXPECT_THAT(ErrorOf("return probe.count"), HasSubstr("attempt to use a destroyed Probe"));
+}
+
+TEST_F(ComponentFieldsTest, EveryBoundRegisteredClassGetsItsFieldsOnce) {
+    lua::Class<OtherProbe>(L(), "OtherProbe").Base<Component>().Property("count", [](OtherProbe&) {
+        return 42;
+    });
+    // Probe has its fields already and the engine's Transform keeps its own properties.
+    EXPECT_EQ(lua::BindAllRegisteredFields(L()), 8);
+    EXPECT_EQ(lua::BindAllRegisteredFields(L()), 0);
+    lua::Push(L(), GameObject::Create("o")->AddComponent<OtherProbe>());
+    lua_setglobal(L(), "other");
+    EXPECT_TRUE(
+        Eval<bool>("return other.count == 42 and other.label == 'field' and other.tags[1] == 'a'"));
+}
+
+}  // namespace
+}  // namespace reef

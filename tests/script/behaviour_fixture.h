@@ -1,0 +1,134 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app_const.h"
+#include "engine/application.h"
+#include "engine/debug.h"
+#include "engine/input.h"
+#include "engine/loop.h"
+#include "engine/time.h"
+#include "engine/ui_canvas.h"
+#include "engine/ui_event_system.h"
+#include "engine/ui_graphic.h"
+#include "engine/ui_rect_transform.h"
+#include "engine/ui_registry.h"
+#include "engine/world.h"
+#include "script/binding/binding.h"
+#include "script/lua_manager.h"
+#include "script/register_components.h"
+#include "startup/app_facade.h"
+#include "startup/manager_name.h"
+#include "tests/support/temp_dir.h"
+
+namespace reef::test {
+
+// A registered "LuaManager" whose started state has the script components bound (so Util's call
+// helpers reach it), a screen-covering canvas with an event system, and the engine log
+// captured.
+class BehaviourTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainThread::Claim();
+        World::Get().Clear();
+        AppFacade::ResetForTests();
+        Time::Reset(std::make_shared<ManualClock>());
+        InputDriver::Reset();
+        AppConst::ResetToDefaults();
+        Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
+        Application::SetPersistentDataPath((dir / "persistent").string());
+        Screen::width = 800;
+        Screen::height = 600;
+        RegisterUiComponents();
+        RegisterScriptComponents();
+        listener_ = Debug::AddMainThreadListener(
+            [this](const std::string& m, const std::string&, LogType t) {
+                logged.push_back({t, m});
+            });
+        // The script host as the manager "LuaManager", with its state started but no game
+        // scripts run.
+        manager = GameObject::Create("Scripts")->AddComponent<LuaManager>();
+        state = manager->lua.get();
+        state->Start();
+        AppFacade::Instance().AddManager(ManagerName::Lua, manager);
+
+        GameObject::Create("EventSystem")->AddComponent<EventSystem>();
+        canvas = GameObject::Create("Canvas");
+        RectTransform::Ensure(canvas);
+        canvas->AddComponent<Canvas>();
+        canvas->AddComponent<GraphicRaycaster>();
+    }
+    void TearDown() override {
+        World::Get().Clear();  // closes the state too
+        AppFacade::ResetForTests();
+        InputDriver::Reset();
+        Debug::RemoveListener(listener_);
+        AppConst::ResetToDefaults();
+        Screen::width = 1280;
+        Screen::height = 720;
+    }
+
+    lua_State* L() const { return state->L(); }
+    void Run(const std::string& code) { state->DoString(code, "=test"); }
+    template <class R>
+    R Eval(const std::string& code) {
+        return state->Eval<R>(code);
+    }
+    // Hands a scene object to the scripts as the global `name`.
+    void SetGlobal(const char* name, Object* obj) {
+        lua::PushHandle(L(), obj);
+        lua_setglobal(L(), name);
+    }
+    // The registry's sequence length: grows only when more references are alive at once.
+    int RegistrySize() const { return int(lua_objlen(L(), LUA_REGISTRYINDEX)); }
+    std::vector<std::string> Logged(LogType type) const {
+        std::vector<std::string> out;
+        for (auto& [t, m] : logged)
+            if (t == type) out.push_back(m);
+        return out;
+    }
+
+    // A box with an image, its lower left corner at (x, y) of the parent's lower left corner.
+    GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
+                    float h) {
+        auto* go = GameObject::Create(name);
+        go->SetParent(parent ? parent : canvas);
+        auto* rt = RectTransform::Ensure(go);
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+        rt->anchoredPosition = {x, y};
+        rt->sizeDelta = {w, h};
+        go->AddComponent<Image>();
+        return go;
+    }
+    static void Frame() { Loop::Step(1.0 / 30); }
+    static void Down(float x, float y) {
+        InputDriver::PointerDown(0, {x, y});
+        Frame();
+    }
+    static void Move(float x, float y) {
+        InputDriver::PointerMove(0, {x, y});
+        Frame();
+    }
+    static void Up(float x, float y) {
+        InputDriver::PointerUp(0, {x, y});
+        Frame();
+    }
+    static void Tap(float x, float y) {
+        Down(x, y);
+        Up(x, y);
+    }
+
+    TempDir dir;
+    LuaManager* manager = nullptr;
+    lua::State* state = nullptr;
+    GameObject* canvas = nullptr;
+    std::vector<std::pair<LogType, std::string>> logged;
+
+private:
+    int listener_ = 0;
+};
+
+}  // namespace reef::test

@@ -1,0 +1,445 @@
+#include "script/lua_manager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "script/binding/lua_engine.h"
+#include "tests/script/script_host_fixture.h"
+
+namespace reef::test {
+namespace {
+
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+using LuaManagerTest = ScriptHostTest;
+
+std::string BaseScripts() {
+    return lua::BaseScriptDir() + "/?.lua";
+}
+
+TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
+    struct Case {
+        bool updateMode;
+        std::vector<std::string> paths;
+        bool devLine;
+    };
+    const std::string framework = AppConst::FrameworkRoot();
+    const Case cases[] = {
+        {true, {BaseScripts(), dir.str() + "/persistent/StreamingAssets/?.lua"}, false},
+        {false, {BaseScripts(), framework + "/Lua/?.lua"}, true},
+    };
+    for (const Case& c : cases) {
+        AppConst::UpdateMode = c.updateMode;
+        logged.clear();
+        LuaManager* m = host->AddComponent<LuaManager>();
+        ASSERT_TRUE(m->lua);
+        EXPECT_EQ(m->loader->searchPaths, c.paths) << c.updateMode;
+        std::vector<std::string> expected = {"LuaManager init : ",
+                                             "LuaManager init : rootPath " + framework};
+        if (c.devLine)
+            expected.push_back("2222222222----------------LuaManager init : rootPath " + framework);
+        EXPECT_EQ(Logged(LogType::Log), expected);
+        EXPECT_FALSE(m->started());
+        GameObject::DestroyImmediate(m);
+    }
+}
+
+TEST_F(LuaManagerTest, InitStartRunsTheEntryAndDrivesFrames) {
+    Script("Main.lua", R"(
+        require "game.Clock"
+        function Main() Hit("Main"); started = true end
+        function OnLevelWasLoaded(level) Hit("level " .. level) end
+    )");
+    Script("game/Clock.lua", R"(
+        frames, late, fixed, lastDt = 0, 0, 0, 0
+        function Update(dt, unscaled) frames = frames + 1; lastDt = unscaled end
+        function LateUpdate() late = late + 1 end
+        function FixedUpdate(step) fixed = fixed + 1; fixedStep = step end
+    )");
+    LuaManager* m = AddManager();
+    ASSERT_TRUE(m->InitStart()) << m->startError();
+    EXPECT_EQ(Hits()["Main"], 1);
+    EXPECT_TRUE(m->started());
+    ASSERT_TRUE(m->loop);
+    EXPECT_TRUE(m->loop->running());
+    EXPECT_THAT(Logged(LogType::Log), Contains("LuaManager InitStart!!!!--------"));
+    EXPECT_THAT(Errors(), IsEmpty());
+
+    Frame(0.05);
+    Frame(0.05);
+    EXPECT_EQ(m->lua->Eval<int>("return frames"), 2);
+    EXPECT_EQ(m->lua->Eval<int>("return late"), 2);
+    EXPECT_GE(m->lua->Eval<int>("return fixed"), 4);
+    EXPECT_NEAR(m->lua->Eval<double>("return lastDt"), 0.05, 1e-6);
+    EXPECT_NEAR(m->lua->Eval<double>("return fixedStep"), 0.02, 1e-6);
+
+    m->OnLevelLoaded(3);
+    EXPECT_EQ(Hits()["level 3"], 1);
+}
+
+TEST_F(LuaManagerTest, BundleModeOpensTheListedBundlesAndResetReopensThem) {
+    AppConst::LuaBundleMode = true;
+    Bundle("lua", {{"luabundle.txt", "lua_a_b\r\nlua_ui\n\nlua_missing\n"},
+                   {"Main.lua",
+                    "require 'A.B.Cat'; require 'ui.Panel'; function Main() Hit('Main') end"}});
+    Bundle("lua_a_b", {{"Cat.lua", "Hit('Cat')"}});
+    Bundle("lua_ui", {{"Panel.lua", "Hit('Panel')"}});
+    LuaManager* m = AddManager();
+    ASSERT_TRUE(m->InitStart()) << m->startError();
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"Cat", 1}, {"Main", 1}, {"Panel", 1}}));
+    // A listed bundle that is missing is reported; the others are open.
+    EXPECT_THAT(Errors(), ElementsAre("load fail lua_missing",
+                                      HasSubstr("'OnLevelWasLoaded' does not exist")));
+    EXPECT_THAT(Logged(LogType::Log),
+                AllOf(Contains("----InitLuaBundle-----"),
+                      Contains("----11111111111111111111-----" + Util::DataPath()),
+                      Contains("----222222222222222222-----" + Util::DataPath())));
+    EXPECT_TRUE(m->IsLuaBundle("lua_a_b"));
+    EXPECT_TRUE(m->IsLuaBundle("lua"));
+    EXPECT_FALSE(m->IsLuaBundle("LUA_A_B"));
+    EXPECT_FALSE(m->IsLuaBundle("lua_missing"));
+
+    std::shared_ptr<AssetBundle> before = m->loader->zipMap.at("lua_a_b");
+    m->ResetLua();
+    EXPECT_FALSE(before->isOpen());
+    ASSERT_TRUE(m->loader);
+    std::shared_ptr<AssetBundle> after = m->loader->zipMap.at("lua_a_b");
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(after->isOpen());
+    EXPECT_EQ(Hits()["Main"], 2);
+    EXPECT_EQ(Hits()["Cat"], 2);
+    EXPECT_TRUE(m->started());
+    Frame();
+    EXPECT_TRUE(m->loop && m->loop->running());
+    EXPECT_EQ(host->GetComponents<LuaLooper>().size(), 1u);
+}
+
+TEST_F(LuaManagerTest, StartStopsWithAClearError) {
+    struct Case {
+        const char* name;
+        bool bundleMode;
+        std::vector<std::pair<std::string, std::string>> rootBundle;  // none: no root bundle
+        std::string main;
+        std::vector<std::string> errors;  // substrings, one per logged error
+    };
+    const Case cases[] = {
+        {"root bundle missing", true, {}, "", {"load fail lua", "\"lua\" cannot be opened"}},
+        {"no bundle list",
+         true,
+         {{"Main.lua", "function Main() Hit('Main') end"}},
+         "",
+         {"holds no luabundle.txt"}},
+        {"no Main",
+         false,
+         {},
+         "x = 1",
+         {"'OnLevelWasLoaded' does not exist", "'Main' does not exist",
+          "no global function \"Main\""}},
+        {"error in Main",
+         false,
+         {},
+         "function OnLevelWasLoaded() end\nfunction Main()\n  error('boom')\nend",
+         {"Main.lua:3: boom\nstack traceback:"}},
+        {"syntax error", false, {}, "function Main(", {"Main.lua:1:"}},
+        {"module missing",
+         false,
+         {},
+         "require 'net.Proto'\nfunction Main() end",
+         {"module 'net.Proto' not found"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        World::Get().Clear();
+        AppFacade::ResetForTests();
+        std::filesystem::remove_all(Util::DataPath());
+        std::filesystem::create_directories(Util::DataPath());
+        host = GameObject::Create("GameManager");
+        Hits().clear();
+        AppConst::LuaBundleMode = c.bundleMode;
+        if (!c.rootBundle.empty()) Bundle("lua", c.rootBundle);
+        if (!c.main.empty()) Script("Main.lua", c.main);
+        LuaManager* m = AddManager();
+        logged.clear();
+
+        EXPECT_FALSE(m->InitStart());
+        EXPECT_FALSE(m->started());
+        EXPECT_FALSE(m->startError().empty());
+        EXPECT_FALSE(m->loop);
+        EXPECT_EQ(host->GetComponent<LuaLooper>(), nullptr);
+        EXPECT_EQ(Hits()["Main"], 0);
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), c.errors.size()) << ::testing::PrintToString(errors);
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            EXPECT_THAT(errors[i], HasSubstr(c.errors[i]));
+    }
+}
+
+TEST_F(LuaManagerTest, AMissingModuleListsThePlacesSearched) {
+    Script("Main.lua", "require 'net.Proto'");
+    LuaManager* m = AddManager();
+    EXPECT_FALSE(m->InitStart());
+    EXPECT_THAT(m->startError(),
+                AllOf(HasSubstr("no file '" + lua::BaseScriptDir() + "/net/Proto.lua'"),
+                      HasSubstr("no file '" + Util::DataPath() + "/net/Proto.lua'")));
+
+    // In bundle mode: the bundle the module would come from.
+    m->Close();
+    AppConst::LuaBundleMode = true;
+    Bundle("lua", {{"luabundle.txt", ""}, {"Main.lua", "require 'net.Proto'"}});
+    m->Init();
+    EXPECT_FALSE(m->InitStart());
+    EXPECT_THAT(m->startError(), HasSubstr("no script bundle 'lua_net' is open"));
+}
+
+TEST_F(LuaManagerTest, AddSearchPathTakesRootedFoldersOnce) {
+    LuaManager* m = AddManager();
+    const std::size_t n = m->loader->searchPaths.size();
+    m->AddSearchPath("/opt\\game\\Lua");
+    m->AddSearchPath("/opt/game/Lua/");
+    EXPECT_EQ(m->loader->searchPaths.size(), n + 1);
+    EXPECT_EQ(m->loader->searchPaths.back(), "/opt/game/Lua/?.lua");
+    EXPECT_THROW(m->AddSearchPath("relative/Lua"), Error);
+}
+
+class LuaCallsTest : public ScriptHostTest {
+protected:
+    void SetUp() override {
+        ScriptHostTest::SetUp();
+        Script("Main.lua", R"(
+            T = {}
+            function T.f() Hit("f") end
+            function T.g(a, b, c) Hit("g " .. tostring(a) .. " " .. tostring(b) .. " " .. tostring(c)) end
+            function T.boom() error("boom") end
+            function T.sum(a, b) return a + b, "ok" end
+            Game = {}
+            function Game.CheckApplicationQuit() Hit("quit") end
+            function Main() end
+        )");
+        m = AddManager();
+        ASSERT_TRUE(m->InitStart()) << m->startError();
+        logged.clear();
+    }
+    LuaManager* m = nullptr;
+};
+
+TEST_F(LuaCallsTest, CallFunctionLogsWhatItCallsAndMisses) {
+    m->CallFunction("T.f");
+    m->CallFunction("T.g", 1, std::string("a"));
+    m->CallFunction("T.g", true, 2.5, "x");
+    m->CallFunctionNoRet("T.g", 7, 8);
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{
+                          {"f", 1}, {"g 1 a nil", 1}, {"g true 2.5 x", 1}, {"g 7 8 nil", 1}}));
+    EXPECT_THAT(Logged(LogType::Log),
+                ElementsAre("CallFunction ----------:T.f", "CallFunction---funname:T.g",
+                            "CallFunction---funname:T.g"));
+    EXPECT_THAT(Errors(), IsEmpty());
+
+    logged.clear();
+    m->CallFunction("T.nope");
+    m->CallFunction("T.nope", 1);
+    m->CallFunctionNoRet("Nobody.nope", 1, 2);
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'T.nope' does not exist"),
+                                      HasSubstr("'T.nope' does not exist"),
+                                      "LuaManager CallFunction func is null funcName = T.nope",
+                                      HasSubstr("'Nobody.nope' does not exist"),
+                                      "LuaManager CallFunctionNoRet func is null funcName = "
+                                      "Nobody.nope"));
+
+    auto results = m->CallFunction("T.sum", std::vector<lua::Value>{2, 3});
+    ASSERT_TRUE(results);
+    ASSERT_EQ(results->size(), 2u);
+    EXPECT_EQ((*results)[0].AsNumber(), 5);
+    EXPECT_EQ((*results)[1].AsString(), "ok");
+    EXPECT_EQ(m->CallFunction("T.none", std::vector<lua::Value>{}), std::nullopt);
+
+    EXPECT_TRUE(m->GetFunction("T.f"));
+    logged.clear();
+    EXPECT_FALSE(m->GetLuaFunction("T.none", false));
+    EXPECT_THAT(logged, IsEmpty());
+
+    // Without a state: the first log line, nothing else.
+    m->Close();
+    logged.clear();
+    m->CallFunction("T.f", 1);
+    EXPECT_THAT(Logged(LogType::Log), ElementsAre("CallFunction---funname:T.f"));
+    EXPECT_THAT(Errors(), IsEmpty());
+    EXPECT_FALSE(m->GetFunction("T.f"));
+}
+
+TEST_F(LuaCallsTest, FunctionsInheritedThroughMetatablesAreFound) {
+    m->lua->DoString(R"(
+        local Base = {h = function(a) Hit("h " .. tostring(a)) end}
+        Panel = setmetatable({}, {__index = Base})
+        Proxy = setmetatable({}, {__index = function(_, k) return {k = function() Hit("k") end} end})
+    )",
+                     "=test");
+    m->CallFunction("Panel.h", 1);
+    Util::CallMethod("Panel", "h");
+    m->CallFunction("Proxy.any.k", 2);
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"h 1", 1}, {"h nil", 1}, {"k", 1}}));
+    m->CallFunction("T.f.x", 1);  // a function on the way is not a table
+    EXPECT_EQ(Hits()["f"], 0);
+    EXPECT_THAT(Errors(), Contains("LuaManager CallFunction func is null funcName = T.f.x"));
+}
+
+TEST_F(LuaCallsTest, ScriptErrorsReachTheCallerWithTheirTraceback) {
+    try {
+        m->CallFunction("T.boom", 1);
+        FAIL() << "no ScriptError";
+    } catch (const ScriptError& e) {
+        EXPECT_THAT(e.message(), AllOf(HasSubstr("Main.lua:5:"), HasSubstr("boom")));
+        EXPECT_THAT(e.traceback(), AllOf(StartsWith("stack traceback:"), HasSubstr("Main.lua:5")));
+    }
+    m->CallFunction("T.f");  // the state goes on
+    EXPECT_EQ(Hits()["f"], 1);
+}
+
+// Calls a script function from its frame event.
+class Caller : public Component {
+public:
+    std::string TypeName() const override { return "Caller"; }
+    int frames = 0;
+    void Update() override {
+        ++frames;
+        Util::CallMethod("T", "boom");
+    }
+};
+
+TEST_F(LuaCallsTest, AScriptErrorInAFrameEventIsLoggedAndTheLoopGoesOn) {
+    auto* caller = GameObject::Create("caller")->AddComponent<Caller>();
+    Frame();
+    Frame();
+    EXPECT_EQ(caller->frames, 2);
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_THAT(errors[0], AllOf(HasSubstr("Caller.Update"), HasSubstr("Main.lua:5: boom"),
+                                 HasSubstr("stack traceback:")));
+}
+
+TEST_F(LuaCallsTest, UtilCallsGoThroughTheRegisteredManager) {
+    Util::CallMethod("Game", "CheckApplicationQuit");
+    Util::CallMethod("T", "g", 1, 2, 3);
+    EXPECT_EQ(Hits()["quit"], 1);
+    EXPECT_EQ(Hits()["g 1 2 3"], 1);
+    EXPECT_THAT(Logged(LogType::Log),
+                ElementsAre("CallFunction ----------:Game.CheckApplicationQuit",
+                            "CallFunction---funname:T.g"));
+
+    EXPECT_TRUE(Util::GetFunction("T.f"));
+    EXPECT_TRUE(Util::GetLuaFuncion("T", "f"));
+    Util::CallLuaMethod("T", "f");
+    EXPECT_EQ(Hits()["f"], 1);
+    logged.clear();
+    EXPECT_FALSE(Util::GetFunction("T.none", false));
+    Util::CallLuaMethod("T", "none", false);
+    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_FALSE(Util::GetLuaFuncion("T", "none"));
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'T.none' does not exist")));
+
+    // Without the manager nothing is called or found.
+    AppFacade::ResetForTests();
+    Util::CallMethod("Game", "CheckApplicationQuit");
+    Util::CallLuaMethod("T", "f");
+    EXPECT_EQ(Hits()["quit"], 1);
+    EXPECT_EQ(Hits()["f"], 1);
+    EXPECT_FALSE(Util::GetFunction("T.f"));
+    EXPECT_FALSE(Util::GetLuaFuncion("T", "f"));
+}
+
+TEST_F(LuaCallsTest, ScriptsSeeTheHostClasses) {
+    m->lua->DoString(R"(
+        local mgr = LuaHelper.GetLuaManager()
+        assert(mgr ~= nil and mgr:IsLuaBundle("lua") == false)
+        assert(LuaHelper.GetSoundManager() == nil)
+        Util.CallMethod("T", "g", "a", nil, 3)
+        Util.CallMethod("T", "f")
+        assert(Util.GetFunction("T.none", false) == nil)
+        assert(type(Util.GetLuaFuncion("T", "f")) == "function")
+        local results = mgr:CallFunction("T.sum", {4, 5})
+        assert(results[1] == 9 and results[2] == "ok")
+        local t = mgr:NewTable(0, 2)
+        assert(type(t) == "table")
+        got = {}
+        LuaHelper.OnJsonCallFunc('{"a":"\195\169"}', function(s) got.json = s end)
+        LuaHelper.OnCallLuaFunc("a\0b", function(s) got.bytes = s end)
+        LuaHelper.OnCallLuaFunc("xy", nil)
+    )",
+                     "=test");
+    EXPECT_EQ(Hits()["g a nil 3"], 1);
+    EXPECT_EQ(Hits()["f"], 1);
+    EXPECT_EQ(m->lua->Eval<std::string>("return got.json"), "{\"a\":\"\xc3\xa9\"}");
+    EXPECT_EQ(m->lua->Eval<std::string>("return got.bytes"), std::string("a\0b", 3));
+    EXPECT_THAT(Logged(LogType::Warning),
+                ElementsAre("OnJsonCallback data:>>{\"a\":\"\xc3\xa9\"} lenght:>>9",
+                            "OnCallLuaFunc length:>>3", "OnCallLuaFunc length:>>2"));
+}
+
+TEST_F(LuaCallsTest, CloseAndReloadFromAScriptWaitForTheDispatcher) {
+    m->lua->DoString("LuaHelper.GetLuaManager():Close()", "=test");
+    ASSERT_TRUE(m->lua);  // not under the running script
+    Frame();
+    EXPECT_FALSE(m->lua);
+    EXPECT_FALSE(m->started());
+
+    m->Init();
+    ASSERT_TRUE(m->InitStart());
+    m->lua->DoString("function T.reload() LuaHelper.GetLuaManager():ReloadAll() end", "=test");
+    lua::State* before = m->lua.get();
+    m->CallFunction("T.reload");
+    EXPECT_EQ(m->lua.get(), before);
+    Frame();
+    ASSERT_TRUE(m->lua);
+    EXPECT_NE(m->lua.get(), before);
+    EXPECT_TRUE(m->started());
+    EXPECT_FALSE(m->lua->GetFunction("T.reload", false));  // a fresh state
+
+    m->ReloadAllCor();
+    EXPECT_EQ(MainThreadDispatcher::pendingCount(), 1u);
+    Frame();
+    EXPECT_TRUE(m->started());
+}
+
+TEST_F(LuaCallsTest, SceneLoadErrorsAreLogged) {
+    m->lua->DoString("function OnLevelWasLoaded(level) error('bad level ' .. level) end", "=lvl");
+    m->levelLoaded = m->lua->GetFunction("OnLevelWasLoaded");
+    m->OnLevelLoaded(2);
+    EXPECT_THAT(Errors(),
+                ElementsAre(AllOf(HasSubstr("bad level 2"), HasSubstr("stack traceback"))));
+    m->Close();
+    m->OnLevelLoaded(3);  // nothing left to report to
+}
+
+TEST_F(ScriptHostTest, UtilCallsMergeIntoAnExistingUtilTable) {
+    // Another module's binding stored a plain table under "Util" before this one ran.
+    lua::Bindings::Clear();
+    lua::Bindings::Add("plain util", [](lua_State* L) {
+        lua_newtable(L);
+        lua_pushcfunction(L, [](lua_State* L) {
+            lua_pushliteral(L, "other");
+            return 1;
+        });
+        lua_setfield(L, -2, "Other");
+        lua_setglobal(L, "Util");
+    });
+    RegisterScriptHost();
+    LuaManager* m = AddManager();
+    EXPECT_EQ(m->lua->Eval<std::string>("return Util.Other()"), "other");
+    EXPECT_EQ(m->lua->Eval<std::string>("return type(Util.CallMethod)"), "function");
+
+    // A binding that opens the class again adds to it.
+    lua::Class<Util>(m->lua->L(), "Util").Static("Added", [] { return 1; });
+    EXPECT_EQ(m->lua->Eval<std::string>("return Util.Other() .. Util.Added()"), "other1");
+    EXPECT_EQ(m->lua->Eval<std::string>("return type(Util.GetLuaFuncion)"), "function");
+}
+
+}  // namespace
+}  // namespace reef::test

@@ -1,0 +1,82 @@
+#include "script/lua_util.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/app_const.h"
+#include "core/lua_core.h"
+#include "engine/application.h"
+#include "script/util.h"
+#include "tests/binding/binding_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace reef {
+namespace {
+
+using ::testing::HasSubstr;
+
+class LuaUtilTest : public test::BindingTest {
+protected:
+    void SetUp() override {
+        BindingTest::SetUp();
+        AppConst::ResetToDefaults();
+        Application::SetPlatform(RuntimePlatform::LinuxPlayer);
+        Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
+        Application::SetPersistentDataPath((dir / "persistent").string());
+        BindCore(L());
+    }
+    void TearDown() override {
+        AppConst::ResetToDefaults();
+        BindingTest::TearDown();
+    }
+    void SetGlobal(const char* name, const std::string& value) {
+        lua::Push(L(), value);
+        lua_setglobal(L(), name);
+    }
+    test::TempDir dir;
+};
+
+TEST_F(LuaUtilTest, PathsDigestsAndText) {
+    BindUtil(L());
+    EXPECT_EQ(Eval<std::string>("return Util.PathNormalize([[a\\b//c///d]])"), "a/b/c//d");
+    EXPECT_EQ(Eval<std::string>("return Util.md5('abc')"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(
+        Eval<std::string>("return Util.BuildString('a', nil) .. Util.BuildString('a', 'b') "
+                          ".. Util.BuildString('x', 'y', nil) .. Util.BuildString('1', '2', '3')"),
+        "aabx123");
+
+    EXPECT_EQ(Eval<std::string>("return Util.DataPath"), Util::DataPath());
+    EXPECT_EQ(Eval<std::string>("return Util.DataZipPath"), Util::DataZipPath());
+    Run("AppConst.UpdateMode = false");
+    EXPECT_EQ(Eval<std::string>("return Util.DataPath"), Application::streamingAssetsPath());
+    EXPECT_THAT(ErrorOf("Util.DataPath = 'x'"), HasSubstr("read-only"));
+}
+
+TEST_F(LuaUtilTest, FilesAreByteStrings) {
+    BindUtil(L());
+    const std::string bytes("\0\x01\xff text\r\n", 10);
+    SetGlobal("path", dir.Write("data/blob.bin", bytes).string());
+    EXPECT_EQ(Eval<std::string>("return Util.ReadAllBytes(path)"), bytes);
+    EXPECT_EQ(Eval<int>("return Util.GetFileSize(path)"), 10);
+
+    Run("Util.WriteFileLocked(path .. '.copy', Util.ReadAllBytes(path))");
+    EXPECT_EQ(test::ReadFile(dir / "data/blob.bin.copy"), bytes);
+    EXPECT_TRUE(Eval<bool>(
+        "return Util.LoadData('absent.bin') == nil and Util.ReadAllText(path .. '.none') == nil "
+        "and Util.IsFileExist(path) and not Util.IsFileLocked(path)"));
+    EXPECT_THAT(ErrorOf("Util.GetFileText(path .. '.none')"), HasSubstr(".none"));
+}
+
+// Other bindings open the same Util class; a plain Util table made before it is kept too.
+TEST_F(LuaUtilTest, EveryBindingAddsToOneUtilTable) {
+    Run("Util = {Early = function() return 'early' end, md5 = 'plain'}");
+    BindUtil(L());
+    lua::Class<Util>(L(), "Util").Static("Late", [] { return std::string("late"); });
+    EXPECT_EQ(Eval<std::string>("return Util.Early() .. Util.Late() .. Util.md5('')"),
+              "earlylated41d8cd98f00b204e9800998ecf8427e");
+}
+
+}  // namespace
+}  // namespace reef

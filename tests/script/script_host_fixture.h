@@ -1,0 +1,112 @@
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app_const.h"
+#include "engine/application.h"
+#include "engine/asset_bundle_writer.h"
+#include "engine/debug.h"
+#include "engine/game_object.h"
+#include "engine/loop.h"
+#include "engine/time.h"
+#include "engine/world.h"
+#include "script/binding/bindings.h"
+#include "script/binding/class.h"
+#include "script/lua_manager.h"
+#include "script/register_script.h"
+#include "script/util.h"
+#include "startup/app_facade.h"
+#include "startup/main_thread_dispatcher.h"
+#include "startup/manager_factories.h"
+#include "tests/support/temp_dir.h"
+
+namespace reef::test {
+
+// Counts calls of the script function Hit(name) per name, for checks across state resets.
+inline std::map<std::string, int>& Hits() {
+    static std::map<std::string, int> hits;
+    return hits;
+}
+
+// Fresh folders (UpdateMode on: the data folder is <persistent>/StreamingAssets), a
+// "GameManager" object with the main-thread dispatcher, the script host registered, and the
+// engine log recorded.
+class ScriptHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainThread::Claim();
+        Time::Reset(std::make_shared<ManualClock>());
+        World::Get().Clear();
+        AppConst::ResetToDefaults();
+        AppFacade::ResetForTests();
+        MainThreadDispatcher::Clear();
+        Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
+        Application::SetPersistentDataPath((dir / "persistent").string());
+        std::filesystem::create_directories(Util::DataPath());
+        Hits().clear();
+        lua::Bindings::Clear();
+        lua::Bindings::Add("test", [](lua_State* L) {
+            lua_pushcfunction(L, [](lua_State* L) {
+                ++Hits()[luaL_checkstring(L, 1)];
+                return 0;
+            });
+            lua_setglobal(L, "Hit");
+        });
+        RegisterScriptHost();
+        listener_ = Debug::AddMainThreadListener(
+            [this](const std::string& m, const std::string& stack, LogType t) {
+                logged.push_back({t, stack.empty() ? m : m + "\n" + stack});
+            });
+        host = GameObject::Create("GameManager");
+        host->AddComponent<MainThreadDispatcher>();
+    }
+    void TearDown() override {
+        World::Get().Clear();
+        Debug::RemoveListener(listener_);
+        AppFacade::ResetForTests();
+        MainThreadDispatcher::Clear();
+        ManagerFactories::Clear();
+        lua::Bindings::Clear();
+        AppConst::ResetToDefaults();
+    }
+
+    // A loose script in the data folder.
+    void Script(const std::string& name, const std::string& code) {
+        dir.Write("persistent/StreamingAssets/" + name, code);
+    }
+    // A script bundle in the data folder.
+    void Bundle(const std::string& name, std::vector<std::pair<std::string, std::string>> assets) {
+        AssetBundleWriter w;
+        for (auto& [file, bytes] : assets) w.Add(file, bytes);
+        w.WriteFile(std::filesystem::path(Util::DataPath()) / name, AppConst::binKey);
+    }
+    // The manager as the start-up command adds it (Init runs).
+    LuaManager* AddManager() { return AppFacade::Instance().AddManager<LuaManager>("LuaManager"); }
+
+    void Frame(double dt = 0.05) { Loop::Step(dt); }
+
+    std::vector<std::string> Logged(LogType type) const {
+        std::vector<std::string> out;
+        for (auto& [t, m] : logged)
+            if (t == type) out.push_back(m);
+        return out;
+    }
+    std::vector<std::string> Errors() const {
+        auto out = Logged(LogType::Error);
+        for (auto& m : Logged(LogType::Exception)) out.push_back(m);
+        return out;
+    }
+
+    TempDir dir;
+    GameObject* host = nullptr;
+    std::vector<std::pair<LogType, std::string>> logged;
+
+private:
+    int listener_ = 0;
+};
+
+}  // namespace reef::test
