@@ -1,6 +1,7 @@
 -- The sample game's entry. The host runs this file once the scripts start, then calls Main();
 -- OnLevelWasLoaded(level) is called after every scene load.
 require "Game"
+require "Network"
 
 local function log(text, ...)
     if LOG then LOG.Log(text, ...) else print(text, ...) end
@@ -10,6 +11,7 @@ function Main()
     log("Main: the sample game's scripts are running")
     Game.started = true
     require("HallPanel").Open()
+    Network.Connect()
 end
 
 function OnLevelWasLoaded(level)
