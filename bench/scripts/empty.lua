@@ -1,0 +1,1 @@
+-- Returns as soon as the scripts' Main has run: `reef script` then exits 0.
