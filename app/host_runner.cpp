@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "boot/game_manager.h"
+#include "boot/lua_boot.h"
 #include "core/lua_core.h"
 #include "core/settings.h"
 #include "crypto/crypto_prefs.h"
@@ -53,7 +54,8 @@ namespace fs = std::filesystem;
 namespace {
 const char* kDevSettings = REEF_SOURCE_DIR "/game/settings.dev.json";
 const char* kSampleData = REEF_SAMPLE_DATA;  // built from game/ by the sample_game target
-constexpr double kFastFrame = 1.0 / 30;      // --fast: the frame time on a manual clock
+const char* kSampleAndroidData = REEF_SAMPLE_ANDROID_DATA;  // its Android layout
+constexpr double kFastFrame = 1.0 / 30;  // --fast: the frame time on a manual clock
 
 extern "C" void OnSignal(int) {
     Application::Quit();
@@ -67,8 +69,10 @@ std::optional<RuntimePlatform> ParsePlatform(const std::string& name) {
 }
 
 // The packaged folder; a game folder holding "StreamingAssets" is accepted for it.
-fs::path ResolveDataDir(const std::string& given) {
-    fs::path p = given.empty() ? fs::path(kSampleData) : fs::path(given);
+fs::path ResolveDataDir(const std::string& given, const std::string& platform) {
+    fs::path p = !given.empty()          ? fs::path(given)
+                 : platform == "android" ? fs::path(kSampleAndroidData)
+                                         : fs::path(kSampleData);
     if (p.filename() != "StreamingAssets" && fs::is_directory(p / "StreamingAssets"))
         p /= "StreamingAssets";
     return p;
@@ -95,7 +99,8 @@ HostOptions HostOptions::From(cli::Args& args) {
 
 const char* HostOptions::HelpText() {
     return "  --data DIR         the packaged data folder (named StreamingAssets, or a folder\n"
-           "                     holding one); default: the sample game\n"
+           "                     holding one); default: the sample game (with --platform\n"
+           "                     android its Android layout, which extracts on first run)\n"
            "  --persistent DIR   the writable data folder; default: $XDG_DATA_HOME/reef/<game>\n"
            "                     (~/.local/share/reef/<game>), <game> being the folder that\n"
            "                     holds StreamingAssets\n"
@@ -117,7 +122,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     if (o.fast) Time::Reset(std::make_shared<ManualClock>());
     Debug::SetEcho(o.quiet ? Debug::Echo::Errors : Debug::Echo::All);
 
-    fs::path data = ResolveDataDir(o.dataDir);
+    fs::path data = ResolveDataDir(o.dataDir, o.platform);
     if (!fs::is_directory(data)) {
         std::fprintf(stderr, "reef: the data folder %s does not exist\n", data.c_str());
         return 2;
@@ -172,6 +177,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     RegisterNetBindings();
     RegisterPaths();
     RegisterBoot();
+    RegisterBootBindings();
     // The sample game's screen templates ("Prefabs/HallPanel", ...): the runner's built-in set.
     Resources::AddFolder(REEF_SOURCE_DIR "/game/Resources");
 

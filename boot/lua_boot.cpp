@@ -1,0 +1,32 @@
+#include "boot/lua_boot.h"
+
+#include "boot/game_manager.h"
+#include "script/binding/bindings.h"
+#include "script/binding/class.h"
+
+namespace reef {
+
+void BindBoot(lua_State* L) {
+    lua::Class<GameManager>(L, "GameManager")
+        .Base<Component>()
+        .StaticField("initialize", &GameManager::initialize)
+        .StaticField("isUpdateModulChange", &GameManager::isUpdateModulChange)
+        .Static("LoadFromFile", &GameManager::LoadFromFile)
+        .Static("LoadAndDecode", &GameManager::LoadAndDecode)
+        .Static("GetBuffKeyLen", &GameManager::GetBuffKeyLen)
+        .Method("ExtractFile",
+                [](GameManager& gm, std::string localPath, std::string writePath) {
+                    gm.StartCoroutine(
+                        GameManager::ExtractFile(std::move(localPath), std::move(writePath)));
+                })
+        .Method("RequestUpdateUrl", &GameManager::RequestUpdateUrl)
+        .Method("RequestStopServerState", &GameManager::RequestStopServerState)
+        .Method("OnInitialize", &GameManager::OnInitialize)
+        .Method("QuitGame", &GameManager::QuitGame);
+}
+
+void RegisterBootBindings() {
+    lua::Bindings::Add("boot", &BindBoot);
+}
+
+}  // namespace reef

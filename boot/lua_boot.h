@@ -1,0 +1,16 @@
+#pragma once
+// Script exposure of the boot manager:
+//   GameManager.initialize, GameManager.isUpdateModulChange   static flags, read and write
+//   GameManager.LoadFromFile(path), LoadAndDecode(path)       bundles past the 8-byte header
+//   GameManager.GetBuffKeyLen()                               8
+//   gm:ExtractFile(localPath, writePath)   starts the extraction routine on the manager
+//   gm:RequestUpdateUrl(), gm:RequestStopServerState(), gm:OnInitialize(), gm:QuitGame()
+#include "script/binding/lua_api.h"
+
+namespace reef {
+
+void BindBoot(lua_State* L);
+// Adds BindBoot to lua::Bindings as "boot".
+void RegisterBootBindings();
+
+}  // namespace reef
