@@ -15,22 +15,14 @@
 #include "engine/debug.h"
 #include "engine/error.h"
 #include "engine/prefs.h"
+#include "tests/support/random.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
 namespace {
 
+using test::RandomText;
 using test::TempDir;
-
-std::string RandomText(size_t n) {
-    static constexpr char kChars[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device rd;
-    std::uniform_int_distribution<size_t> pick(0, sizeof kChars - 2);
-    std::string s;
-    for (size_t i = 0; i < n; ++i) s.push_back(kChars[pick(rd)]);
-    return s;
-}
 
 std::vector<std::uint8_t> RandomBytes(size_t n) {
     std::random_device rd;
