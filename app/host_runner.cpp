@@ -29,6 +29,7 @@
 #include "log/lua_log.h"
 #include "net/lua_net.h"
 #include "net/register_net.h"
+#include "paths/lua_paths.h"
 #include "paths/register_paths.h"
 #include "resources/lua_resources.h"
 #include "resources/resource_manager.h"
@@ -176,6 +177,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     RegisterNet();
     RegisterNetBindings();
     RegisterPaths();
+    RegisterPathsBindings();
     RegisterBoot();
     RegisterBootBindings();
     // The sample game's screen templates ("Prefabs/HallPanel", ...): the runner's built-in set.

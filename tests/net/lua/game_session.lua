@@ -21,6 +21,14 @@ function Network.OnSocket(code, buffer)
     end
 end
 
+-- The sample game's own Network module tried its server when Main ran; let that attempt end
+-- (its event comes here too) before this session starts.
+for _ = 1, 60 do
+    if #events > 0 then break end
+    coroutine.yield()
+end
+events = {}
+
 local net = LuaHelper.GetNetManager()
 assert(net, "no NetworkManager")
 AppConst.SocketAddress = "127.0.0.1"
