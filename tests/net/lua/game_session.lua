@@ -23,7 +23,7 @@ end
 
 -- The sample game's own Network module tried its server when Main ran; let that attempt end
 -- (its event comes here too) before this session starts.
-for _ = 1, 60 do
+for _ = 1, 600 do
     if #events > 0 then break end
     coroutine.yield()
 end
