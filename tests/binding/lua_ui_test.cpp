@@ -21,25 +21,19 @@
 #include "engine/ui_slider.h"
 #include "tests/binding/binding_fixture.h"
 
+#include "tests/support/ui_stage.h"
 namespace reef {
 namespace {
 
 using ::testing::HasSubstr;
 
 // A screen-size canvas with an event system, and the UI classes bound.
-class LuaUiTest : public test::BindingTest {
+class LuaUiTest : public test::BindingTest, public test::UiStage {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
         Time::Reset(std::make_shared<ManualClock>());
-        InputDriver::Reset();
-        Screen::width = 800;
-        Screen::height = 600;
-        GameObject::Create("EventSystem")->AddComponent<EventSystem>();
-        canvas_ = GameObject::Create("Canvas");
-        RectTransform::Ensure(canvas_);
-        canvas_->AddComponent<Canvas>();
-        canvas_->AddComponent<GraphicRaycaster>();
+        BuildStage(800, 600);
         lua::BindUi(L());
     }
     void TearDown() override {
@@ -70,8 +64,6 @@ protected:
         InputDriver::PointerUp(0, {x, y});
         Frame();
     }
-
-    GameObject* canvas_ = nullptr;
 };
 
 TEST_F(LuaUiTest, ClickListenersRunOnClicksAndGoWithTheButton) {

@@ -23,62 +23,22 @@
 #include "engine/ui_slider.h"
 #include "engine/world.h"
 
+#include "tests/support/ui_stage.h"
 namespace reef {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class UiControlsTest : public ::testing::Test {
+class UiControlsTest : public ::testing::Test, public test::UiStage {
 protected:
     void SetUp() override {
         MainThread::Claim();
         Time::Reset(std::make_shared<ManualClock>());
-        InputDriver::Reset();
-        Screen::width = 800;
-        Screen::height = 600;
-        GameObject::Create("EventSystem")->AddComponent<EventSystem>();
-        canvas_ = GameObject::Create("Canvas");
-        RectTransform::Ensure(canvas_);
-        canvas_->AddComponent<Canvas>();
-        canvas_->AddComponent<GraphicRaycaster>();
+        BuildStage(800, 600);
     }
-    void TearDown() override {
-        World::Get().Clear();
-        InputDriver::Reset();
-        Screen::width = 1280;
-        Screen::height = 720;
-    }
+    void TearDown() override { ClearStage(); }
 
-    // A box with an image, its lower left corner at (x, y) of the parent's lower left corner.
-    GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
-                    float h) {
-        auto* go = GameObject::Create(name);
-        go->SetParent(parent ? parent : canvas_);
-        auto* rt = RectTransform::Ensure(go);
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {x, y};
-        rt->sizeDelta = {w, h};
-        go->AddComponent<Image>();
-        return go;
-    }
-    static void Frame() { Loop::Step(1.0 / 30); }
-    static void Down(float x, float y) {
-        InputDriver::PointerDown(0, {x, y});
-        Frame();
-    }
-    static void Move(float x, float y) {
-        InputDriver::PointerMove(0, {x, y});
-        Frame();
-    }
-    static void Up(float x, float y) {
-        InputDriver::PointerUp(0, {x, y});
-        Frame();
-    }
-    static void Tap(float x, float y) {
-        Down(x, y);
-        Up(x, y);
-    }
     static void Key(KeyCode k) {
         InputDriver::KeyDown(k);
         InputDriver::KeyUp(k);
@@ -88,8 +48,6 @@ protected:
     static Vector3 TopLeft(GameObject* go) {
         return go->GetComponent<RectTransform>()->GetWorldCorners()[1];
     }
-
-    GameObject* canvas_ = nullptr;
 };
 
 TEST_F(UiControlsTest, SliderTakesItsValueFromThePointer) {

@@ -17,6 +17,7 @@
 #include "engine/ui_selectable.h"
 #include "engine/world.h"
 
+#include "tests/support/ui_stage.h"
 namespace reef {
 namespace {
 
@@ -82,29 +83,19 @@ struct Thrower : Component, IPointerDownHandler {
     void OnPointerDown(PointerEventData&) override { throw std::runtime_error("boom"); }
 };
 
-class UiEventsTest : public ::testing::Test {
+class UiEventsTest : public ::testing::Test, public test::UiStage {
 protected:
     void SetUp() override {
         MainThread::Claim();
         Time::Reset(std::make_shared<ManualClock>());
-        InputDriver::Reset();
-        Screen::width = 800;
-        Screen::height = 600;
         g_log.clear();
-        GameObject::Create("EventSystem")->AddComponent<EventSystem>();
-        canvas_ = GameObject::Create("Canvas");
-        RectTransform::Ensure(canvas_);
-        canvas_->AddComponent<Canvas>();
-        canvas_->AddComponent<GraphicRaycaster>();
+        BuildStage(800, 600);
         listener_ = Debug::AddMainThreadListener(
             [this](const std::string& m, const std::string&, LogType) { logged_.push_back(m); });
     }
     void TearDown() override {
         Debug::RemoveListener(listener_);
-        World::Get().Clear();
-        InputDriver::Reset();
-        Screen::width = 1280;
-        Screen::height = 720;
+        ClearStage();
     }
 
     GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
@@ -132,7 +123,6 @@ protected:
         Frame();
     }
 
-    GameObject* canvas_ = nullptr;
     int listener_ = 0;
     std::vector<std::string> logged_;
 };

@@ -23,25 +23,23 @@
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_stage.h"
 
 namespace reef::test {
 
 // A registered "LuaManager" whose started state has the script components bound (so Util's call
 // helpers reach it), a screen-covering canvas with an event system, and the engine log
 // captured.
-class BehaviourTest : public ::testing::Test {
+class BehaviourTest : public ::testing::Test, public UiStage {
 protected:
     void SetUp() override {
         MainThread::Claim();
         World::Get().Clear();
         AppFacade::ResetForTests();
         Time::Reset(std::make_shared<ManualClock>());
-        InputDriver::Reset();
         AppConst::ResetToDefaults();
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
-        Screen::width = 800;
-        Screen::height = 600;
         RegisterUiComponents();
         RegisterScriptComponents();
         listener_ = Debug::AddMainThreadListener(
@@ -55,11 +53,7 @@ protected:
         state->Start();
         AppFacade::Instance().AddManager(ManagerName::Lua, manager);
 
-        GameObject::Create("EventSystem")->AddComponent<EventSystem>();
-        canvas = GameObject::Create("Canvas");
-        RectTransform::Ensure(canvas);
-        canvas->AddComponent<Canvas>();
-        canvas->AddComponent<GraphicRaycaster>();
+        BuildStage(800, 600);
     }
     void TearDown() override {
         World::Get().Clear();  // closes the state too
@@ -91,40 +85,9 @@ protected:
         return out;
     }
 
-    // A box with an image, its lower left corner at (x, y) of the parent's lower left corner.
-    GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
-                    float h) {
-        auto* go = GameObject::Create(name);
-        go->SetParent(parent ? parent : canvas);
-        auto* rt = RectTransform::Ensure(go);
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {x, y};
-        rt->sizeDelta = {w, h};
-        go->AddComponent<Image>();
-        return go;
-    }
-    static void Frame() { Loop::Step(1.0 / 30); }
-    static void Down(float x, float y) {
-        InputDriver::PointerDown(0, {x, y});
-        Frame();
-    }
-    static void Move(float x, float y) {
-        InputDriver::PointerMove(0, {x, y});
-        Frame();
-    }
-    static void Up(float x, float y) {
-        InputDriver::PointerUp(0, {x, y});
-        Frame();
-    }
-    static void Tap(float x, float y) {
-        Down(x, y);
-        Up(x, y);
-    }
-
     TempDir dir;
     LuaManager* manager = nullptr;
     lua::State* state = nullptr;
-    GameObject* canvas = nullptr;
     std::vector<std::pair<LogType, std::string>> logged;
 
 private:

@@ -46,7 +46,7 @@ protected:
     // An object carrying a LuaBehaviour for module `module`, also the script global `b`.
     LuaBehaviour* Behaviour(const std::string& module = "") {
         auto* go = GameObject::Create("Panel");
-        go->SetParent(canvas);
+        go->SetParent(canvas_);
         auto* b = go->AddComponent<LuaBehaviour>();
         b->luaScriptName = module;
         SetGlobal("b", b);
@@ -268,7 +268,7 @@ TEST_F(LuaBehaviourTest, NoScriptReferenceOutlivesThePanel) {
     })"_json;
     int size = 0;
     for (int i = 0; i < 50; ++i) {
-        GameObject::Destroy(Templates::Instantiate(panel, canvas));
+        GameObject::Destroy(Templates::Instantiate(panel, canvas_));
         Frame();
         state->Collect();
         if (i == 1) size = RegistrySize();
