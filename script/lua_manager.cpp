@@ -302,14 +302,7 @@ void LuaManager::Defer(void (LuaManager::*action)(), const char* what) {
 
 void LuaManager::ResetLua() {
     if (InScriptCall()) return Defer(&LuaManager::ResetLua, "ResetLua");
-    StopLoop(true);
-    started_ = false;
-    levelLoaded.Reset();
-    if (lua) {
-        lua->Close();
-        lua.reset();
-    }
-    loader.reset();
+    Shutdown(true);
     Init();
     InitStart();
 }
@@ -351,7 +344,11 @@ void LuaManager::LuaGC() {
 
 void LuaManager::Close() {
     if (InScriptCall()) return Defer(&LuaManager::Close, "Close");
-    StopLoop(false);
+    Shutdown(false);
+}
+
+void LuaManager::Shutdown(bool destroyLoop) {
+    StopLoop(destroyLoop);
     started_ = false;
     levelLoaded.Reset();
     if (lua) {

@@ -128,6 +128,8 @@ private:
     bool InitLuaBundle();
     bool StopStart(const std::string& why);
     void StopLoop(bool destroy);
+    // Stops the frame driver (destroying it or not) and closes the state and the loader.
+    void Shutdown(bool destroyLoop);
     void Defer(void (LuaManager::*action)(), const char* what);
 
     bool started_ = false;

@@ -98,31 +98,6 @@ protected:
         ClearStage();
     }
 
-    GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
-                    float h) {
-        auto* go = GameObject::Create(name);
-        go->SetParent(parent ? parent : canvas_);
-        auto* rt = RectTransform::Ensure(go);
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {x, y};
-        rt->sizeDelta = {w, h};
-        go->AddComponent<Image>();
-        return go;
-    }
-    static void Frame() { Loop::Step(1.0 / 30); }
-    static void Down(float x, float y) {
-        InputDriver::PointerDown(0, {x, y});
-        Frame();
-    }
-    static void Move(float x, float y) {
-        InputDriver::PointerMove(0, {x, y});
-        Frame();
-    }
-    static void Up(float x, float y) {
-        InputDriver::PointerUp(0, {x, y});
-        Frame();
-    }
-
     int listener_ = 0;
     std::vector<std::string> logged_;
 };
