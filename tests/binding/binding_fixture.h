@@ -9,6 +9,7 @@
 #include "engine/world.h"
 #include "script/binding/binding.h"
 #include "script/binding/lua_engine.h"
+#include "tests/support/lua_run.h"
 
 namespace reef::test {
 
@@ -39,15 +40,7 @@ protected:
     R Eval(const std::string& code) {
         return state->Eval<R>(code);
     }
-    // The message of the ScriptError that running `code` raises ("" when none).
-    std::string ErrorOf(const std::string& code) {
-        try {
-            Run(code);
-        } catch (const ScriptError& e) {
-            return e.message();
-        }
-        return "";
-    }
+    std::string ErrorOf(const std::string& code) { return ScriptErrorOf(*state, code); }
     // The registry's sequence length: grows only when more references are alive at once.
     int RegistrySize() const { return int(lua_objlen(L(), LUA_REGISTRYINDEX)); }
 

@@ -1,4 +1,5 @@
 #include "startup/lua_startup.h"
+#include "tests/support/lua_run.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,14 +52,7 @@ protected:
     R Eval(const std::string& code) {
         return state->Eval<R>(code);
     }
-    std::string ErrorOf(const std::string& code) {
-        try {
-            Run(code);
-        } catch (const ScriptError& e) {
-            return e.message();
-        }
-        return "";
-    }
+    std::string ErrorOf(const std::string& code) { return ScriptErrorOf(*state, code); }
     void SetGlobal(const char* name, Object* obj) {
         lua::Push(L(), obj);
         lua_setglobal(L(), name);

@@ -1,0 +1,19 @@
+#pragma once
+#include <string>
+
+#include "script/binding/script_error.h"
+#include "script/binding/state.h"
+
+namespace reef::test {
+
+// The message of the ScriptError that running `code` raises ("" when none).
+inline std::string ScriptErrorOf(lua::State& state, const std::string& code) {
+    try {
+        state.DoString(code, "=test");
+    } catch (const ScriptError& e) {
+        return e.message();
+    }
+    return "";
+}
+
+}  // namespace reef::test
