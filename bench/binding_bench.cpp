@@ -4,13 +4,13 @@
 //     holding the same weak handle, integral check, the same call).
 //   HostCallsScript: ScriptFunction::Call<int>(a, b) against lua_rawgeti + lua_pcall.
 // Each benchmark also times the hand-written variant over the same work and reports the
-// ratio binding/raw as the counter "vs_raw".
+// ratio binding/raw as the counter "vs_raw" (bench/versus_raw.h).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <memory>
 #include <new>
 
+#include "bench/versus_raw.h"
 #include "engine/debug.h"
 #include "engine/game_object.h"
 #include "engine/world.h"
@@ -108,46 +108,27 @@ struct Fixture {
     }
 };
 
-template <class F>
-double Seconds(F&& f) {
-    const auto t0 = std::chrono::steady_clock::now();
-    f();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void ScriptCallsHostMethod(benchmark::State& st) {
     Fixture fx;
     fx.RunLoop(fx.boundObj, kCallsPerRun);  // warm up (and let LuaJIT compile the loop)
     fx.RunLoop(fx.rawObj, kCallsPerRun);
-    double boundTime = 0;
-    for (auto _ : st) boundTime += Seconds([&] { fx.RunLoop(fx.boundObj, kCallsPerRun); });
-    const double rawTime = Seconds([&] {
-        for (benchmark::IterationCount i = 0; i < st.iterations(); ++i)
-            fx.RunLoop(fx.rawObj, kCallsPerRun);
-    });
+    // One script loop of kCallsPerRun calls per side and iteration.
+    bench::VersusRaw(
+        st, 1, [&](int) { fx.RunLoop(fx.boundObj, kCallsPerRun); },
+        [&](int) { fx.RunLoop(fx.rawObj, kCallsPerRun); });
     benchmark::DoNotOptimize(fx.turret->total);
     st.SetItemsProcessed(st.iterations() * kCallsPerRun);
-    st.counters["vs_raw"] = boundTime / rawTime;
-    st.counters["raw_ns"] = rawTime * 1e9 / double(st.iterations() * kCallsPerRun);
+    st.counters["raw_ns"] = st.counters["raw_ns"] / kCallsPerRun;
 }
 BENCHMARK(ScriptCallsHostMethod);
 
 void HostCallsScript(benchmark::State& st) {
     Fixture fx;
     long long sum = 0;
-    double boundTime = 0;
-    for (auto _ : st)
-        boundTime += Seconds([&] {
-            for (int i = 0; i < kCallsPerRun; ++i) sum += fx.addFn.Call<int>(i, 1);
-        });
-    const double rawTime = Seconds([&] {
-        for (benchmark::IterationCount k = 0; k < st.iterations(); ++k)
-            for (int i = 0; i < kCallsPerRun; ++i) sum += fx.RawCall(i, 1);
-    });
+    bench::VersusRaw(
+        st, kCallsPerRun, [&](int i) { sum += fx.addFn.Call<int>(i, 1); },
+        [&](int i) { sum += fx.RawCall(i, 1); });
     benchmark::DoNotOptimize(sum);
-    st.SetItemsProcessed(st.iterations() * kCallsPerRun);
-    st.counters["vs_raw"] = boundTime / rawTime;
-    st.counters["raw_ns"] = rawTime * 1e9 / double(st.iterations() * kCallsPerRun);
 }
 BENCHMARK(HostCallsScript);
 

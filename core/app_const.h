@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace reef {
 
@@ -78,7 +79,7 @@ struct AppConst {
     static std::string FrameworkRoot();
 
     static bool IsProd() {
-        return Environment == "PROD";
+        return Environment == std::string_view("PROD");
     }
     // Back to the compiled-in defaults (tests).
     static void ResetToDefaults();

@@ -148,6 +148,7 @@ void World::DestroyComponent(Component* c, bool detach) {
     if (c->awoken_) Guarded(c, "OnDestroy", [c] { c->OnDestroy(); });
     StopRoutinesOf(c);
     c->destroyed_ = true;
+    ++destroyCount_;
     if (c->slot_ < components_.size() && components_[c->slot_] == c)
         components_[c->slot_] = nullptr;
     compactComponents_ = true;
@@ -167,6 +168,7 @@ void World::DestroyObject(GameObject* go) {
     std::vector<GameObject*> tree;
     Subtree(go, tree);
     for (auto* o : tree) o->destroyed_ = true;  // reads as null from here on
+    destroyCount_ += tree.size();
     for (auto* o : tree)
         if (o->activeInHierarchy_)
             for (auto& c : std::vector(o->components_)) DisableComponent(c.get());

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,9 @@ public:
     const std::vector<GameObject*>& roots() const { return roots_; }
     std::size_t objectCount() const { return objects_.size(); }
     std::size_t componentCount() const;
+    // Counts objects and components marked destroyed so far: a pointer to a live object taken
+    // while this count stays the same still points to a live object.
+    std::uint64_t destroyCount() const { return destroyCount_; }
 
     // Frame phases, in the order the loop runs them.
     void RunFixedUpdate();
@@ -76,6 +80,7 @@ private:
     std::vector<std::shared_ptr<Object>> graveyard_;  // destroyed, freed at the end of frame
     bool compactComponents_ = false;
     bool steppingRoutines_ = false;
+    std::uint64_t destroyCount_ = 0;
 };
 
 }  // namespace reef

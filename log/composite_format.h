@@ -1,4 +1,5 @@
 #pragma once
+#include <concepts>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -37,6 +38,10 @@ std::string ToDisplayString(const T& value) {
         return s ? std::string(s) : std::string();
     } else if constexpr (std::is_convertible_v<const V&, std::string_view>) {
         return std::string(std::string_view(value));
+    } else if constexpr (requires {
+                             { value.ToString() } -> std::convertible_to<std::string>;
+                         }) {
+        return value.ToString();
     } else {
         static_assert(sizeof(V) == 0, "no text conversion for this argument type");
     }

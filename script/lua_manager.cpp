@@ -94,27 +94,32 @@ int LookupAndCall(lua_State* L) {
 
 }  // namespace detail
 
-bool LuaManager::PushCall(lua_State* L, const std::string& name) {
+bool LuaManager::PushCall(lua_State* L, int base, int nargs, const DottedName& name) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, lua->runtime().errorHandler);
     // Plain reads first: where they find a value, the metamethod-aware lookup finds the same
-    // one. Only a miss on the way needs the protected lookup.
-    const int top = lua_gettop(L);
-    std::string_view path = name;
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    for (;;) {
-        const std::size_t dot = path.find('.');
-        const std::string_view part = path.substr(0, dot);
+    // one. Only a miss on the way needs the protected lookup. The tables walked stay below the
+    // function (the caller's stack guard drops them).
+    const int top = base + 1;
+    DottedName::Cursor parts(name);
+    std::string_view part;
+    parts.Next(part);
+    lua_pushlstring(L, part.data(), part.size());
+    lua_rawget(L, LUA_GLOBALSINDEX);
+    bool walked = true;
+    for (int depth = 2; parts.Next(part); ++depth) {
+        if (!lua_istable(L, -1)) {
+            walked = false;
+            break;
+        }
+        if (depth > kNameDepth) lua::EnsureStack(L, 1 + nargs);
         lua_pushlstring(L, part.data(), part.size());
         lua_rawget(L, -2);
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) break;
-        if (!lua_istable(L, -1)) break;
-        path.remove_prefix(dot + 1);
     }
-    if (lua_isfunction(L, -1) && path.find('.') == std::string_view::npos) return true;
+    if (walked && lua_isfunction(L, -1)) return true;
     lua_settop(L, top);
     lua_rawgeti(L, LUA_REGISTRYINDEX, lookupAndCall_);
-    lua_pushlstring(L, name.data(), name.size());
+    const std::string whole = name.ToString();
+    lua_pushlstring(L, whole.data(), whole.size());
     return false;
 }
 
@@ -133,10 +138,10 @@ bool LuaManager::FinishCall(lua_State* L, int base, int nargs, bool direct) {
     return direct || lua_toboolean(L, -1) != 0;
 }
 
-void LuaManager::CallFunction(const std::string& funcName) {
+void LuaManager::CallFunction(const DottedName& funcName) {
     LOG::Log("CallFunction ----------:{0}", funcName);
     if (!lua || lua->closed()) return;
-    if (!CallByName(funcName)) lua->GetFunction(funcName, true);  // logs the miss
+    if (!CallByName(funcName)) lua->GetFunction(funcName.ToString(), true);  // logs the miss
 }
 
 std::optional<std::vector<lua::Value>> LuaManager::CallFunction(

@@ -14,6 +14,7 @@
 #include "script/binding/script_ref.h"
 #include "script/binding/state.h"
 #include "script/binding/value.h"
+#include "script/dotted_name.h"
 #include "script/lua_loader.h"
 #include "startup/manager.h"
 
@@ -100,12 +101,12 @@ public:
 
     // Calls by dotted name ("Game.CheckApplicationQuit"). Misses are logged by the lookup; a
     // script error throws reef::ScriptError to the caller.
-    void CallFunction(const std::string& funcName);
+    void CallFunction(const DottedName& funcName);
     template <class T1, class... Rest>
     requires(!std::is_same_v<T1, std::vector<lua::Value>>) void CallFunction(
-        const std::string& funcName, const T1& t1, const Rest&... rest);
+        const DottedName& funcName, const T1& t1, const Rest&... rest);
     template <class T1, class T2>
-    void CallFunctionNoRet(const std::string& funcName, const T1& t1, const T2& t2);
+    void CallFunctionNoRet(const DottedName& funcName, const T1& t1, const T2& t2);
     // With an object array; the results, or none when the function is missing.
     std::optional<std::vector<lua::Value>> CallFunction(const std::string& funcName,
                                                         const std::vector<lua::Value>& args);
@@ -120,11 +121,15 @@ private:
     // Calls the function at a dotted name with the arguments; false when there is none (not
     // logged). Throws reef::ScriptError for a script error.
     template <class... A>
-    bool CallByName(const std::string& name, const A&... args);
-    // Pushes the message handler and the function found by plain table reads, or, when those
-    // find none, detail::LookupAndCall and the name. Returns true in the first case.
-    bool PushCall(lua_State* L, const std::string& name);
+    bool CallByName(const DottedName& name, const A&... args);
+    // Pushes, above the stack top `base`, the message handler and the function found by plain
+    // table reads, or, when those find none, detail::LookupAndCall and the name. Returns true
+    // in the first case. Leaves room for `nargs` arguments.
+    bool PushCall(lua_State* L, int base, int nargs, const DottedName& name);
     static bool FinishCall(lua_State* L, int base, int nargs, bool direct);
+    // Levels of a dotted name the call reserves stack for up front (with the handler, one key
+    // and the arguments); deeper names grow it.
+    static constexpr int kNameDepth = 3;
     bool InitLuaBundle();
     bool StopStart(const std::string& why);
     void StopLoop(bool destroy);
@@ -138,11 +143,12 @@ private:
 };
 
 template <class... A>
-bool LuaManager::CallByName(const std::string& name, const A&... args) {
+bool LuaManager::CallByName(const DottedName& name, const A&... args) {
     lua_State* L = lua->L();
     lua::detail::StackGuard guard(L);
-    lua::EnsureStack(L, int(sizeof...(A)) + 4);
-    const bool direct = PushCall(L, name);
+    constexpr int kArgs = int(sizeof...(A));
+    lua::EnsureStack(L, 2 + kNameDepth + kArgs);
+    const bool direct = PushCall(L, guard.top(), kArgs, name);
     int nargs = 0;
     ((nargs += lua::Push(L, args)), ...);
     return FinishCall(L, guard.top(), nargs, direct);
@@ -150,19 +156,19 @@ bool LuaManager::CallByName(const std::string& name, const A&... args) {
 
 template <class T1, class... Rest>
 requires(!std::is_same_v<T1, std::vector<lua::Value>>) void LuaManager::CallFunction(
-    const std::string& funcName, const T1& t1, const Rest&... rest) {
+    const DottedName& funcName, const T1& t1, const Rest&... rest) {
     LOG::Log("CallFunction---funname:{0}", funcName);
     if (!lua || lua->closed()) return;
     if (CallByName(funcName, t1, rest...)) return;
-    lua->GetFunction(funcName, true);  // logs the miss
+    lua->GetFunction(funcName.ToString(), true);  // logs the miss
     LOG::Error("LuaManager CallFunction func is null funcName = {0}", funcName);
 }
 
 template <class T1, class T2>
-void LuaManager::CallFunctionNoRet(const std::string& funcName, const T1& t1, const T2& t2) {
+void LuaManager::CallFunctionNoRet(const DottedName& funcName, const T1& t1, const T2& t2) {
     if (!lua || lua->closed()) return;
     if (CallByName(funcName, t1, t2)) return;
-    lua->GetFunction(funcName, true);
+    lua->GetFunction(funcName.ToString(), true);
     LOG::Error("LuaManager CallFunctionNoRet func is null funcName = {0}", funcName);
 }
 

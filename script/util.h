@@ -139,7 +139,7 @@ public:
     // Script calls (script/util_calls.h, script/util_calls.cpp). "LuaManager" must be
     // registered; otherwise nothing is called and the lookups yield nothing.
     template <class... Args>
-    static void CallMethod(const std::string& module, const std::string& func, const Args&... args);
+    static void CallMethod(std::string_view module, std::string_view func, const Args&... args);
     static std::optional<ScriptFunction> GetFunction(const std::string& funcName,
                                                      bool beLogMiss = true);
     static std::optional<ScriptFunction> GetLuaFuncion(const std::string& module,

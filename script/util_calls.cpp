@@ -1,13 +1,14 @@
 #include "script/util_calls.h"
 
-#include "startup/app_facade.h"
+#include "startup/manager_lookup.h"
 #include "startup/manager_name.h"
 
 namespace reef {
 
 namespace detail {
 LuaManager* FindLuaManager() {
-    return AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+    static ManagerLookup<LuaManager> lookup(ManagerName::Lua);
+    return lookup.Get();
 }
 }  // namespace detail
 

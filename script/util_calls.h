@@ -17,10 +17,11 @@ LuaManager* FindLuaManager();
 // LuaManager::CallFunction of "<module>.<func>" with the arguments; nothing when "LuaManager"
 // is not registered. A script error throws reef::ScriptError to the caller.
 template <class... Args>
-void Util::CallMethod(const std::string& module, const std::string& func, const Args&... args) {
+void Util::CallMethod(std::string_view module, std::string_view func, const Args&... args) {
     LuaManager* mgr = detail::FindLuaManager();
     if (!mgr) return;
-    mgr->CallFunction(Util::BuildString(module, ".", func), args...);
+    // The name Util::BuildString(module, ".", func), made only when it is logged.
+    mgr->CallFunction(DottedName(module, func), args...);
 }
 
 }  // namespace reef

@@ -42,6 +42,7 @@ void Facade::RemoveManager(const std::string& typeName) {
     if (it == m_Managers.end()) return;
     if (Component* c = it->second.get()) GameObject::Destroy(c);
     m_Managers.erase(it);
+    ++m_revision;
 }
 
 GameObject* Facade::GameManagerObject() {
@@ -52,6 +53,7 @@ GameObject* Facade::GameManagerObject() {
 void Facade::ResetManagers() {
     m_Managers.clear();
     m_GameManager = nullptr;
+    ++m_revision;
 }
 
 Component* Facade::Find(const std::string& typeName) {
@@ -61,6 +63,7 @@ Component* Facade::Find(const std::string& typeName) {
 
 void Facade::Register(const std::string& typeName, Component* c) {
     m_Managers[typeName] = Ref<Component>(c);
+    ++m_revision;
 }
 
 void Facade::MissingManager(const std::string& typeName) {

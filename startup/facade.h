@@ -1,5 +1,6 @@
 #pragma once
 #include <any>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -82,6 +83,9 @@ public:
     // Forgets every manager and the cached "GameManager" object (tests).
     static void ResetManagers();
 
+    // Changes whenever a manager is registered or removed, or the registry is reset.
+    static std::uint64_t Revision() { return m_revision; }
+
 protected:
     Controller& m_controller;
 
@@ -93,6 +97,7 @@ private:
 
     static inline Ref<GameObject> m_GameManager;
     static inline std::map<std::string, Ref<Component>> m_Managers;
+    static inline std::uint64_t m_revision = 0;
 };
 
 }  // namespace reef

@@ -303,6 +303,34 @@ TEST_F(LuaCallsTest, ScriptErrorsReachTheCallerWithTheirTraceback) {
     EXPECT_EQ(Hits()["f"], 1);
 }
 
+TEST_F(LuaCallsTest, UtilCallsWalkDottedModulesAndDeepNames) {
+    m->lua->DoString(R"(
+        A = {B = {C = {D = {E = {}}}}}
+        function A.B.C.D.E.f(x) Hit("deep " .. x) end
+    )",
+                     "=test");
+    Util::CallMethod("A.B.C", "D.E.f", 1);
+    Util::CallMethod("A", "B.C.D.E.f", 2);
+    m->CallFunction("A.B.C.D.E.f", 3);
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"deep 1", 1}, {"deep 2", 1}, {"deep 3", 1}}));
+    Util::CallMethod("A.B", "none", 4);
+    EXPECT_THAT(Errors(), Contains("LuaManager CallFunction func is null funcName = A.B.none"));
+    EXPECT_THAT(Logged(LogType::Log), Contains("CallFunction---funname:A.B.C.D.E.f"));
+}
+
+TEST_F(LuaCallsTest, UtilCallsStopWhenTheManagerIsDestroyed) {
+    Util::CallMethod("Game", "CheckApplicationQuit");
+    GameObject::DestroyImmediate(m);
+    Util::CallMethod("Game", "CheckApplicationQuit");
+    EXPECT_FALSE(Util::GetFunction("T.f"));
+    EXPECT_EQ(Hits()["quit"], 1);
+    // A new manager under the name is found.
+    m = AddManager();
+    ASSERT_TRUE(m->InitStart()) << m->startError();
+    Util::CallMethod("Game", "CheckApplicationQuit");
+    EXPECT_EQ(Hits()["quit"], 2);
+}
+
 // Calls a script function from its frame event.
 class Caller : public Component {
 public:
