@@ -3,8 +3,8 @@
 local port = assert(tonumber(os.getenv("REEF_GAME_PORT") or ""), "REEF_GAME_PORT is not set")
 local count = tonumber(os.getenv("COUNT") or "") or 200000
 local received, connected = 0, false
-Network = Network or {}
-function Network.OnSocket(code, buffer)
+-- The sample's Network.OnSocket (kept by the host) forwards here.
+function Network.handler(code, buffer)
     if code == 101 then connected = true
     elseif code == 104 then
         buffer:ReadShort()

@@ -24,7 +24,15 @@ local function login()
     LuaHelper.GetNetManager():SendBufferMessageSync(msg)
 end
 
+-- The host looks "Network.OnSocket" up once and keeps that function, so it only notes the
+-- connection's last event (Network.lastCode) and forwards to Network.handler, which a reloaded
+-- module or a test script may replace.
 function Network.OnSocket(code, buffer)
+    if code ~= Protocal.Message then Network.lastCode = code end
+    return Network.handler(code, buffer)
+end
+
+function Network.handler(code, buffer)
     if code == Protocal.Connect then
         log("Network: connected to {0}:{1}", AppConst.SocketAddress, AppConst.SocketPort)
         login()

@@ -4,8 +4,8 @@ local port = tonumber(os.getenv("REEF_GAME_PORT") or "")
 assert(port, "REEF_GAME_PORT is not set")
 
 local events = {}
-Network = Network or {}
-function Network.OnSocket(code, buffer)
+assert(Network and Network.OnSocket, "the sample's Network module is not loaded")
+function Network.handler(code, buffer)
     if code ~= 104 then
         events[#events + 1] = tostring(code)
         return
@@ -21,12 +21,21 @@ function Network.OnSocket(code, buffer)
     end
 end
 
--- The sample game's own Network module tried its server when Main ran; let that attempt end
--- (its event comes here too) before this session starts.
-for _ = 1, 600 do
-    if #events > 0 then break end
-    coroutine.yield()
+-- Waits are in real time: with --fast, frames run back to back and say nothing about how long
+-- the server has had.
+local gettime = require("socket.core").gettime
+local function waitUntil(done, seconds)
+    local deadline = gettime() + seconds
+    while not done() do
+        if gettime() > deadline then return false end
+        coroutine.yield()
+    end
+    return true
 end
+
+-- The sample game's own Network module tried its server when Main ran; let that attempt end
+-- (its event may come here too) before this session starts.
+waitUntil(function() return Network.lastCode ~= nil end, 10)
 events = {}
 
 local net = LuaHelper.GetNetManager()
@@ -37,11 +46,9 @@ net:InitNet(0)
 net:SendConnect()
 
 local function waitFor(n)
-    for _ = 1, 600 do
-        if #events >= n then return end
-        coroutine.yield()
+    if not waitUntil(function() return #events >= n end, 20) then
+        error("timed out waiting for event " .. n .. "; got: " .. table.concat(events, " "))
     end
-    error("timed out waiting for event " .. n .. "; got: " .. table.concat(events, " "))
 end
 
 waitFor(1)
