@@ -115,10 +115,8 @@ void ScriptCallsHostMethod(benchmark::State& st) {
     // One script loop of kCallsPerRun calls per side and iteration.
     bench::VersusRaw(
         st, 1, [&](int) { fx.RunLoop(fx.boundObj, kCallsPerRun); },
-        [&](int) { fx.RunLoop(fx.rawObj, kCallsPerRun); });
+        [&](int) { fx.RunLoop(fx.rawObj, kCallsPerRun); }, kCallsPerRun);
     benchmark::DoNotOptimize(fx.turret->total);
-    st.SetItemsProcessed(st.iterations() * kCallsPerRun);
-    st.counters["raw_ns"] = st.counters["raw_ns"] / kCallsPerRun;
 }
 BENCHMARK(ScriptCallsHostMethod);
 

@@ -25,8 +25,6 @@ public:
     public:
         explicit Cursor(const DottedName& n) : rest_(n.head_), tail_(n.tail_), joined_(n.joined_) {}
         bool Next(std::string_view& part);
-        // Whether the part yielded last was the final one.
-        bool done() const { return done_; }
 
     private:
         std::string_view rest_, tail_;
