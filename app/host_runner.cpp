@@ -33,7 +33,7 @@
 #include "paths/register_paths.h"
 #include "resources/lua_resources.h"
 #include "resources/resource_manager.h"
-#include "script/binding/lua_ui.h"
+#include "binding/lua_ui.h"
 #include "script/lua_manager.h"
 #include "script/lua_util.h"
 #include "script/main.h"

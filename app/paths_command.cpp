@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/atomic_file.h"
 #include "engine/error.h"
 #include "paths/path_file.h"
 #include "paths/path_picture.h"
@@ -69,20 +70,6 @@ std::string ReadAll(const std::string& file) {
     return s.str();
 }
 
-void WriteAtomically(const std::string& file, const std::string& bytes) {
-    namespace fs = std::filesystem;
-    const fs::path target(file);
-    if (target.has_parent_path()) fs::create_directories(target.parent_path());
-    const fs::path temp = target.string() + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) throw Error("cannot write " + temp.string());
-    }
-    fs::rename(temp, target);
-}
-
 Vector2 Size(const std::string& option, const std::string& value) {
     int w = 0, h = 0;
     char x = 0, extra = 0;
@@ -106,7 +93,7 @@ int Build(const std::string& src, const std::string& out) {
     try {
         auto paths = ParsePathSource(ReadAll(src));
         const std::string bytes = EncodePathFile(paths);
-        WriteAtomically(out, bytes);
+        WriteFileAtomically(out, bytes);
         std::printf("wrote %zu paths to %s (%zu bytes)\n", paths.size(), out.c_str(), bytes.size());
         return 0;
     } catch (const std::exception& e) {

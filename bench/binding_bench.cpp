@@ -14,8 +14,8 @@
 #include "engine/debug.h"
 #include "engine/game_object.h"
 #include "engine/world.h"
-#include "script/binding/binding.h"
-#include "script/binding/lua_engine.h"
+#include "binding/binding.h"
+#include "binding/lua_engine.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "core/app_const.h"
 #include "core/bundle_header.h"
 #include "crypto/crypto_prefs.h"
+#include "engine/atomic_file.h"
 #include "engine/application.h"
 #include "engine/component_registry.h"
 #include "engine/game_object.h"
@@ -33,19 +34,6 @@ const char* PlatformName(RuntimePlatform p) {
         case RuntimePlatform::LinuxPlayer: return "LinuxPlayer";
     }
     return "Unknown";
-}
-
-// Writes through a temporary file so that a failed write never leaves a partial file behind.
-void WriteWhole(const std::string& path, const std::string& bytes) {
-    fs::create_directories(fs::path(path).parent_path());
-    const std::string tmp = path + ".part";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        out.flush();
-        if (!out) throw Error("cannot write " + path);
-    }
-    fs::rename(tmp, path);
 }
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
@@ -83,7 +71,7 @@ Routine GameManager::ExtractFile(std::string localPath, std::string writePath, b
         LOG::Error("ExtractFile: cannot read " + localPath + ": " + request->error());
     } else {
         try {
-            WriteWhole(writePath, request->text());
+            WriteFileAtomically(writePath, request->text());
             written = true;
         } catch (const std::exception& e) {
             LOG::Error(std::string("ExtractFile: ") + e.what());

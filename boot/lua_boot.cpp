@@ -1,8 +1,8 @@
 #include "boot/lua_boot.h"
 
 #include "boot/game_manager.h"
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 //   GameManager.GetBuffKeyLen()                               8
 //   gm:ExtractFile(localPath, writePath)   starts the extraction routine on the manager
 //   gm:RequestUpdateUrl(), gm:RequestStopServerState(), gm:OnInitialize(), gm:QuitGame()
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef {
 

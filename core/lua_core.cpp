@@ -1,8 +1,8 @@
 #include "core/lua_core.h"
 
 #include "core/app_const.h"
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
 
 namespace reef {
 

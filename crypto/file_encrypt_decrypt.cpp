@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "crypto/openssl_cipher.h"
+#include "engine/atomic_file.h"
 #include "engine/error.h"
 
 namespace reef {
@@ -30,25 +31,10 @@ void FileEncryptDecrypt::Encrypt(const std::string& filename, std::string_view s
     CheckKey(key, who);
     const std::string cipherText = BlockEncrypt(BlockCipher::kDesCbc, key, key, soce, who);
 
-    const std::filesystem::path target(filename);
-    std::filesystem::path temp = target;
-    temp += ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(cipherText.data(), std::streamsize(cipherText.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            throw Error(who + ": the file cannot be written");
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        std::filesystem::remove(temp, ignored);
-        throw Error(who + ": the file cannot be replaced: " + ec.message());
+    try {
+        WriteFileAtomically(filename, cipherText);
+    } catch (const Error& e) {
+        throw Error(who + ": " + e.what());
     }
 }
 

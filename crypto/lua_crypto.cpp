@@ -10,8 +10,8 @@
 #include "crypto/des_encrypt.h"
 #include "crypto/file_encrypt_decrypt.h"
 #include "crypto/u_encrypt.h"
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
 
 namespace reef {
 

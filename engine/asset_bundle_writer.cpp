@@ -1,3 +1,4 @@
+#include "engine/atomic_file.h"
 #include "engine/asset_bundle_writer.h"
 
 #include <unistd.h>
@@ -142,36 +143,11 @@ std::string AssetBundleWriter::ToBytes() const {
 }
 
 std::uint64_t AssetBundleWriter::WriteFile(const fs::path& path, std::string_view prefix) const {
-    static std::atomic<unsigned> counter{0};
-    const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");
-    const fs::path temp = dir / ("." + path.filename().string() + ".tmp-" +
-                                 std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw Error("cannot write '" + path.string() + "': " + std::strerror(errno));
-    std::uint64_t written = 0;
-    auto write = [&](const char* p, std::size_t n) {
-        if (n && std::fwrite(p, 1, n, f) != n)
-            throw Error("cannot write '" + path.string() + "': " + std::strerror(errno));
-        written += n;
-    };
-    try {
-        write(prefix.data(), prefix.size());
-        Emit(write);
-        if (std::fflush(f) != 0 || ::fsync(::fileno(f)) != 0)
-            throw Error("cannot write '" + path.string() + "': " + std::strerror(errno));
-        int rc = std::fclose(f);
-        f = nullptr;
-        if (rc != 0) throw Error("cannot write '" + path.string() + "': " + std::strerror(errno));
-        std::error_code ec;
-        fs::rename(temp, path, ec);
-        if (ec) throw Error("cannot write '" + path.string() + "': " + ec.message());
-    } catch (...) {
-        if (f) std::fclose(f);
-        std::error_code ec;
-        fs::remove(temp, ec);
-        throw;
-    }
-    return written;
+    AtomicFile file(path);
+    file.Write(prefix);
+    Emit([&](const char* p, std::size_t n) { file.Write(p, n); });
+    file.Commit();
+    return file.written();
 }
 
 std::string BundleNameForFolder(std::string_view relativePath) {

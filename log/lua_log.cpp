@@ -9,8 +9,8 @@
 #include "log/composite_format.h"
 #include "log/log.h"
 #include "log/log_to_file.h"
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
 
 namespace reef {
 

@@ -9,7 +9,7 @@
 //   LogToFile.InitLogFile(bWrite), LogToFile.WriteLogToFile(text, logTag),
 //   LogToFile.WriteLogToFileFlush(text, logTag), LogToFile.FlushLog(), LogToFile.IsOpen(),
 //   LogToFile.m_strLogFile (read-only)
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef {
 

@@ -7,9 +7,9 @@
 #include "net/net_script_hooks.h"
 #include "net/network_manager.h"
 #include "net/protocal.h"
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
-#include "script/binding/script_error.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/script_error.h"
 #include "script/util.h"
 
 namespace reef {

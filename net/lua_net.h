@@ -10,7 +10,7 @@
 // It also connects the network layer to the scripts: SocketCommand delivers to
 // "Network"."OnSocket"(code, buffer) (looked up once, again after a script reset) and Unload
 // calls "Network"."Unload" when it exists.
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef {
 

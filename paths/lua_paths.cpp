@@ -13,11 +13,11 @@
 #include "paths/path_data.h"
 #include "paths/path_mgr.h"
 #include "paths/path_tag.h"
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
-#include "script/binding/lua_engine.h"
-#include "script/binding/runtime.h"
-#include "script/binding/script_ref.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/lua_engine.h"
+#include "binding/runtime.h"
+#include "binding/script_ref.h"
 
 namespace reef {
 

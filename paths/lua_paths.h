@@ -20,7 +20,7 @@
 //   PathTag (component)                   nodeParam (PathNodeParam: timeScale, eventTrigger),
 //                                         is3D, remarks, pathName
 //   PathMode, RotationLock, InterpolationMode, CurveType   tables of integers
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef {
 

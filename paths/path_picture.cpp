@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 
+#include "engine/atomic_file.h"
 #include "engine/error.h"
 
 namespace reef {
@@ -213,10 +214,7 @@ std::shared_ptr<Texture2D> DrawPaths(const std::vector<std::shared_ptr<PathData>
 void WritePathsPicture(const std::vector<std::shared_ptr<PathData>>& paths,
                        const PathPictureOptions& options, const std::string& file) {
     const auto png = DrawPaths(paths, options)->EncodeToPNG();
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    out.close();
-    if (!out) throw Error("cannot write " + file);
+    WriteFileAtomically(file, {reinterpret_cast<const char*>(png.data()), png.size()});
 }
 
 }  // namespace reef

@@ -20,10 +20,10 @@
 #include "engine/texture.h"
 #include "engine/ui_color.h"
 #include "resources/resource_manager.h"
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
-#include "script/binding/component_fields.h"
-#include "script/binding/lua_engine.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/component_fields.h"
+#include "binding/lua_engine.h"
 #include "script/lua_util.h"
 
 namespace reef::lua {

@@ -21,8 +21,8 @@
 //   VideoClip (bytes, length), AssetBundleManifest (GetAllAssetBundles, GetDirectDependencies,
 //   GetAllDependencies).
 // A loaded asset reaches scripts as its own class: LoadAsset(path, "logo") gives a Texture2D.
-// Sprite.rect is a Rect, the class the UI binding (script/binding/lua_ui.h) registers.
-#include "script/binding/lua_api.h"
+// Sprite.rect is a Rect, the class the UI binding (binding/lua_ui.h) registers.
+#include "binding/lua_api.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/ui_handlers.h"
-#include "script/binding/script_ref.h"
+#include "binding/script_ref.h"
 
 namespace reef {
 

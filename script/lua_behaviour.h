@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "script/binding/script_ref.h"
+#include "binding/script_ref.h"
 #include "startup/view.h"
 
 namespace reef {

@@ -12,9 +12,9 @@
 #include "engine/ui_pointer_event.h"
 #include "engine/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
 #include "engine/ui_scroll_rect.h"
-#include "script/binding/class.h"
-#include "script/binding/lua_ui.h"
-#include "script/binding/runtime.h"
+#include "binding/class.h"
+#include "binding/lua_ui.h"
+#include "binding/runtime.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
 #include "script/lua_behaviour.h"

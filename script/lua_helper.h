@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/component.h"
-#include "script/binding/script_ref.h"
+#include "binding/script_ref.h"
 
 namespace reef {
 

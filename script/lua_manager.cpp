@@ -8,9 +8,9 @@
 #include "engine/error.h"
 #include "engine/game_object.h"
 #include "engine/time.h"
-#include "script/binding/bindings.h"
-#include "script/binding/lua_engine.h"
-#include "script/binding/script_error.h"
+#include "binding/bindings.h"
+#include "binding/lua_engine.h"
+#include "binding/script_error.h"
 #include "script/util.h"
 #include "startup/main_thread_dispatcher.h"
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "script/binding/class.h"
-#include "script/binding/runtime.h"
-#include "script/binding/value.h"
+#include "binding/class.h"
+#include "binding/runtime.h"
+#include "binding/value.h"
 #include "script/lua_helper.h"
 #include "script/lua_manager.h"
 #include "script/register_script.h"

@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
-#include "script/binding/object_box.h"
-#include "script/binding/runtime.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/object_box.h"
+#include "binding/runtime.h"
 #include "script/util.h"
 
 namespace reef {

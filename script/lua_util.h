@@ -27,8 +27,8 @@
 #include "engine/sprite.h"
 #include "engine/template_asset.h"
 #include "engine/texture.h"
-#include "script/binding/convert.h"
-#include "script/binding/lua_api.h"
+#include "binding/convert.h"
+#include "binding/lua_api.h"
 
 namespace reef {
 

@@ -4,7 +4,7 @@
 
 #include "engine/component.h"
 #include "engine/ui_handlers.h"
-#include "script/binding/script_ref.h"
+#include "binding/script_ref.h"
 
 namespace reef {
 

@@ -1,7 +1,7 @@
 #include "script/register_components.h"
 
 #include "engine/component_registry.h"
-#include "script/binding/bindings.h"
+#include "binding/bindings.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
 #include "script/lua_behaviour.h"

@@ -1,7 +1,7 @@
 #include "script/register_script.h"
 
 #include "engine/component_registry.h"
-#include "script/binding/bindings.h"
+#include "binding/bindings.h"
 #include "script/lua_manager.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"

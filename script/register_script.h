@@ -1,5 +1,5 @@
 #pragma once
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef {
 

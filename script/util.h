@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/asset_bundle.h"
-#include "script/binding/script_ref.h"
+#include "binding/script_ref.h"
 
 namespace reef {
 

@@ -1,7 +1,7 @@
 #include "update/lua_update.h"
 
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
 #include "update/thread_manager.h"
 
 namespace reef {

@@ -4,7 +4,7 @@
 //   (read-only, as Init read them), ThreadManager.Max, ThreadManager.Min.
 // QueueUserWorkItem is not exposed: its work runs on a worker thread, and script code runs on
 // the main thread only.
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef {
 

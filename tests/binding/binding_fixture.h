@@ -7,8 +7,8 @@
 
 #include "engine/debug.h"
 #include "engine/world.h"
-#include "script/binding/binding.h"
-#include "script/binding/lua_engine.h"
+#include "binding/binding.h"
+#include "binding/lua_engine.h"
 #include "tests/support/lua_run.h"
 
 namespace reef::test {

@@ -1,4 +1,4 @@
-#include "script/binding/component_fields.h"
+#include "binding/component_fields.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "script/binding/lua_ui.h"
+#include "binding/lua_ui.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

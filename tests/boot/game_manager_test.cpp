@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "boot/game_manager.h"
 #include "core/app_const.h"
@@ -9,6 +11,7 @@
 #include "engine/loop.h"
 #include "script/util.h"
 #include "tests/startup/startup_fixture.h"
+#include "tests/support/disk_full.h"
 
 namespace reef::test {
 namespace {
@@ -79,6 +82,21 @@ TEST_F(BootTest, FailuresLeaveLocalVersionForTheNextStart) {
         World::Get().Clear();
         GameManager::initialize = false;
     }
+}
+
+TEST_F(BootTest, AFullDiskDuringExtractionLeavesNoPartialFile) {
+    Application::SetPlatform(RuntimePlatform::Android);
+    dir.Write("game/StreamingAssets/init.txt", "big.bin\r\n");
+    dir.Write("game/StreamingAssets/big.bin", std::string(1 << 20, 'b'));
+    {
+        DiskFull full(64 * 1024);
+        ASSERT_GT(Boot(), 0);
+    }
+    EXPECT_EQ(Stored(), "");
+    EXPECT_FALSE(Errors().empty());
+    std::vector<std::string> left;
+    for (auto& e : fs::recursive_directory_iterator(data())) left.push_back(e.path().filename());
+    for (auto& name : left) EXPECT_EQ(name.find("big.bin"), std::string::npos) << name;
 }
 
 TEST_F(BootTest, EqualLocalVersionTouchesNothing) {

@@ -2,8 +2,8 @@
 
 #include "boot/game_manager.h"
 #include "boot/lua_boot.h"
-#include "script/binding/lua_engine.h"
-#include "script/binding/state.h"
+#include "binding/lua_engine.h"
+#include "binding/state.h"
 #include "tests/startup/startup_fixture.h"
 
 namespace reef::test {

@@ -9,6 +9,7 @@
 #include "engine/texture.h"
 #include "paths/path_picture.h"
 #include "tests/paths/paths_fixture.h"
+#include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef::test {
@@ -47,7 +48,16 @@ TEST_F(PathPictureTest, WritesADecodablePngOfTheAskedSize) {
 
     // Nothing to draw still makes a picture; an unwritable file is an error.
     EXPECT_EQ(DrawPaths({}, options)->width(), 320);
-    EXPECT_THROW(WritePathsPicture({a}, options, (dir / "missing/dir/x.png").string()), Error);
+    const auto notAFolder = dir.Write("plain.txt", "text");
+    EXPECT_THROW(WritePathsPicture({a}, options, (notAFolder / "x.png").string()), Error);
+
+    // A write that fails on a full disk keeps the picture that was there.
+    const auto old = ReadFile(file);
+    {
+        DiskFull full(100);
+        EXPECT_THROW(WritePathsPicture({a}, options, file), Error);
+    }
+    EXPECT_EQ(ReadFile(file), old);
 }
 
 }  // namespace

@@ -16,8 +16,8 @@
 #include "engine/game_object.h"
 #include "engine/texture.h"
 #include "resources/resource_manager.h"
-#include "script/binding/binding.h"
-#include "script/binding/lua_engine.h"
+#include "binding/binding.h"
+#include "binding/lua_engine.h"
 #include "script/lua_util.h"
 #include "tests/startup/startup_fixture.h"
 

@@ -17,7 +17,7 @@
 #include "engine/ui_rect_transform.h"
 #include "engine/ui_registry.h"
 #include "engine/world.h"
-#include "script/binding/binding.h"
+#include "binding/binding.h"
 #include "script/lua_manager.h"
 #include "script/register_components.h"
 #include "startup/app_facade.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "script/binding/lua_engine.h"
+#include "binding/lua_engine.h"
 #include "tests/script/script_host_fixture.h"
 
 namespace reef::test {

@@ -11,8 +11,8 @@
 
 #include "engine/game_object.h"
 #include "engine/loop.h"
-#include "script/binding/binding.h"
-#include "script/binding/lua_engine.h"
+#include "binding/binding.h"
+#include "binding/lua_engine.h"
 #include "startup/app_facade.h"
 #include "startup/command.h"
 #include "startup/main_thread_dispatcher.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "script/binding/script_error.h"
-#include "script/binding/state.h"
+#include "binding/script_error.h"
+#include "binding/state.h"
 
 namespace reef::test {
 

@@ -30,9 +30,9 @@
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/ui_color.h"
-#include "script/binding/lua_api.h"
-#include "script/binding/object_box.h"
-#include "script/binding/runtime.h"
+#include "binding/lua_api.h"
+#include "binding/object_box.h"
+#include "binding/runtime.h"
 
 namespace reef {
 class ScriptFunction;

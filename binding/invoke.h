@@ -12,10 +12,10 @@
 #include <utility>
 
 #include "engine/error.h"
-#include "script/binding/convert.h"
-#include "script/binding/lua_api.h"
-#include "script/binding/object_box.h"
-#include "script/binding/runtime.h"
+#include "binding/convert.h"
+#include "binding/lua_api.h"
+#include "binding/object_box.h"
+#include "binding/runtime.h"
 
 namespace reef::lua {
 

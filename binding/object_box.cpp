@@ -1,4 +1,4 @@
-#include "script/binding/object_box.h"
+#include "binding/object_box.h"
 
 #include <new>
 

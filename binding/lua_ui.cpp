@@ -1,4 +1,4 @@
-#include "script/binding/lua_ui.h"
+#include "binding/lua_ui.h"
 
 #include <optional>
 #include <string>
@@ -23,12 +23,12 @@
 #include "engine/ui_scroll_rect.h"
 #include "engine/ui_selectable.h"
 #include "engine/ui_slider.h"
-#include "script/binding/bindings.h"
-#include "script/binding/class.h"
-#include "script/binding/component_fields.h"
-#include "script/binding/lua_engine.h"
-#include "script/binding/script_ref.h"
-#include "script/binding/value.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/component_fields.h"
+#include "binding/lua_engine.h"
+#include "binding/script_ref.h"
+#include "binding/value.h"
 
 namespace reef::lua {
 

@@ -1,4 +1,4 @@
-#include "script/binding/bindings.h"
+#include "binding/bindings.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "script/binding/lua_engine.h"
+#include "binding/lua_engine.h"
 
 #include <string>
 #include <string_view>
@@ -9,7 +9,7 @@
 #include "engine/game_object.h"
 #include "engine/object.h"
 #include "engine/transform.h"
-#include "script/binding/class.h"
+#include "binding/class.h"
 
 namespace reef::lua {
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/error.h"
-#include "script/binding/convert.h"
-#include "script/binding/lua_api.h"
-#include "script/binding/runtime.h"
-#include "script/binding/script_error.h"
+#include "binding/convert.h"
+#include "binding/lua_api.h"
+#include "binding/runtime.h"
+#include "binding/script_error.h"
 
 namespace reef {
 

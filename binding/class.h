@@ -20,10 +20,10 @@
 
 #include "engine/error.h"
 #include "engine/object.h"
-#include "script/binding/convert.h"
-#include "script/binding/invoke.h"
-#include "script/binding/lua_api.h"
-#include "script/binding/runtime.h"
+#include "binding/convert.h"
+#include "binding/invoke.h"
+#include "binding/lua_api.h"
+#include "binding/runtime.h"
 
 namespace reef::lua {
 

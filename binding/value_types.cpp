@@ -1,8 +1,8 @@
 // The math value types as Lua tables with the base scripts' metatables.
 #include "engine/math.h"
 #include "engine/ui_color.h"
-#include "script/binding/convert.h"
-#include "script/binding/runtime.h"
+#include "binding/convert.h"
+#include "binding/runtime.h"
 
 namespace reef::lua {
 

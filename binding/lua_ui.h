@@ -22,7 +22,7 @@
 //
 // Authored fields of the registered UI components that have no hand-written property are
 // bound through their field descriptions (component_fields.h).
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef::lua {
 

@@ -9,7 +9,7 @@
 //   pb           OpenPbStub
 //   sproto.core  OpenSprotoCoreStub
 //   protobuf.c   OpenProtobufCStub
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef::lua {
 

@@ -1,4 +1,4 @@
-#include "script/binding/state.h"
+#include "binding/state.h"
 
 #include <algorithm>
 #include <array>
@@ -8,9 +8,9 @@
 
 #include "engine/debug.h"
 #include "engine/error.h"
-#include "script/binding/invoke.h"
-#include "script/binding/object_box.h"
-#include "script/binding/stub_modules.h"
+#include "binding/invoke.h"
+#include "binding/object_box.h"
+#include "binding/stub_modules.h"
 
 extern "C" {
 int luaopen_lpeg(lua_State* L);
@@ -209,7 +209,7 @@ std::span<const NativeModule> NativeModules() {
 }
 
 std::string BaseScriptDir() {
-    return REEF_SOURCE_DIR "/script/binding/lua";
+    return REEF_SOURCE_DIR "/binding/lua";
 }
 
 FileSource DirectorySource(std::string dir) {

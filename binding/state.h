@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "script/binding/lua_api.h"
-#include "script/binding/runtime.h"
-#include "script/binding/script_ref.h"
-#include "script/binding/value.h"
+#include "binding/lua_api.h"
+#include "binding/runtime.h"
+#include "binding/script_ref.h"
+#include "binding/value.h"
 
 namespace reef::lua {
 

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "engine/object.h"
-#include "script/binding/script_ref.h"
+#include "binding/script_ref.h"
 
 namespace reef::lua {
 

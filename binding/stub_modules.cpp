@@ -1,4 +1,4 @@
-#include "script/binding/stub_modules.h"
+#include "binding/stub_modules.h"
 
 namespace reef::lua {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/object.h"
-#include "script/binding/lua_api.h"
+#include "binding/lua_api.h"
 
 namespace reef::lua {
 

@@ -1,4 +1,4 @@
-#include "script/binding/value.h"
+#include "binding/value.h"
 
 namespace reef::lua {
 

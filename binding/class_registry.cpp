@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "script/binding/class.h"
-#include "script/binding/convert.h"
-#include "script/binding/invoke.h"
-#include "script/binding/object_box.h"
-#include "script/binding/state.h"
+#include "binding/class.h"
+#include "binding/convert.h"
+#include "binding/invoke.h"
+#include "binding/object_box.h"
+#include "binding/state.h"
 
 namespace reef::lua {
 

@@ -1,6 +1,6 @@
-#include "script/binding/script_ref.h"
+#include "binding/script_ref.h"
 
-#include "script/binding/value.h"
+#include "binding/value.h"
 
 namespace reef {
 

@@ -12,9 +12,9 @@
 #include <type_traits>
 
 #include "engine/component_registry.h"
-#include "script/binding/class.h"
-#include "script/binding/lua_api.h"
-#include "script/binding/runtime.h"
+#include "binding/class.h"
+#include "binding/lua_api.h"
+#include "binding/runtime.h"
 
 namespace reef::lua {
 

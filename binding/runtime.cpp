@@ -1,4 +1,4 @@
-#include "script/binding/runtime.h"
+#include "binding/runtime.h"
 
 #include "engine/debug.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/object.h"
-#include "script/binding/lua_api.h"
-#include "script/binding/runtime.h"
+#include "binding/lua_api.h"
+#include "binding/runtime.h"
 
 namespace reef::lua {
 

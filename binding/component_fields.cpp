@@ -1,4 +1,4 @@
-#include "script/binding/component_fields.h"
+#include "binding/component_fields.h"
 
 #include <cmath>
 #include <string>
@@ -6,8 +6,8 @@
 
 #include "engine/math.h"
 #include "engine/ui_color.h"
-#include "script/binding/convert.h"
-#include "script/binding/invoke.h"
+#include "binding/convert.h"
+#include "binding/invoke.h"
 
 namespace reef::lua {
 

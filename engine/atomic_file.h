@@ -1,0 +1,43 @@
+// Files written whole or not at all.
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace reef {
+
+// Writes a file through a temporary one in the same folder (".<name>.tmp-<pid>-<n>"): the bytes
+// go to the temporary file, which Commit() flushes, syncs and renames over the target (then it
+// syncs the folder). Until Commit() succeeds an existing target is untouched; on any failure,
+// and when the writer is dropped without a commit, the temporary file is removed.
+// Every failure throws reef::Error naming the target and the cause.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void Write(const void* data, std::size_t size);
+    void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
+    void Commit();
+
+    const std::filesystem::path& target() const { return target_; }
+    std::size_t written() const { return written_; }
+
+private:
+    [[noreturn]] void Fail(const std::string& cause);
+    void Discard() noexcept;
+
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    int fd_ = -1;
+    std::size_t written_ = 0;
+    bool committed_ = false;
+};
+
+// The whole file in one call (creates missing parent folders).
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace reef
