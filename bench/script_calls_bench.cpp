@@ -41,6 +41,7 @@ struct ScriptHost {
         World::Get().Clear();
         AppConst::ResetToDefaults();
         AppConst::Environment = "PROD";
+        AppConst::PushLogFlags();
         AppFacade::ResetForTests();
         Application::SetStreamingAssetsPath((dir / "StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());

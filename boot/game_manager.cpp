@@ -5,6 +5,7 @@
 
 #include "core/app_const.h"
 #include "core/bundle_header.h"
+#include "core/data_folders.h"
 #include "crypto/crypto_prefs.h"
 #include "engine/atomic_file.h"
 #include "engine/application.h"
@@ -15,7 +16,6 @@
 #include "net/network_manager.h"
 #include "resources/resource_manager.h"
 #include "script/lua_manager.h"
-#include "script/util.h"
 #include "startup/app_facade.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
@@ -112,7 +112,7 @@ Routine GameManager::StartRoutine() {
             // "LocalVersion" stays as it was, so the next start prepares the folder again. The
             // boot goes on: the version check can still repair the folder, and the scripts
             // report what they miss.
-            LOG::Error("GameManager: the data folder " + Util::DataPath() +
+            LOG::Error("GameManager: the data folder " + DataFolders::DataPath() +
                        " was not prepared; it will be prepared again at the next start");
         }
     }
@@ -127,7 +127,7 @@ Routine GameManager::StartRoutine() {
 
 Routine GameManager::PrepareDataFolder(Prep* result) {
     *result = Prep::Failed;
-    const std::string assetDir = Util::DataPath();
+    const std::string assetDir = DataFolders::DataPath();
     const std::string prefix = AppConst::ChannelCode.substr(0, 4);
     const bool keepFolder =
         Application::platform() == RuntimePlatform::WindowsPlayer && prefix != "GFPC";
@@ -149,7 +149,7 @@ Routine GameManager::PrepareDataFolder(Prep* result) {
     LOG::Log(std::string("application init : ") + PlatformName(Application::platform()));
 
     const std::string packaged = Application::streamingAssetsPath();
-    const std::string data = Util::DataPath();
+    const std::string data = DataFolders::DataPath();
     if (Application::platform() == RuntimePlatform::Android) {
         auto list = WebRequest::Get(packaged + "/" + AppConst::InitFile);
         co_await list->SendWebRequest();

@@ -1,6 +1,7 @@
 #include "core/app_const.h"
 
 #include "engine/application.h"
+#include "log/log.h"
 
 namespace reef {
 
@@ -13,6 +14,11 @@ void AppConst::ResetToDefaults() {
     REEF_APPCONST_SETTINGS(REEF_APPCONST_RESET)
 #undef REEF_APPCONST_RESET
     clientIp.reset();
+    PushLogFlags();
+}
+
+void AppConst::PushLogFlags() {
+    LOG::SetFlags(IsProd(), showAssertDialog);
 }
 
 }  // namespace reef

@@ -13,24 +13,29 @@ enum class DownloadType : std::int32_t { NewDownload = 1, WebDownload = 2, HttpC
 // "/config.txt", the stored override and the update server's answer. Main thread only;
 // scripts read and write every member.
 struct AppConst {
-    // Constants.
-    static constexpr const char* BundleDataName = "res_bundle_data.dat";
-    static constexpr bool LuaByteMode = false;
-    static constexpr int TimerInterval = 1;
-    static constexpr const char* binKey = "Tormiksx";
-    static constexpr const char* EncryptExtName = ".bytes";
-    static constexpr const char* AppName = "Nerla";
-    static constexpr const char* LuaTempDir = "Lua/";
-    static constexpr const char* AssetDir = "StreamingAssets";
-    static constexpr const char* ZipDirName = "Zips";
-    static constexpr const char* ResRootDir = "exportRes/hotres1";
-    static constexpr const char* HotresVersion = "version.txt";
-    static constexpr const char* HotresRemoteVersion = "version_remote.txt";
-    static constexpr const char* InitFile = "init.txt";
-    static constexpr const char* InitLuaBundle = "lua";
-    static constexpr const char* LuaBundleFile = "luabundle.txt";
-    static constexpr const char* MemoryBundleFile = "menory.txt";
-    static constexpr const char* HotresVersionNum = "version_num.txt";
+    // Constants: type, name, value.
+#define REEF_APPCONST_CONSTANTS(X)                            \
+    X(const char*, BundleDataName, "res_bundle_data.dat")     \
+    X(bool, LuaByteMode, false)                               \
+    X(int, TimerInterval, 1)                                  \
+    X(const char*, binKey, "Tormiksx")                        \
+    X(const char*, EncryptExtName, ".bytes")                  \
+    X(const char*, AppName, "Nerla")                          \
+    X(const char*, LuaTempDir, "Lua/")                        \
+    X(const char*, AssetDir, "StreamingAssets")               \
+    X(const char*, ZipDirName, "Zips")                        \
+    X(const char*, ResRootDir, "exportRes/hotres1")           \
+    X(const char*, HotresVersion, "version.txt")              \
+    X(const char*, HotresRemoteVersion, "version_remote.txt") \
+    X(const char*, InitFile, "init.txt")                      \
+    X(const char*, InitLuaBundle, "lua")                      \
+    X(const char*, LuaBundleFile, "luabundle.txt")            \
+    X(const char*, MemoryBundleFile, "menory.txt")            \
+    X(const char*, HotresVersionNum, "version_num.txt")
+
+#define REEF_APPCONST_DECLARE_CONSTANT(type, name, value) static constexpr type name = value;
+    REEF_APPCONST_CONSTANTS(REEF_APPCONST_DECLARE_CONSTANT)
+#undef REEF_APPCONST_DECLARE_CONSTANT
 
     // Settings: type, name, compiled-in default.
 #define REEF_APPCONST_SETTINGS(X)                                            \
@@ -81,6 +86,9 @@ struct AppConst {
     static bool IsProd() {
         return Environment == std::string_view("PROD");
     }
+    // Hands "Environment" and "showAssertDialog" to the log (LOG::SetFlags). Whoever changes
+    // either calls it: the configuration, the script binding, ResetToDefaults.
+    static void PushLogFlags();
     // Back to the compiled-in defaults (tests).
     static void ResetToDefaults();
 };

@@ -1,5 +1,8 @@
 #include "core/lua_core.h"
 
+#include <string>
+#include <utility>
+
 #include "core/app_const.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
@@ -9,31 +12,29 @@ namespace reef {
 void BindCore(lua_State* L) {
     lua::Class<AppConst> cls(L, "AppConst");
 
-    // The settings, from the one list that declares them.
+    // The settings, from the one list that declares them; the two the log reads are pushed to
+    // it on every write.
 #define REEF_APPCONST_BIND(type, name, value) cls.StaticField(#name, &AppConst::name);
     REEF_APPCONST_SETTINGS(REEF_APPCONST_BIND)
 #undef REEF_APPCONST_BIND
+    cls.StaticProperty(
+        "Environment", [] { return AppConst::Environment; },
+        [](std::string v) {
+            AppConst::Environment = std::move(v);
+            AppConst::PushLogFlags();
+        });
+    cls.StaticProperty(
+        "showAssertDialog", [] { return AppConst::showAssertDialog; },
+        [](bool v) {
+            AppConst::showAssertDialog = v;
+            AppConst::PushLogFlags();
+        });
     cls.StaticField("clientIp", &AppConst::clientIp);
 
     // Constants and derived values: read-only.
-#define REEF_APPCONST_CONSTANT(name) cls.StaticProperty(#name, [] { return AppConst::name; });
-    REEF_APPCONST_CONSTANT(BundleDataName)
-    REEF_APPCONST_CONSTANT(LuaByteMode)
-    REEF_APPCONST_CONSTANT(TimerInterval)
-    REEF_APPCONST_CONSTANT(binKey)
-    REEF_APPCONST_CONSTANT(EncryptExtName)
-    REEF_APPCONST_CONSTANT(AppName)
-    REEF_APPCONST_CONSTANT(LuaTempDir)
-    REEF_APPCONST_CONSTANT(AssetDir)
-    REEF_APPCONST_CONSTANT(ZipDirName)
-    REEF_APPCONST_CONSTANT(ResRootDir)
-    REEF_APPCONST_CONSTANT(HotresVersion)
-    REEF_APPCONST_CONSTANT(HotresRemoteVersion)
-    REEF_APPCONST_CONSTANT(InitFile)
-    REEF_APPCONST_CONSTANT(InitLuaBundle)
-    REEF_APPCONST_CONSTANT(LuaBundleFile)
-    REEF_APPCONST_CONSTANT(MemoryBundleFile)
-    REEF_APPCONST_CONSTANT(HotresVersionNum)
+#define REEF_APPCONST_CONSTANT(type, name, value) \
+    cls.StaticProperty(#name, [] { return AppConst::name; });
+    REEF_APPCONST_CONSTANTS(REEF_APPCONST_CONSTANT)
 #undef REEF_APPCONST_CONSTANT
     cls.StaticProperty("AppVersion", &AppConst::AppVersion)
         .StaticProperty("FrameworkRoot", &AppConst::FrameworkRoot)

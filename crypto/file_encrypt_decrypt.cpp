@@ -32,9 +32,11 @@ void FileEncryptDecrypt::Encrypt(const std::string& filename, std::string_view s
     const std::string cipherText = BlockEncrypt(BlockCipher::kDesCbc, key, key, soce, who);
 
     try {
-        WriteFileAtomically(filename, cipherText);
+        AtomicFile file(filename);
+        file.Write(cipherText);
+        file.Commit();
     } catch (const Error& e) {
-        throw Error(who + ": " + e.what());
+        throw Error(who + ": the file cannot be written: " + e.what());
     }
 }
 

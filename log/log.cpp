@@ -18,20 +18,20 @@ void ShowDialog(const std::string& text) {
 void ProcessMessage(const std::string& message, const std::string& stackTrace, LogType type) {
     try {
         LogToFile::WriteLogToFile(message, 0);
-        if (AppConst::showAssertDialog &&
+        if (LOG::DialogEnabled() &&
             (type == LogType::Error || type == LogType::Assert || type == LogType::Exception)) {
             ShowDialog(
                 FormatComposite("截图给开发：[exception message]:{0}\r\n[stack trace]:{1}\r\n",
                                 {message, stackTrace}));
         }
     } catch (const std::exception& e) {
-        if (!AppConst::showAssertDialog) return;
+        if (!LOG::DialogEnabled()) return;
         try {
             ShowDialog(std::string("截图给开发：LogHandlerCallback try...catch error:") + e.what());
         } catch (...) {
         }
     } catch (...) {
-        if (!AppConst::showAssertDialog) return;
+        if (!LOG::DialogEnabled()) return;
         try {
             ShowDialog("截图给开发：LogHandlerCallback try...catch error:unknown exception");
         } catch (...) {

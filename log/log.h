@@ -5,7 +5,6 @@
 #include <string_view>
 #include <thread>
 
-#include "core/app_const.h"
 #include "engine/debug.h"
 #include "log/composite_format.h"
 
@@ -13,7 +12,7 @@ namespace reef {
 
 // The host's logging facade. Log/Warn/Error take a composite format string ("{0}", "{1}", ...)
 // and its arguments and hand the text to the engine log; they are silent when the environment
-// is "PROD". RegLogHander subscribes to the engine log so that every engine message, from any
+// is "PROD" (IsSilent). RegLogHander subscribes to the engine log so that every engine message, from any
 // thread, lands once in the log file (LogToFile).
 struct LOG {
     // A level sink: one of the engine's plain, warning and error log calls.
@@ -28,6 +27,16 @@ struct LOG {
     static inline std::function<void(const std::string&)> assertDialogHook;
 
     static void RegLogHander(bool isSaveLog);
+
+    // Pushed down by the settings record whenever its "Environment" or "showAssertDialog"
+    // changes (AppConst::PushLogFlags): silent in production, the dialog for errors. Atomics,
+    // as every thread that logs reads them.
+    static void SetFlags(bool silent, bool dialog) {
+        silent_.store(silent, std::memory_order_relaxed);
+        dialog_.store(dialog, std::memory_order_relaxed);
+    }
+    static bool IsSilent() { return silent_.load(std::memory_order_relaxed); }
+    static bool DialogEnabled() { return dialog_.load(std::memory_order_relaxed); }
 
     // Without arguments the text is passed unchanged, braces included.
     template <class... Args>
@@ -55,9 +64,12 @@ struct LOG {
     static void ResetForTests();
 
 private:
+    static inline std::atomic<bool> silent_{false};
+    static inline std::atomic<bool> dialog_{false};
+
     template <class... Args>
     static void Emit(LogFunction sink, std::string_view str, const Args&... args) {
-        if (AppConst::IsProd()) return;
+        if (IsSilent()) return;
         if constexpr (sizeof...(Args) == 0) {
             sink(str);
         } else {

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/app_const.h"
 #include "log/composite_format.h"
 #include "log/log.h"
 #include "log/log_to_file.h"
@@ -77,7 +76,7 @@ void AssertSink(std::string_view s) {
 template <Sink S>
 int LogCall(lua_State* L) {
     luaL_checkstring(L, 1);
-    if (AppConst::IsProd()) return 0;
+    if (LOG::IsSilent()) return 0;
     ArgsToText(L, 2);
     return Emit(L, 1, S) < 0 ? lua_error(L) : 0;
 }
@@ -85,7 +84,7 @@ int LogCall(lua_State* L) {
 int AssertCall(lua_State* L) {
     const bool condition = lua_toboolean(L, 1) != 0;
     luaL_checkstring(L, 2);
-    if (condition || AppConst::IsProd()) return 0;
+    if (condition || LOG::IsSilent()) return 0;
     ArgsToText(L, 3);
     return Emit(L, 2, &AssertSink) < 0 ? lua_error(L) : 0;
 }

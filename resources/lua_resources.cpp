@@ -20,11 +20,11 @@
 #include "engine/texture.h"
 #include "engine/ui_color.h"
 #include "resources/resource_manager.h"
+#include "binding/asset_value.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/lua_engine.h"
-#include "script/lua_util.h"
 
 namespace reef::lua {
 namespace {

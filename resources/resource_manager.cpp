@@ -6,6 +6,7 @@
 
 #include "core/app_const.h"
 #include "core/bundle_header.h"
+#include "core/data_folders.h"
 #include "engine/application.h"
 #include "engine/audio_clip.h"
 #include "engine/component_registry.h"
@@ -15,7 +16,6 @@
 #include "engine/template_asset.h"
 #include "engine/texture.h"
 #include "log/log.h"
-#include "script/util.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
 
@@ -36,7 +36,7 @@ std::string Packaged(const std::string& name) {
     return Application::streamingAssetsPath() + "/" + name;
 }
 std::string Installed(const std::string& name) {
-    return Util::DataPath() + "/" + name;
+    return DataFolders::DataPath() + "/" + name;
 }
 
 std::shared_ptr<AssetBundleManifest> ManifestOf(const std::shared_ptr<AssetBundle>& bundle) {

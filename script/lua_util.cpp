@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "binding/asset_value.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/object_box.h"
@@ -12,42 +13,6 @@
 
 namespace reef {
 
-namespace lua {
-
-int Convert<AnyAsset>::Push(lua_State* L, const AnyAsset& v) {
-    if (!v.asset) {
-        lua_pushnil(L);
-        return 1;
-    }
-    Runtime* rt = Runtime::From(L);
-    const ClassInfo* cls = nullptr;
-    void* ptr = nullptr;
-    auto attempt = [&]<class T>() {
-        if (cls) return;
-        if (T* p = dynamic_cast<T*>(v.asset.get())) {
-            if (const ClassInfo* c = rt->FindClass(typeid(T))) {
-                cls = c;
-                ptr = p;
-            }
-        }
-    };
-    // Most-derived first.
-    attempt.template operator()<DataAsset>();
-    attempt.template operator()<TextAsset>();
-    attempt.template operator()<Texture2D>();
-    attempt.template operator()<Sprite>();
-    attempt.template operator()<AudioClip>();
-    attempt.template operator()<Material>();
-    attempt.template operator()<TemplateAsset>();
-    attempt.template operator()<VideoClip>();
-    attempt.template operator()<AssetBundleManifest>();
-    attempt.template operator()<Asset>();
-    if (!cls) throw Error(v.asset->TypeName() + " is not bound to the scripts");
-    PushOwned(L, v.asset, ptr, cls);
-    return 1;
-}
-
-}  // namespace lua
 
 namespace {
 

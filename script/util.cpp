@@ -1,6 +1,6 @@
 #include "script/util.h"
 
-#include "core/app_const.h"
+#include "core/data_folders.h"
 #include "crypto/digest.h"
 #include "engine/application.h"
 #include "engine/debug.h"
@@ -8,23 +8,6 @@
 namespace reef {
 
 namespace {
-
-bool IsWindowsBuild() {
-    return Application::platform() == RuntimePlatform::WindowsPlayer;
-}
-
-// The path with its final element replaced when that element is `name`; other occurrences of
-// `name` (say "/x/StreamingAssets-games/StreamingAssets") are left alone. A path not ending in
-// `name` comes back unchanged.
-std::string ReplaceLastElement(const std::string& path, std::string_view name,
-                               std::string_view replacement) {
-    std::string_view p = path;
-    while (p.size() > 1 && (p.back() == '/' || p.back() == '\\')) p.remove_suffix(1);
-    if (p.size() < name.size() || p.substr(p.size() - name.size()) != name) return path;
-    const std::size_t start = p.size() - name.size();
-    if (start > 0 && p[start - 1] != '/' && p[start - 1] != '\\') return path;
-    return std::string(p.substr(0, start)) + std::string(replacement);
-}
 
 std::string& TempBuild() {
     static std::string buffer = [] {
@@ -38,24 +21,15 @@ std::string& TempBuild() {
 }  // namespace
 
 std::string Util::DataPath() {
-    if (!AppConst::UpdateMode) return Application::streamingAssetsPath();
-    if (IsWindowsBuild())
-        return ReplaceLastElement(Application::streamingAssetsPath(), AppConst::AssetDir,
-                                  "_Data/Tormik");
-    return Application::persistentDataPath() + "/" + AppConst::AssetDir;
+    return DataFolders::DataPath();
 }
 
 std::string Util::DataZipPath() {
-    if (!AppConst::UpdateMode)
-        return Application::streamingAssetsPath() + "/" + AppConst::ZipDirName;
-    if (IsWindowsBuild())
-        return ReplaceLastElement(Application::streamingAssetsPath(), AppConst::AssetDir,
-                                  "_Data/Zips");
-    return Application::persistentDataPath() + "/" + AppConst::ZipDirName;
+    return DataFolders::DataZipPath();
 }
 
 std::string Util::GetStreamingAssetUrl() {
-    return Application::streamingAssetsPath() + "/";
+    return DataFolders::StreamingAssetUrl();
 }
 
 std::string Util::BuildString(std::string_view a, std::optional<std::string_view> b) {

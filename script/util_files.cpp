@@ -1,6 +1,5 @@
 // Util: file and folder helpers, the file digest and the locked writer.
 #include <fcntl.h>
-#include <openssl/evp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,37 +269,11 @@ void Util::SaveTexture(const Texture2D& texture, const std::string& savePath) {
 }
 
 std::string Util::md5file(const std::string& file) {
-    const auto fail = [](const std::string& message) -> Error {
-        return Error("md5file() fail, error:" + message);
-    };
-    Fd f(OpenForReading(file));
-    if (f.fd < 0) {
-        const int err = errno;
-        throw fail(file + ": " + ErrnoText(err));
+    try {
+        return Md5FileHex(file);
+    } catch (const std::exception& e) {
+        throw Error(std::string("md5file() fail, error:") + e.what());
     }
-
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr) != 1)
-        throw fail("MD5 is not available from the crypto library");
-
-    constexpr std::size_t kChunk = 1 << 20;
-    const auto buffer = std::make_unique<unsigned char[]>(kChunk);
-    for (;;) {
-        const ssize_t n = ::read(f.fd, buffer.get(), kChunk);
-        if (n < 0) {
-            const int err = errno;
-            if (err == EINTR) continue;
-            throw fail(file + ": " + ErrnoText(err));
-        }
-        if (n == 0) break;
-        if (EVP_DigestUpdate(ctx.get(), buffer.get(), std::size_t(n)) != 1)
-            throw fail("MD5 update failed");
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &size) != 1 || size != 16)
-        throw fail("MD5 final failed");
-    return HexLower(std::span<const std::uint8_t>(digest, size));
 }
 
 }  // namespace reef

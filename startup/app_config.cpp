@@ -1,5 +1,7 @@
 // Parsing of "/config.txt" and of the stored environment override.
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "core/app_const.h"
 #include "crypto/crypto_prefs.h"
@@ -17,7 +19,8 @@ std::string StringAt(const json& doc, const char* key) {
     auto it = doc.find(key);
     if (it == doc.end())
         throw Error(std::string("The given key '") + key + "' was not present in the dictionary.");
-    if (!it->is_string()) throw Error("Instance of JsonData doesn't hold a string");
+    if (!it->is_string())
+        throw Error(std::string("'") + key + "': Instance of JsonData doesn't hold a string");
     return it->get<std::string>();
 }
 
@@ -35,6 +38,10 @@ struct Reader {
 }  // namespace
 
 void AppMain::InitConfig(const std::string& content) {
+    // The log's flags follow "Environment" however far the file is read.
+    struct PushLogFlagsOnExit {
+        ~PushLogFlagsOnExit() { AppConst::PushLogFlags(); }
+    } pushLogFlags;
     LOG::Log("content-------------------" + content);
     json doc;
     try {
@@ -87,12 +94,21 @@ void AppMain::ReplaceConfig() {
     }
     if (!doc.is_object()) return;
 
-    auto text = [](const json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); };
+    // A value that is not a string is reported as the file's are, and the setting keeps its
+    // value.
+    auto value = [&](const char* key) -> std::optional<std::string> {
+        auto it = doc.find(key);
+        if (it == doc.end()) return std::nullopt;
+        if (it->is_string()) return it->get<std::string>();
+        LOG::Error(std::string("AppMain.ReplaceConfig err '") + key +
+                   "': Instance of JsonData doesn't hold a string");
+        return std::nullopt;
+    };
     auto replace = [&](const char* key, std::string& out) {
-        if (auto it = doc.find(key); it != doc.end()) out = text(*it);
+        if (auto v = value(key)) out = *v;
     };
     auto replaceBool = [&](const char* key, bool& out) {
-        if (auto it = doc.find(key); it != doc.end()) out = text(*it) == "true";
+        if (auto v = value(key)) out = *v == "true";
     };
     replaceBool("GM", AppConst::GM);
     replaceBool("Visitor", AppConst::Visitor);
@@ -104,6 +120,7 @@ void AppMain::ReplaceConfig() {
     replace("GamePort", AppConst::GamePort);
     replace("WebIp", AppConst::WebIp);
     replace("WebPort", AppConst::WebPort);
+    AppConst::PushLogFlags();
 }
 
 }  // namespace reef

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/app_const.h"
+#include "log/log.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {
@@ -32,6 +33,12 @@ TEST_F(LuaCoreTest, ScriptsReadAndWriteTheSettings) {
     EXPECT_EQ(AppConst::Environment, "PROD");
     EXPECT_EQ(AppConst::SocketPort, 9001);
     EXPECT_TRUE(Eval<bool>("return AppConst.IsProd()"));
+    // The two settings the log reads reach its own flags.
+    EXPECT_TRUE(LOG::IsSilent());
+    Run("AppConst.Environment = 'QA'; AppConst.showAssertDialog = true");
+    EXPECT_FALSE(LOG::IsSilent());
+    EXPECT_TRUE(LOG::DialogEnabled());
+    EXPECT_EQ(Eval<std::string>("return AppConst.Environment"), "QA");
 
     AppConst::SocketAddress = "10.0.0.7";
     AppConst::UseDownloadType = DownloadType::HttpClientDownload;

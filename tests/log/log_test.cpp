@@ -17,7 +17,6 @@
 #include <thread>
 #include <vector>
 
-#include "core/app_const.h"
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "log/composite_format.h"
@@ -55,7 +54,7 @@ protected:
     void TearDown() override {
         Debug::RemoveListener(listener_);
         LOG::ResetForTests();
-        AppConst::ResetToDefaults();
+        LOG::SetFlags(false, false);
     }
 
     fs::path LogPath() const { return dir_ / "Log/output_log.txt"; }
@@ -212,7 +211,7 @@ TEST_F(LogTest, WritesTimeStampedLinesWithOptionalTag) {
 }
 
 TEST_F(LogTest, ProductionSilencesTheFacadeButNotTheEngineLog) {
-    AppConst::Environment = "PROD";
+    LOG::SetFlags(true, false);
     LOG::RegLogHander(true);
     LOG::Log("facade {0}", 1);
     LOG::Warn("facade warning");
@@ -297,7 +296,7 @@ TEST_F(LogTest, DialogShowsErrorsAssertsAndExceptionsOnly) {
     Debug::LogError("off");
     EXPECT_THAT(shown, IsEmpty()) << "the switch is off";
 
-    AppConst::showAssertDialog = true;
+    LOG::SetFlags(false, true);
     const struct {
         LogType type;
         bool dialog;
@@ -333,7 +332,7 @@ TEST_F(LogTest, FailingDialogIsReportedThroughTheDialogItself) {
         shown.push_back(text);
         if (shown.size() == 1) throw std::runtime_error("dialog failed");
     };
-    AppConst::showAssertDialog = true;
+    LOG::SetFlags(false, true);
     LOG::RegLogHander(true);
 
     Debug::LogError("bad");
@@ -346,7 +345,7 @@ TEST_F(LogTest, PersistentlyFailingFileIsReportedOnceWithoutFeedingItself) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     fs::create_directories(dir_ / "Log");
     fs::create_symlink("/dev/full", LogPath());
-    AppConst::showAssertDialog = true;
+    LOG::SetFlags(false, true);
     int dialogs = 0;
     LOG::assertDialogHook = [&dialogs](const std::string&) { ++dialogs; };
     LOG::RegLogHander(true);

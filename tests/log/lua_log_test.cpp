@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/app_const.h"
 #include "engine/debug.h"
 #include "log/log.h"
 #include "tests/binding/binding_fixture.h"
@@ -24,14 +23,14 @@ class LuaLogTest : public test::BindingTest {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
-        AppConst::ResetToDefaults();
+        LOG::SetFlags(false, false);
         BindLog(L());
         listener_ = Debug::AddMainThreadListener([this](const std::string& m, const std::string&,
                                                         LogType t) { heard.emplace_back(t, m); });
     }
     void TearDown() override {
         Debug::RemoveListener(listener_);
-        AppConst::ResetToDefaults();
+        LOG::SetFlags(false, false);
         BindingTest::TearDown();
     }
     std::vector<std::pair<LogType, std::string>> heard;
@@ -60,10 +59,10 @@ TEST_F(LuaLogTest, AssertLogsOnlyAFailedCondition) {
 }
 
 TEST_F(LuaLogTest, ProdIsSilentAndBadArgumentsAreLuaErrors) {
-    AppConst::Environment = "PROD";
+    LOG::SetFlags(true, false);
     Run("LOG.Log('hidden {0}', 1); LOG.Error('hidden')");
     EXPECT_THAT(heard, IsEmpty());
-    AppConst::Environment = "Default";
+    LOG::SetFlags(false, false);
 
     EXPECT_THAT(ErrorOf("LOG.Log()"), HasSubstr("string expected"));
     EXPECT_THAT(ErrorOf("LOG.Log('{0}', setmetatable({}, {__tostring = function() "

@@ -92,6 +92,22 @@ TEST_F(ConfigTest, MalformedOverrideIsLoggedAndTheFileStands) {
     ASSERT_EQ(Errors().size(), 1u);
 }
 
+TEST_F(ConfigTest, OverrideValuesThatAreNotStringsAreReportedAndTheFileStands) {
+    CryptoPrefs::SetString("tormik_nerla_evn_key",
+                           R"({"UpdateUrl":null,"GM":true,"WebPort":"1","Environment":"PROD"})");
+    AppMain::InitConfig(FullConfig().dump());
+    EXPECT_EQ(AppConst::UpdateUrl, "http://web.host:8080/update");
+    EXPECT_FALSE(AppConst::GM);
+    EXPECT_EQ(AppConst::WebPort, "1");  // the string values still apply
+    EXPECT_EQ(Errors(), (std::vector<std::string>{
+                            "AppMain.ReplaceConfig err 'GM': Instance of JsonData doesn't hold a "
+                            "string",
+                            "AppMain.ReplaceConfig err 'UpdateUrl': Instance of JsonData doesn't "
+                            "hold a string"}));
+    // The override's "PROD" reaches the log's own flag.
+    EXPECT_TRUE(LOG::IsSilent());
+}
+
 TEST_F(ConfigTest, MissingKeyStopsThePartWayThrough) {
     auto cfg = FullConfig();
     cfg.erase("Environment");
@@ -116,7 +132,7 @@ TEST_F(ConfigTest, NonStringValueAndMalformedText) {
         AppMain::InitConfig(cfg.dump());
         FAIL();
     } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "Instance of JsonData doesn't hold a string");
+        EXPECT_STREQ(e.what(), "'UpdateMode': Instance of JsonData doesn't hold a string");
     }
     EXPECT_EQ(AppConst::ChannelCode, "GFPC0001");  // before the bad key
     EXPECT_THROW(AppMain::InitConfig(""), Error);
