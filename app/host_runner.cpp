@@ -6,13 +6,12 @@
 #include <filesystem>
 #include <memory>
 
-#include "boot/game_manager.h"
-#include "boot/lua_boot.h"
-#include "core/lua_core.h"
+#include "boot/register_boot.h"
+#include "core/register_core.h"
 #include "core/settings.h"
 #include "crypto/crypto_prefs.h"
 #include "crypto/des_encrypt.h"
-#include "crypto/lua_crypto.h"
+#include "crypto/register_crypto.h"
 #include "crypto/u_encrypt.h"
 #include "engine/application.h"
 #include "engine/debug.h"
@@ -20,43 +19,43 @@
 #include "engine/input_replay.h"
 #include "engine/loop.h"
 #include "engine/prefs.h"
+#include "engine/register_engine.h"
 #include "engine/templates.h"
 #include "engine/thread_pool.h"
 #include "engine/time.h"
 #include "engine/web_request.h"
 #include "engine/world.h"
+#include "binding/register_binding.h"
 #include "log/log_to_file.h"
-#include "log/lua_log.h"
-#include "net/lua_net.h"
+#include "log/register_log.h"
 #include "net/register_net.h"
-#include "paths/lua_paths.h"
 #include "paths/register_paths.h"
-#include "resources/lua_resources.h"
-#include "resources/resource_manager.h"
-#include "binding/lua_ui.h"
-#include "script/lua_manager.h"
-#include "script/lua_util.h"
+#include "resources/register_resources.h"
 #include "script/main.h"
-#include "script/register_components.h"
 #include "script/register_script.h"
-#include "startup/app_facade.h"
 #include "startup/app_main.h"
-#include "startup/builtin_templates.h"
-#include "startup/lua_startup.h"
-#include "startup/manager_factories.h"
-#include "startup/manager_name.h"
-#include "startup/register_managers.h"
-#include "update/lua_update.h"
+#include "startup/register_startup.h"
+#include "update/register_update.h"
 
 namespace reef {
 
 namespace fs = std::filesystem;
 
 namespace {
-const char* kDevSettings = REEF_SOURCE_DIR "/game/settings.dev.json";
-const char* kSampleData = REEF_SAMPLE_DATA;  // built from game/ by the sample_game target
-const char* kSampleAndroidData = REEF_SAMPLE_ANDROID_DATA;  // its Android layout
 constexpr double kFastFrame = 1.0 / 30;  // --fast: the frame time on a manual clock
+constexpr const char* kDevSettingsFile = "settings.dev.json";
+
+// Every layer's registration, lowest first (the order of layers.txt): components, managers,
+// commands and script bindings; a new script state binds them in this order.
+constexpr void (*kLayers[])() = {RegisterEngine,  RegisterBinding, RegisterLog,
+                                 RegisterCore,    RegisterCrypto,  RegisterStartup,
+                                 RegisterScript,  RegisterResources, RegisterUpdate,
+                                 RegisterNet,     RegisterPaths,   RegisterBoot};
+
+// A failure before the first frame: printed as "reef: <message>", exit status 2.
+struct StartFailure {
+    std::string message;
+};
 
 extern "C" void OnSignal(int) {
     Application::Quit();
@@ -69,14 +68,132 @@ std::optional<RuntimePlatform> ParsePlatform(const std::string& name) {
     return std::nullopt;
 }
 
+// The folder that holds the running executable.
+fs::path ExecutableFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+// The sample game that ships with the binary: <bin>/../game in the build tree,
+// <prefix>/share/reef/game once installed ("game-android" for its Android layout).
+fs::path SampleGameFolder(const std::string& platform) {
+    const std::string name = platform == "android" ? "game-android" : "game";
+    const fs::path bin = ExecutableFolder();
+    for (const fs::path& candidate : {bin / ".." / name, bin / ".." / "share/reef" / name})
+        if (fs::is_directory(candidate / "StreamingAssets")) return fs::weakly_canonical(candidate);
+    throw StartFailure{"the sample game (" + name + "/StreamingAssets) is not installed beside " +
+                       bin.string() + "; give --data DIR"};
+}
+
+// A game's folders: the packaged data folder "StreamingAssets" and the game folder holding it,
+// where the game keeps its templates ("Resources/") and development settings.
+struct GameFolders {
+    fs::path data;
+    fs::path game;
+};
+
 // The packaged folder; a game folder holding "StreamingAssets" is accepted for it.
-fs::path ResolveDataDir(const std::string& given, const std::string& platform) {
-    fs::path p = !given.empty()          ? fs::path(given)
-                 : platform == "android" ? fs::path(kSampleAndroidData)
-                                         : fs::path(kSampleData);
+GameFolders ChooseFolders(const HostOptions& o) {
+    fs::path p = o.dataDir.empty() ? SampleGameFolder(o.platform) : fs::path(o.dataDir);
     if (p.filename() != "StreamingAssets" && fs::is_directory(p / "StreamingAssets"))
         p /= "StreamingAssets";
-    return p;
+    if (!fs::is_directory(p)) throw StartFailure{"the data folder " + p.string() + " does not exist"};
+    try {
+        Application::SetStreamingAssetsPath(p.string());
+    } catch (const std::exception& e) {
+        throw StartFailure{e.what()};
+    }
+    const std::string product = fs::path(Application::dataPath()).filename().string();
+    Application::SetPersistentDataPath(o.persistentDir.empty()
+                                           ? Application::DefaultPersistentDataPath(product)
+                                           : o.persistentDir);
+    Application::SetPlatform(*ParsePlatform(o.platform));
+    return {p, p.parent_path()};
+}
+
+// Loads --settings, else $REEF_SETTINGS, else the development settings of the game folder (or,
+// when it has none, the sample game's). Returns the warning to log for the last case.
+std::string LoadDeploymentSettings(const HostOptions& o, const GameFolders& folders) {
+    std::string file = o.settingsFile;
+    if (file.empty())
+        if (const char* env = std::getenv(Settings::kEnvVar); env && *env) file = env;
+    try {
+        if (!file.empty()) {
+            Settings::LoadFile(file);
+            return {};
+        }
+        fs::path dev = folders.game / kDevSettingsFile;
+        if (!fs::is_regular_file(dev)) dev = SampleGameFolder("linux") / kDevSettingsFile;
+        Settings::LoadFile(dev.string());
+        return std::string("No deployment settings given (--settings or ") + Settings::kEnvVar +
+               "): using the development settings " + dev.string();
+    } catch (const StartFailure&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw StartFailure{e.what()};
+    }
+}
+
+// The built-in start scene: the start-up component and Main on one object; the game's own
+// templates ("Prefabs/HallPanel", ...) come from its folder.
+void CreateStartScene(const GameFolders& folders) {
+    if (fs::is_directory(folders.game / "Resources"))
+        Resources::AddFolder((folders.game / "Resources").string());
+    auto* start = GameObject::Create("AppMain");
+    start->AddComponent<AppMain>();
+    start->AddComponent<Main>();
+}
+
+// Each cipher reads its own deployment settings; a missing one is reported and only the
+// features that need it fail later.
+void ConfigureCiphers() {
+    for (auto configure : {&CryptoPrefs::ConfigureFromSettings, &DESEncrypt::ConfigureFromSettings,
+                           &UEncrypt::ConfigureFromSettings}) {
+        try {
+            configure();
+        } catch (const std::exception& e) {
+            Debug::LogError(e.what());
+        }
+    }
+}
+
+void StartInputReplay(const HostOptions& o) {
+    if (o.inputFile.empty()) return;
+    try {
+        InputReplay::Load(o.inputFile).Start();
+    } catch (const std::exception& e) {
+        throw StartFailure{e.what()};
+    }
+}
+
+long long RunFrames(const HostOptions& o, const std::function<bool()>& done) {
+    Loop::ResetPacing();
+    long long frames = 0;
+    while (!Application::quitRequested()) {
+        if (o.frames && frames >= *o.frames) break;
+        if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
+        if (done && done()) break;
+        if (o.fast)
+            Loop::Step(kFastFrame);
+        else
+            Loop::RunFrame();
+        ++frames;
+    }
+    return frames;
+}
+
+// Destroys the scene (the managers' own shutdown runs there), then stops the services.
+void ShutDown(long long frames) {
+    const std::string logFile = LogToFile::m_strLogFile;
+    std::string scene;
+    for (auto* root : World::Get().roots()) scene += (scene.empty() ? "" : ", ") + root->name;
+    World::Get().Clear();
+    PlayerPrefs::Close();
+    WebRequest::ShutdownIoThread();
+    ThreadPool::Shutdown();
+    std::printf("reef: ran %lld frames; scene: %s; log file: %s\n", frames, scene.c_str(),
+                logFile.empty() ? "(none)" : logFile.c_str());
 }
 }  // namespace
 
@@ -106,7 +223,8 @@ const char* HostOptions::HelpText() {
            "                     (~/.local/share/reef/<game>), <game> being the folder that\n"
            "                     holds StreamingAssets\n"
            "  --settings FILE    deployment settings (JSON); default: $REEF_SETTINGS, else the\n"
-           "                     development settings shipped with the sample game\n"
+           "                     game folder's settings.dev.json (the folder holding\n"
+           "                     StreamingAssets), else the sample game's\n"
            "  --platform NAME    android, windows or linux (default linux)\n"
            "  --frames N         stop after N frames\n"
            "  --seconds S        stop after S seconds\n"
@@ -122,114 +240,21 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     MainThread::Claim();
     if (o.fast) Time::Reset(std::make_shared<ManualClock>());
     Debug::SetEcho(o.quiet ? Debug::Echo::Errors : Debug::Echo::All);
-
-    fs::path data = ResolveDataDir(o.dataDir, o.platform);
-    if (!fs::is_directory(data)) {
-        std::fprintf(stderr, "reef: the data folder %s does not exist\n", data.c_str());
-        return 2;
-    }
     try {
-        Application::SetStreamingAssetsPath(data.string());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "reef: %s\n", e.what());
+        const GameFolders folders = ChooseFolders(o);
+        const std::string settingsWarning = LoadDeploymentSettings(o, folders);
+        std::signal(SIGINT, OnSignal);
+        std::signal(SIGTERM, OnSignal);
+        for (auto registerLayer : kLayers) registerLayer();
+        CreateStartScene(folders);
+        if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
+        ConfigureCiphers();
+        StartInputReplay(o);
+    } catch (const StartFailure& failure) {
+        std::fprintf(stderr, "reef: %s\n", failure.message.c_str());
         return 2;
     }
-    std::string product = fs::path(Application::dataPath()).filename().string();
-    Application::SetPersistentDataPath(o.persistentDir.empty()
-                                           ? Application::DefaultPersistentDataPath(product)
-                                           : o.persistentDir);
-    Application::SetPlatform(*ParsePlatform(o.platform));
-
-    std::string settingsWarning;
-    std::string settingsFile = o.settingsFile;
-    if (settingsFile.empty())
-        if (const char* env = std::getenv(Settings::kEnvVar); env && *env) settingsFile = env;
-    try {
-        if (settingsFile.empty()) {
-            Settings::LoadFile(kDevSettings);
-            settingsWarning = std::string("No deployment settings given (--settings or ") +
-                              Settings::kEnvVar + "): using the development settings " +
-                              kDevSettings;
-        } else {
-            Settings::LoadFile(settingsFile);
-        }
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "reef: %s\n", e.what());
-        return 2;
-    }
-
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    RegisterStartup();
-    RegisterStartupManagers();
-    // Script exposure: every layer adds its binding; a new state binds them in this order.
-    RegisterCoreBindings();
-    RegisterLogBindings();
-    RegisterCryptoBindings();
-    RegisterStartupBindings();
-    RegisterUtilBindings();
-    RegisterUiBindings();
-    RegisterScriptHost();
-    RegisterScriptComponents();
-    RegisterResources();
-    RegisterResourcesBindings();
-    RegisterUpdateBindings();
-    RegisterNet();
-    RegisterNetBindings();
-    RegisterPaths();
-    RegisterPathsBindings();
-    RegisterBoot();
-    RegisterBootBindings();
-    // The sample game's screen templates ("Prefabs/HallPanel", ...): the runner's built-in set.
-    Resources::AddFolder(REEF_SOURCE_DIR "/game/Resources");
-
-    // The built-in start scene: the start-up component and Main on one object.
-    auto* start = GameObject::Create("AppMain");
-    start->AddComponent<AppMain>();
-    start->AddComponent<Main>();
-    if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
-    // Each cipher reads its own deployment settings; a missing one is reported and only the
-    // features that need it fail later.
-    for (auto configure : {&CryptoPrefs::ConfigureFromSettings, &DESEncrypt::ConfigureFromSettings,
-                           &UEncrypt::ConfigureFromSettings}) {
-        try {
-            configure();
-        } catch (const std::exception& e) {
-            Debug::LogError(e.what());
-        }
-    }
-
-    if (!o.inputFile.empty()) {
-        try {
-            InputReplay::Load(o.inputFile).Start();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "reef: %s\n", e.what());
-            return 2;
-        }
-    }
-
-    Loop::ResetPacing();
-    long long frames = 0;
-    while (!Application::quitRequested()) {
-        if (o.frames && frames >= *o.frames) break;
-        if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
-        if (done && done()) break;
-        if (o.fast)
-            Loop::Step(kFastFrame);
-        else
-            Loop::RunFrame();
-        ++frames;
-    }
-
-    std::string logFile = LogToFile::m_strLogFile;
-    std::string scene;
-    for (auto* root : World::Get().roots()) scene += (scene.empty() ? "" : ", ") + root->name;
-    World::Get().Clear();
-    PlayerPrefs::Close();
-    WebRequest::ShutdownIoThread();
-    ThreadPool::Shutdown();
-    std::printf("reef: ran %lld frames; scene: %s; log file: %s\n", frames, scene.c_str(),
-                logFile.empty() ? "(none)" : logFile.c_str());
+    ShutDown(RunFrames(o, done));
     return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include "engine/debug.h"
 #include "engine/error.h"
+#include "binding/base_scripts.h"
 #include "binding/invoke.h"
 #include "binding/object_box.h"
 #include "binding/stub_modules.h"
@@ -208,8 +209,22 @@ std::span<const NativeModule> NativeModules() {
     return kNativeModules;
 }
 
-std::string BaseScriptDir() {
-    return REEF_SOURCE_DIR "/binding/lua";
+FileSource BaseScriptSource() {
+    auto find = [](std::string_view name) -> const BaseScript* {
+        if (name.size() >= 4 && name.substr(name.size() - 4) == ".lua") name.remove_suffix(4);
+        for (const BaseScript& s : BaseScripts())
+            if (s.name == name) return &s;
+        return nullptr;
+    };
+    FileSource s;
+    s.read = [find](const std::string& name) -> std::optional<std::string> {
+        if (const BaseScript* script = find(name)) return std::string(script->code);
+        return std::nullopt;
+    };
+    s.describeSearch = [](const std::string& name) {
+        return "no base script '" + name + "' in the host";
+    };
+    return s;
 }
 
 FileSource DirectorySource(std::string dir) {
@@ -320,7 +335,7 @@ State::State() {
         lua_pushcfunction(L_, HostIsNull);
         lua_setglobal(L_, "IsNull");
 
-        rt_->source = DirectorySource(BaseScriptDir());
+        rt_->source = BaseScriptSource();
         lua_settop(L_, 0);
     } catch (...) {
         Close();

@@ -26,15 +26,13 @@ struct NativeModule {
 // cjson.safe are opened and stored in package.loaded.
 std::span<const NativeModule> NativeModules();
 
-// The folder of the binding's own base scripts (absolute).
-std::string BaseScriptDir();
 // A file source reading "<dir>/<name>.lua" (a name already ending in ".lua" is kept).
 FileSource DirectorySource(std::string dir);
 
 class State {
 public:
     // Creates the state: standard libraries, native modules, the module searcher reading the
-    // file source (by default DirectorySource(BaseScriptDir())); package.path and cpath empty.
+    // file source (by default BaseScriptSource(), binding/base_scripts.h); package.path and cpath empty.
     State();
     ~State();
     State(const State&) = delete;

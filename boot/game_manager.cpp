@@ -231,7 +231,7 @@ void GameManager::OnDestroy() {
     LOG::Log("~GameManager was destroyed");
 }
 
-void RegisterBoot() {
+void RegisterGameManager() {
     ComponentRegistry::Register<GameManager>("GameManager");
     ManagerFactories::Define(ManagerName::Game, [](Facade& f) -> Component* {
         return f.AddManager<GameManager>(ManagerName::Game);

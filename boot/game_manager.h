@@ -53,6 +53,6 @@ private:
 };
 
 // Adds the boot manager to the start-up command's manager list and the component registry.
-void RegisterBoot();
+void RegisterGameManager();
 
 }  // namespace reef

@@ -1,6 +1,7 @@
 #include "net/register_net.h"
 
 #include "engine/component_registry.h"
+#include "net/lua_net.h"
 #include "net/network_manager.h"
 #include "net/socket_command.h"
 #include "startup/facade.h"
@@ -19,6 +20,9 @@ void RegisterNet() {
     StartUpCommand::RegisterNetworkCommand = [](Facade& f) {
         f.RegisterCommand<SocketCommand>(NotiConst::DISPATCH_MESSAGE);
     };
+    RegisterNetBindings();
 }
+
+void ResetNet() {}
 
 }  // namespace reef

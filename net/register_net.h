@@ -4,7 +4,8 @@ namespace reef {
 
 // Registers the network layer with the start-up: the "NetworkManager" component and manager
 // factory, and SocketCommand as the start-up command's network command ("DispatchMessage").
-// Safe to call again.
+// Lists the network bindings. Safe to call again.
 void RegisterNet();
+void ResetNet();
 
 }  // namespace reef

@@ -2,7 +2,9 @@
 
 #include "engine/component_registry.h"
 #include "engine/tween_path.h"
+#include "paths/lua_paths.h"
 #include "paths/path_comp.h"
+#include "paths/path_mgr.h"
 #include "paths/path_convert.h"
 #include "paths/path_tag.h"
 
@@ -17,6 +19,11 @@ void RegisterPaths() {
         .Field("pathName", &PathTag::pathName);
     ComponentRegistry::Register<PathConvert>("PathConvert");
     ComponentRegistry::Register<TweenPath>("TweenPath").Field("loops", &TweenPath::loops);
+    RegisterPathsBindings();
+}
+
+void ResetPaths() {
+    PathMgr::ResetForTests();
 }
 
 }  // namespace reef

@@ -241,7 +241,7 @@ void ResourceManager::OnDestroy() {
     LOG::Log("~ResourceManager was destroy!");
 }
 
-void RegisterResources() {
+void RegisterResourceManager() {
     ComponentRegistry::Register<ResourceManager>("ResourceManager");
     ManagerFactories::Define("ResourceManager", [](Facade& f) -> Component* {
         return f.AddManager<ResourceManager>("ResourceManager");

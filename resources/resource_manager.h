@@ -80,6 +80,6 @@ private:
 };
 
 // Adds ResourceManager to the start-up command's manager list and the component registry.
-void RegisterResources();
+void RegisterResourceManager();
 
 }  // namespace reef

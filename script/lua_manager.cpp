@@ -8,6 +8,7 @@
 #include "engine/error.h"
 #include "engine/game_object.h"
 #include "engine/time.h"
+#include "binding/base_scripts.h"
 #include "binding/bindings.h"
 #include "binding/lua_engine.h"
 #include "binding/script_error.h"
@@ -187,23 +188,21 @@ void LuaManager::Init() {
     loader = std::make_shared<LuaLoader>();
     lua = std::make_unique<lua::State>();
 
-    // Every script is read through the loader in the current-instance slot. The binding's base
-    // scripts ship with the host: in bundle mode they are read from their own folder first.
+    // Every script is read through the loader in the current-instance slot: the game's folders
+    // (or, in bundle mode, its script bundles) first, then the host's own base scripts, so a
+    // game's own Mathf or Vector3 wins.
     lua::FileSource source;
-    auto base = std::make_shared<lua::FileSource>(lua::DirectorySource(lua::BaseScriptDir()));
+    auto base = std::make_shared<lua::FileSource>(lua::BaseScriptSource());
     source.read = [base](const std::string& name) -> std::optional<std::string> {
-        LuaLoader* l = LuaLoader::Instance();
-        if (!l) return std::nullopt;
-        if (l->beZip)
-            if (auto code = base->read(name)) return code;
-        return l->ReadFile(name);
+        std::optional<std::string> hosts = base->read(name);
+        if (LuaLoader* l = LuaLoader::Instance())
+            if (auto code = l->ReadFile(name, /*logMiss=*/!hosts)) return code;
+        return hosts;
     };
     source.describeSearch = [base](const std::string& name) {
         LuaLoader* l = LuaLoader::Instance();
-        if (!l) return std::string("no script loader is in use");
-        std::string where = l->DescribeSearch(name);
-        if (l->beZip) where = base->describeSearch(name) + "\n\t" + where;
-        return where;
+        std::string where = l ? l->DescribeSearch(name) : "no script loader is in use";
+        return where + "\n\t" + base->describeSearch(name);
     };
     source.dispose = [weak = std::weak_ptr<LuaLoader>(loader)] {
         if (auto l = weak.lock()) l->Dispose();
@@ -216,8 +215,6 @@ void LuaManager::Init() {
     lua::BindEngine(lua->L());
     lua::Bindings::BindAll(lua->L());
 
-    // The engine's own entry first, then the game's scripts.
-    loader->AddSearchPath(lua::BaseScriptDir() + "/?.lua");
     LOG::Log("LuaManager init : rootPath " + AppConst::FrameworkRoot());
     if (AppConst::UpdateMode) {
         AddSearchPath(Util::DataPath());
@@ -225,7 +222,6 @@ void LuaManager::Init() {
         LOG::Log("2222222222----------------LuaManager init : rootPath " +
                  AppConst::FrameworkRoot());
         AddSearchPath(AppConst::FrameworkRoot() + "/Lua");
-        AddSearchPath(lua::BaseScriptDir());
     }
 }
 

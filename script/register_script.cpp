@@ -3,6 +3,8 @@
 #include "engine/component_registry.h"
 #include "binding/bindings.h"
 #include "script/lua_manager.h"
+#include "script/lua_util.h"
+#include "script/register_components.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
@@ -17,5 +19,13 @@ void RegisterScriptHost() {
     });
     lua::Bindings::Add("script_host", &lua::BindScriptHost);
 }
+
+void RegisterScript() {
+    RegisterUtilBindings();
+    RegisterScriptHost();
+    RegisterScriptComponents();
+}
+
+void ResetScript() {}
 
 }  // namespace reef

@@ -8,6 +8,11 @@ namespace reef {
 // lua::Bindings. Safe to call again.
 void RegisterScriptHost();
 
+// The script layer's one registration: the script host, the script components and the Util
+// bindings. Safe to call again.
+void RegisterScript();
+void ResetScript();
+
 namespace lua {
 // Script exposure of the script host (script/lua_script_host.cpp):
 //   LuaManager (instance methods): InitStart(), IsLuaBundle(name), ReloadAll(), ReloadAllCor(),

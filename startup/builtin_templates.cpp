@@ -23,7 +23,7 @@ constexpr const char* kEventSystem = R"json({
 })json";
 }  // namespace
 
-void RegisterStartup() {
+void RegisterStartupComponents() {
     static bool done = false;
     if (done) return;
     done = true;

@@ -3,7 +3,7 @@
 namespace reef {
 
 // Registers the host's components with the component registry and its built-in templates
-// ("Prefabs/GameManager", "Prefabs/EventSystem"). Idempotent; the runner calls it at start.
-void RegisterStartup();
+// ("Prefabs/GameManager", "Prefabs/EventSystem"). Idempotent.
+void RegisterStartupComponents();
 
 }  // namespace reef

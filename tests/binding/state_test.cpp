@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "binding/base_scripts.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -120,9 +121,22 @@ TEST_F(StateTest, StartRunsTheBaseScriptsThroughTheFileSource) {
     }
 }
 
+TEST_F(StateTest, TheBaseScriptsAreCompiledIn) {
+    const auto source = lua::BaseScriptSource();
+    for (const char* name : {"Mathf", "Vector2", "Vector3", "Vector4", "Quaternion", "Color",
+                             "Coroutine", "Vector3.lua"}) {
+        SCOPED_TRACE(name);
+        auto code = source.read(name);
+        ASSERT_TRUE(code);
+        EXPECT_FALSE(code->empty());
+    }
+    EXPECT_FALSE(source.read("Missing"));
+    EXPECT_EQ(source.describeSearch("Missing"), "no base script 'Missing' in the host");
+}
+
 TEST_F(StateTest, CloseRunsTheSourceDisposeOnce) {
     int disposed = 0;
-    lua::FileSource source = lua::DirectorySource(lua::BaseScriptDir());
+    lua::FileSource source = lua::BaseScriptSource();
     source.dispose = [&] { ++disposed; };
     lua::State s;
     s.SetFileSource(source);

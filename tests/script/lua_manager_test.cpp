@@ -22,10 +22,6 @@ using ::testing::StartsWith;
 
 using LuaManagerTest = ScriptHostTest;
 
-std::string BaseScripts() {
-    return lua::BaseScriptDir() + "/?.lua";
-}
-
 TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
     struct Case {
         bool updateMode;
@@ -34,8 +30,8 @@ TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
     };
     const std::string framework = AppConst::FrameworkRoot();
     const Case cases[] = {
-        {true, {BaseScripts(), dir.str() + "/persistent/StreamingAssets/?.lua"}, false},
-        {false, {BaseScripts(), framework + "/Lua/?.lua"}, true},
+        {true, {dir.str() + "/persistent/StreamingAssets/?.lua"}, false},
+        {false, {framework + "/Lua/?.lua"}, true},
     };
     for (const Case& c : cases) {
         AppConst::UpdateMode = c.updateMode;
@@ -51,6 +47,16 @@ TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
         EXPECT_FALSE(m->started());
         GameObject::DestroyImmediate(m);
     }
+}
+
+TEST_F(LuaManagerTest, AGamesOwnBaseScriptWinsOverTheHosts) {
+    Script("Mathf.lua", "Mathf = { own = true, Clamp = function(v) return v end } return Mathf");
+    Script("Main.lua", "function Main() end");
+    LuaManager* m = AddManager();
+    ASSERT_TRUE(m->InitStart()) << m->startError();
+    EXPECT_TRUE(m->lua->Eval<bool>("return Mathf.own == true"));
+    // The host's others still load after it.
+    EXPECT_TRUE(m->lua->Eval<bool>("return Vector3 ~= nil and Color ~= nil"));
 }
 
 TEST_F(LuaManagerTest, InitStartRunsTheEntryAndDrivesFrames) {
@@ -188,8 +194,8 @@ TEST_F(LuaManagerTest, AMissingModuleListsThePlacesSearched) {
     LuaManager* m = AddManager();
     EXPECT_FALSE(m->InitStart());
     EXPECT_THAT(m->startError(),
-                AllOf(HasSubstr("no file '" + lua::BaseScriptDir() + "/net/Proto.lua'"),
-                      HasSubstr("no file '" + Util::DataPath() + "/net/Proto.lua'")));
+                AllOf(HasSubstr("no file '" + Util::DataPath() + "/net/Proto.lua'"),
+                      HasSubstr("no base script 'net/Proto' in the host")));
 
     // In bundle mode: the bundle the module would come from.
     m->Close();

@@ -15,7 +15,7 @@
 #include "engine/time.h"
 #include "engine/world.h"
 #include "log/log.h"
-#include "startup/builtin_templates.h"
+#include "startup/register_startup.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef::test {

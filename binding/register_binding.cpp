@@ -1,0 +1,16 @@
+#include "binding/register_binding.h"
+
+#include "binding/bindings.h"
+#include "binding/lua_ui.h"
+
+namespace reef {
+
+void RegisterBinding() {
+    RegisterUiBindings();
+}
+
+void ResetBinding() {
+    lua::Bindings::Clear();
+}
+
+}  // namespace reef

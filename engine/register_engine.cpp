@@ -1,0 +1,20 @@
+#include "engine/register_engine.h"
+
+#include "engine/application.h"
+#include "engine/input.h"
+#include "engine/ui_registry.h"
+#include "engine/world.h"
+
+namespace reef {
+
+void RegisterEngine() {
+    RegisterUiComponents();
+}
+
+void ResetEngine() {
+    World::Get().Clear();
+    InputDriver::Reset();
+    Application::ResetQuit();
+}
+
+}  // namespace reef

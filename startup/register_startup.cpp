@@ -1,0 +1,24 @@
+#include "startup/register_startup.h"
+
+#include "startup/app_facade.h"
+#include "startup/builtin_templates.h"
+#include "startup/lua_startup.h"
+#include "startup/main_thread_dispatcher.h"
+#include "startup/manager_factories.h"
+#include "startup/register_managers.h"
+
+namespace reef {
+
+void RegisterStartup() {
+    RegisterStartupComponents();
+    RegisterStartupManagers();
+    RegisterStartupBindings();
+}
+
+void ResetStartup() {
+    AppFacade::ResetForTests();
+    MainThreadDispatcher::Clear();
+    ManagerFactories::Clear();
+}
+
+}  // namespace reef
