@@ -67,6 +67,9 @@ class ClassTest : public test::BindingTest {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
+        Settings::UpdateMode = true;
+        Settings::retries = 3;
+        Settings::Instance().name = "settings";
         Counter::alive = 0;
         Settings::UpdateMode = true;
         Settings::retries = 3;
