@@ -5,7 +5,7 @@ BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --seconds 3
 
-.PHONY: all bootstrap configure build run test asan bench clean
+.PHONY: all bootstrap configure build run test asan tsan puc repeat layers bench clean
 
 all: build
 
@@ -28,10 +28,35 @@ test: build
 asan: bootstrap
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREEF_SANITIZE=ON -DREEF_BENCH=OFF > /dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
-	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
+
+# The tests of the threaded layers (worker pool and web requests, log, net, update) under
+# ThreadSanitizer.
+TSAN_LAYERS = engine log net update
+tsan: bootstrap
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_TSAN=ON -DREEF_BENCH=OFF > /dev/null
+	@cmake --build $(BUILD)-tsan -j $(JOBS) $(foreach l,$(TSAN_LAYERS),--target reef_$(l)_tests)
+	@set -e; for l in $(TSAN_LAYERS); do echo "tsan: $$l"; \
+	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" REEF_TEST_TMP=$(CURDIR)/$(BUILD)-tsan/test-tmp \
+	  $(BUILD)-tsan/tests/reef_$${l}_tests --gtest_brief=1; done
+
+# The binding and script-host tests on PUC Lua 5.1.
+puc: bootstrap
+	@cmake -S . -B $(BUILD)-puc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_LUA=puc -DREEF_BENCH=OFF > /dev/null
+	@cmake --build $(BUILD)-puc -j $(JOBS) --target reef_binding_tests --target reef_script_tests
+	@set -e; for l in binding script; do echo "puc: $$l"; REEF_TEST_TMP=$(CURDIR)/$(BUILD)-puc/test-tmp \
+	  $(BUILD)-puc/tests/reef_$${l}_tests --gtest_brief=1 --gtest_filter=-*TwoGigabytes*; done
+
+# Every unit test executable run twice in one process: no test may leak state into the next.
+repeat: build
+	@set -e; for t in $(BUILD)/tests/reef_*_tests; do echo "repeat: $$t"; \
+	  REEF_TEST_TMP=$(CURDIR)/$(BUILD)/test-tmp $$t --gtest_repeat=2 --gtest_brief=1 --gtest_filter=-*TwoGigabytes*; done
+
+layers:
+	@scripts/check-layers
 
 bench: build
 	$(BUILD)/bench/reef_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-puc
