@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "core/app_const.h"
 #include "core/bundle_header.h"
@@ -35,6 +36,12 @@ const char* PlatformName(RuntimePlatform p) {
     }
     return "Unknown";
 }
+
+// The version files a prepared data folder starts with: packaged name -> installed name.
+constexpr std::pair<const char*, const char*> kVersionFiles[] = {
+    {AppConst::HotresVersion, AppConst::HotresVersion},
+    {AppConst::HotresVersionNum, AppConst::HotresVersionNum},
+    {AppConst::HotresVersion, AppConst::HotresRemoteVersion}};
 
 std::vector<std::string> SplitCrLf(const std::string& text) {
     std::vector<std::string> lines;
@@ -106,8 +113,13 @@ Routine GameManager::StartRoutine() {
         Prep prep = Prep::Failed;
         co_await PrepareDataFolder(&prep);
         if (prep == Prep::Prepared) {
-            CryptoPrefs::SetString("LocalVersion", AppConst::AppVersion());
-            CryptoPrefs::Save();
+            try {
+                CryptoPrefs::SetString("LocalVersion", AppConst::AppVersion());
+                CryptoPrefs::Save();
+            } catch (const std::exception& e) {
+                // As a failed preparation: logged, and the next start prepares again.
+                LOG::Error(std::string("GameManager: cannot store LocalVersion: ") + e.what());
+            }
         } else if (prep == Prep::Failed) {
             // "LocalVersion" stays as it was, so the next start prepares the folder again. The
             // boot goes on: the version check can still repair the folder, and the scripts
@@ -172,11 +184,7 @@ Routine GameManager::PrepareDataFolder(Prep* result) {
             co_await ExtractFile(source, dest, &extracted);
             if (!extracted) co_return;
         }
-        const std::pair<const char*, const char*> versions[] = {
-            {AppConst::HotresVersion, AppConst::HotresVersion},
-            {AppConst::HotresVersionNum, AppConst::HotresVersionNum},
-            {AppConst::HotresVersion, AppConst::HotresRemoteVersion}};
-        for (auto [from, to] : versions) {
+        for (auto [from, to] : kVersionFiles) {
             bool extracted = false;
             co_await ExtractFile(packaged + "/" + from, data + "/" + to, &extracted);
             if (!extracted) co_return;
@@ -189,12 +197,7 @@ Routine GameManager::PrepareDataFolder(Prep* result) {
         co_return;
     }
     try {
-        fs::copy_file(packaged + "/" + AppConst::HotresVersion,
-                      data + "/" + AppConst::HotresVersion);
-        fs::copy_file(packaged + "/" + AppConst::HotresVersionNum,
-                      data + "/" + AppConst::HotresVersionNum);
-        fs::copy_file(packaged + "/" + AppConst::HotresVersion,
-                      data + "/" + AppConst::HotresRemoteVersion);
+        for (auto [from, to] : kVersionFiles) fs::copy_file(packaged + "/" + from, data + "/" + to);
         *result = Prep::Prepared;
     } catch (const std::exception& e) {
         LOG::Error(std::string("GameManager: cannot copy the version files: ") + e.what());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -97,6 +98,18 @@ TEST_F(BootTest, AFullDiskDuringExtractionLeavesNoPartialFile) {
     std::vector<std::string> left;
     for (auto& e : fs::recursive_directory_iterator(data())) left.push_back(e.path().filename());
     for (auto& name : left) EXPECT_EQ(name.find("big.bin"), std::string::npos) << name;
+}
+
+TEST_F(BootTest, UnconfiguredPrefsAreLoggedAndTheBootGoesOn) {
+    Application::SetPlatform(RuntimePlatform::LinuxPlayer);
+    CryptoPrefs::Unconfigure();
+    ASSERT_GT(Boot(), 0);
+    EXPECT_TRUE(fs::exists(data() / "version.txt"));  // the folder was prepared
+    const auto errors = Errors();
+    EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& e) {
+        return e.rfind("GameManager: cannot store LocalVersion: ", 0) == 0;
+    })) << ::testing::PrintToString(errors);
+    EXPECT_TRUE(GameManager::initialize);  // the scripts start
 }
 
 TEST_F(BootTest, EqualLocalVersionTouchesNothing) {
