@@ -21,6 +21,15 @@ namespace reef {
 // remains. Reading a write-mode buffer, writing a read-mode one, or using a closed buffer
 // throws reef::Error. Not thread-safe: one owner at a time.
 //
+// Scripts see a Long as a plain number when it lies in [-2^53, 2^53], where every integer is a
+// double, so arithmetic and comparisons on it stay exact; beyond that ReadLong gives its
+// decimal text ("9007199254740993", "-9223372036854775808"). WriteLong takes an integral number
+// in [-2^63, 2^63) or a decimal string (an optional "-", then digits only) in the 64-bit range;
+// anything else (a fraction, a number or text outside the range, "1e3", " 12", other types) is
+// refused with an error naming the value. So every value read can be written back unchanged.
+// Lua number literals beyond 2^53 are already rounded when the host sees them: scripts pass such
+// values as strings.
+//
 // A received message reads the chunk it came in without a copy; holding its buffer keeps that
 // chunk's memory (a few kilobytes), a copy of the buffer owns its bytes.
 class ByteBuffer {
@@ -73,6 +82,8 @@ public:
     bool isReadMode() const { return mode_ == Mode::Read; }
     bool isClosed() const { return mode_ == Mode::Closed; }
     std::size_t position() const { return pos_; }
+    // Bytes in the buffer: written so far, or the wrapped data in read mode.
+    std::size_t size() const { return content().size(); }
     // Unread bytes in read mode.
     std::size_t remaining() const { return content().size() - pos_; }
 

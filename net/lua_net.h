@@ -1,11 +1,14 @@
 #pragma once
 // Script exposure of the game-server connection:
 //   ByteBuffer.New() / ByteBuffer.New(bytes)   Write*/Read* as in C++ (byte strings are Lua
-//                                              strings); a read past the end is a Lua error
-//   NetworkManager (the manager component)     InitNet, SendConnect, Close, IsConnected,
-//                                              SendMessage, SendBufferMessageSync,
+//                                              strings); a read past the end is a Lua error;
+//                                              ReadLong/WriteLong take numbers or decimal
+//                                              strings (see ByteBuffer); buff.buffLen (settable)
+//   NetworkManager (the manager component)     OnInit, InitNet, SendConnect, Close,
+//                                              IsConnected, SendMessage, SendBufferMessageSync,
 //                                              SendMessageSync(bytes), SetDesEncryptFun,
-//                                              ClearEncryptFun, SetRecvMaxSize, Unload
+//                                              ClearEncryptFun, SetRecvMaxSize, Unload;
+//                                              NetworkManager.AddEvent(code, buffer or nil)
 //   Protocal.Connect / Exception / Disconnect / Message   101, 102, 103, 104
 // It also connects the network layer to the scripts: SocketCommand delivers to
 // "Network"."OnSocket"(code, buffer) (looked up once, again after a script reset) and Unload

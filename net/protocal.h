@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@ using NetEvent = std::pair<std::int32_t, std::shared_ptr<ByteBuffer>>;
 struct MessageBatch {
     std::shared_ptr<const std::string> block;
     std::vector<ByteBuffer> buffers;
+    std::size_t wireBytes = 0;  // the frames' bytes on the wire, length prefixes included
 };
 
 }  // namespace reef

@@ -88,6 +88,7 @@ SocketLink::SocketLink(Options options, std::size_t recvSize)
       }) {}
 
 SocketLink::~SocketLink() {
+    NetworkManager::CancelWait(this);
     Close();
     // Cancelled operations complete (as stale ones) and the thread runs out of work.
     work_.reset();
@@ -219,10 +220,35 @@ void SocketLink::OnConnect(std::uint64_t gen, SocketPtr socket,
 
 void SocketLink::StartReceiveLocked(std::uint64_t gen, const SocketPtr& socket) {
     Buffer buffer = byteBuffer;
-    socket->async_receive(asio::buffer(*buffer),
+    const std::size_t room = NetworkManager::ReceiveRoom(buffer->size(), pending_, this);
+    waiting_ = room == 0;
+    if (waiting_) return;
+    socket->async_receive(asio::buffer(buffer->data(), room),
                           [this, gen, socket, buffer](const asio::error_code& ec, std::size_t n) {
                               OnRead(gen, socket, buffer, ec, n);
                           });
+}
+
+void SocketLink::Wake() {
+    asio::post(io_, [this] { Resume(); });
+}
+
+void SocketLink::Resume() {
+    std::uint64_t gen;
+    std::string failure;
+    {
+        std::lock_guard lock(m_locker);
+        if (!waiting_ || !m_socket) return;  // the attempt ended meanwhile
+        gen = gen_;
+        try {
+            StartReceiveLocked(gen, m_socket);
+            return;
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+    }
+    LOG::Warn("OnRead ex = " + failure);
+    Disconnect(gen, DisType::Exception, failure);
 }
 
 void SocketLink::OnRead(std::uint64_t gen, const SocketPtr& socket, Buffer buffer,
@@ -264,6 +290,7 @@ void SocketLink::OnRead(std::uint64_t gen, const SocketPtr& socket, Buffer buffe
                 batch->buffers.reserve(cuts_.size());
                 const std::string_view bytes(*block);
                 for (const auto& c : cuts_) {
+                    batch->wireBytes += 2 + c.size;
                     const auto payload = bytes.substr(c.offset, c.size);
                     if (borrow)
                         batch->buffers.emplace_back(ByteBuffer::Borrow{}, payload);
@@ -286,8 +313,12 @@ void SocketLink::OnRead(std::uint64_t gen, const SocketPtr& socket, Buffer buffe
                     decrypt = decryptFun;
                     buffer = byteBuffer;
                     if (round < kReadsInARow) {
-                        n = socket->receive(asio::buffer(*buffer), 0, ec);
-                        if (ec != asio::error::would_block) continue;
+                        const std::size_t room =
+                            NetworkManager::ReceiveRoom(buffer->size(), pending_, nullptr);
+                        if (room > 0) {
+                            n = socket->receive(asio::buffer(buffer->data(), room), 0, ec);
+                            if (ec != asio::error::would_block) continue;
+                        }
                     }
                     StartReceiveLocked(gen, socket);
                     return;
@@ -320,6 +351,7 @@ bool SocketLink::Disconnect(std::uint64_t gen, DisType kind, const std::string& 
 std::string SocketLink::CloseLocked() {
     ++gen_;
     connected_ = false;
+    waiting_ = false;
     if (!m_socket) return {};
     asio::error_code ec;
     m_socket->shutdown(tcp::socket::shutdown_both, ec);  // fails when never connected: fine

@@ -12,6 +12,7 @@
 
 #include "net/framing.h"
 #include "net/i_socket_client.h"
+#include "net/network_manager.h"
 #include "net/protocal.h"
 
 namespace reef {
@@ -25,7 +26,11 @@ namespace reef {
 // closing it, locally or after a failure, moves to the next one, and a completion of an older
 // generation does nothing. So an attempt posts at most one of 101 / 102 / 103, the messages of
 // a connection come between its 101 and its end, and a local Close posts nothing.
-class SocketLink {
+//
+// Each receive is sized to the room left in the network manager's queue; with no room the
+// reader waits (no receive is pending, so the peer's sends back up in TCP) until the manager
+// wakes it.
+class SocketLink : private QueueWaiter {
 public:
     struct Options {
         std::chrono::milliseconds sendTimeout{500};
@@ -91,7 +96,11 @@ private:
     void OnConnect(std::uint64_t gen, SocketPtr socket,
                    std::shared_ptr<std::vector<tcp::endpoint>> endpoints, std::size_t index,
                    const asio::error_code& ec);
+    // Starts the next receive, or waits for room in the queue.
     void StartReceiveLocked(std::uint64_t gen, const SocketPtr& socket);
+    // Any thread, under the queue lock: Resume on the I/O thread.
+    void Wake() override;
+    void Resume();
     void OnRead(std::uint64_t gen, const SocketPtr& socket, Buffer buffer, asio::error_code ec,
                 std::size_t n);
     // Ends attempt `gen` if it is still current: closes, posts 103 (Disconnect) or 102
@@ -109,6 +118,7 @@ private:
     std::mutex m_locker;  // guards everything below, and every call on a socket
     SocketPtr m_socket;
     bool connected_ = false;
+    bool waiting_ = false;  // for room in the queue, in attempt gen_ (no receive is pending)
     std::uint64_t gen_ = 0;
     Buffer byteBuffer;
     std::shared_ptr<FrameDecoder> memStream;

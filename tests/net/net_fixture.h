@@ -157,6 +157,9 @@ protected:
         NetScriptHooks::onSocket = nullptr;
         NetScriptHooks::unload = nullptr;
         NetworkManager::TakeEvents();
+        NetworkManager::SetQueueLimits({});
+        NetworkManager::frameBudget = {};
+        NetworkManager::ResetQueuePeak();
         NetworkClient::MAX_READ = 8192;
         UEncrypt::ClearDesKey();
     }
