@@ -16,6 +16,7 @@
 #include "binding/lua_api.h"
 #include "binding/object_box.h"
 #include "binding/runtime.h"
+#include "binding/script_error.h"
 
 namespace reef::lua {
 
@@ -97,6 +98,9 @@ int Protect(lua_State* L, const ThunkBase* t, F&& f) {
         return f();
     } catch (const ArgError& e) {
         detail::PushArgError(L, t, e);
+    } catch (const ScriptStackOverflow& e) {
+        // The message only: the traceback travels aside (Runtime::overflowTraceback).
+        lua_pushlstring(L, e.message().data(), e.message().size());
     } catch (const std::exception& e) {
         lua_pushstring(L, e.what());
     }

@@ -1,6 +1,7 @@
 #include "binding/runtime.h"
 
 #include "engine/debug.h"
+#include "binding/script_error.h"
 
 namespace reef::lua {
 
@@ -85,6 +86,75 @@ const ClassInfo* Runtime::ClassOf(const Object* obj) {
             best = &c;
     dynamicClasses_[t] = best;
     return best;
+}
+
+// ---- host calls ----
+
+namespace {
+
+std::string OverflowText() {
+    return "stack overflow: more than " + std::to_string(kMaxHostCalls) +
+           " nested calls from the host into the scripts";
+}
+
+// The engine's own overflow messages ("stack overflow", PUC's "C stack overflow") and ours.
+bool IsStackOverflow(std::string_view message) {
+    return message.find("stack overflow") != std::string_view::npos;
+}
+
+// The scripts' traceback where the running host function was called from, as the message
+// handler words it ("stack traceback:\n\t[C]: in function 'CallMethod'\n\t..."); "" when it
+// cannot be made.
+std::string TracebackHere(Runtime& rt) {
+    lua_State* L = rt.main();
+    if (!L || !lua_checkstack(L, 3)) return {};
+    const int top = lua_gettop(L);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, rt.traceback);
+    lua_pushliteral(L, "");
+    lua_pushinteger(L, 1);
+    std::string out;
+    if (lua_pcall(L, 2, 1, 0) == 0) {
+        std::size_t n = 0;
+        const char* s = lua_tolstring(L, -1, &n);
+        while (s && n > 0 && *s == '\n') ++s, --n;
+        if (s) out.assign(s, n);
+    }
+    lua_settop(L, top);
+    return out;
+}
+
+}  // namespace
+
+void HostCall::Overflow(Runtime& rt) {
+    std::string traceback = TracebackHere(rt);
+    rt.overflowing = true;
+    rt.overflowTraceback = traceback;
+    throw ScriptStackOverflow(OverflowText(), std::move(traceback));
+}
+
+void HostCall::EndOverflow(Runtime& rt) {
+    rt.overflowing = false;
+    rt.overflowTraceback.clear();
+}
+
+void ThrowCallError(lua_State* L, Runtime& rt, int status, int top) {
+    std::size_t n = 0;
+    const char* s = lua_tolstring(L, -1, &n);
+    std::string message = s ? std::string(s, n) : std::string("(error object is not a string)");
+    std::string traceback;
+    if (status == LUA_ERRRUN) traceback.swap(rt.lastTraceback);
+    rt.lastTraceback.clear();
+    lua_settop(L, top);
+    if (IsStackOverflow(message)) {
+        // The first level to see an overflow keeps its traceback (the deepest one); the levels
+        // above pass it on instead of piling their own onto the message.
+        if (!rt.overflowing) {
+            rt.overflowing = true;
+            rt.overflowTraceback = std::move(traceback);
+        }
+        throw ScriptStackOverflow(std::move(message), rt.overflowTraceback);
+    }
+    throw ScriptError(std::move(message), std::move(traceback));
 }
 
 }  // namespace reef::lua

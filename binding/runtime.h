@@ -98,6 +98,12 @@ public:
     int indexFactory = LUA_NOREF;  // builds the Lua fast path of instance __index
     int valueMeta[int(ValueType::Count)] = {LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF, LUA_NOREF};
     std::string lastTraceback;  // set by the message handler, read right after the call
+    // Calls from the host into the scripts in progress (HostCall), and the stack overflow on its
+    // way back up through them: set by the first level that sees it, cleared when the
+    // outermost host call ends.
+    int hostCalls = 0;
+    bool overflowing = false;
+    std::string overflowTraceback;
     FileSource source;
     int frame = 0;      // frames driven so far (coroutine waits)
     int fixedStep = 0;  // fixed steps driven so far
@@ -112,5 +118,45 @@ private:
     std::unordered_map<std::string, ClassInfo*> byName_;
     std::unordered_map<std::type_index, const ClassInfo*> dynamicClasses_;
 };
+
+// Nested calls from the host into the scripts allowed at once. A script that calls a host
+// function that calls back into the scripts (Util.CallMethod, LuaManager:CallFunction, a
+// ScriptFunction, a component event) nests one host call per level; each level costs C stack
+// (the host's frames and the engine's), so unbounded recursion would overflow it. The bound
+// stays far below what an 8 MiB stack holds under AddressSanitizer, and under PUC Lua below its
+// own limit of nested C calls (LUAI_MAXCCALLS), which the same recursion counts as well.
+#if REEF_LUA_PUC
+inline constexpr int kMaxHostCalls = LUAI_MAXCCALLS * 3 / 4;
+#else
+inline constexpr int kMaxHostCalls = 200;
+#endif
+
+// One host call into the scripts, counted for its lifetime. Every protected call the host
+// makes into the state holds one. Past kMaxHostCalls levels the constructor throws
+// ScriptStackOverflow ("stack overflow: ...", with the traceback of the scripts at that point)
+// instead: raised in the script that made the call, it travels up to the outermost host call
+// like any script error, unless a script catches it.
+class HostCall {
+public:
+    explicit HostCall(Runtime& rt) : rt_(rt) {
+        if (rt.hostCalls >= kMaxHostCalls) Overflow(rt);
+        ++rt.hostCalls;
+    }
+    ~HostCall() {
+        if (--rt_.hostCalls == 0 && rt_.overflowing) EndOverflow(rt_);
+    }
+    HostCall(const HostCall&) = delete;
+    HostCall& operator=(const HostCall&) = delete;
+
+private:
+    [[noreturn]] static void Overflow(Runtime& rt);
+    static void EndOverflow(Runtime& rt);
+    Runtime& rt_;
+};
+
+// Throws the error of a failed protected call (status != 0) whose error value is on top of L,
+// after setting the stack top to `top`: reef::ScriptError with the message and the traceback
+// the message handler kept, or ScriptStackOverflow for a stack overflow.
+[[noreturn]] void ThrowCallError(lua_State* L, Runtime& rt, int status, int top);
 
 }  // namespace reef::lua

@@ -23,4 +23,13 @@ private:
     std::string traceback_;
 };
 
+// A script error that is a stack overflow: host calls into the scripts nested too deeply (see
+// lua::HostCall), or the engine's own stack ran out. Passing back up through the nested calls it
+// keeps its message and the traceback of the point where it was raised, so the outermost caller
+// gets one clear error instead of a message grown by a traceback per level.
+class ScriptStackOverflow : public ScriptError {
+public:
+    using ScriptError::ScriptError;
+};
+
 }  // namespace reef

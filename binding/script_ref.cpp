@@ -74,14 +74,7 @@ PendingCall::PendingCall(const ScriptFunction& fn, int nargs) {
 }
 
 void PendingCall::ThrowCallError(int status) {
-    std::size_t n = 0;
-    const char* s = lua_tolstring(L_, -1, &n);
-    std::string message = s ? std::string(s, n) : std::string("(error object is not a string)");
-    std::string traceback;
-    if (status == LUA_ERRRUN) traceback.swap(rt_->lastTraceback);
-    rt_->lastTraceback.clear();
-    lua_settop(L_, base_ + 1);
-    throw ScriptError(std::move(message), std::move(traceback));
+    lua::ThrowCallError(L_, *rt_, status, base_ + 1);
 }
 
 void PendingCall::ThrowBadResult(int i, const ArgError& e) {

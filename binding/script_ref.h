@@ -92,9 +92,11 @@ public:
         nargs_ += lua::Push(L_, std::forward<T>(v));
         return *this;
     }
-    // Runs the function; a Lua error throws reef::ScriptError. Returns the number of results
+    // Runs the function; a Lua error throws reef::ScriptError, a call nested too deeply in other
+    // host calls ScriptStackOverflow (see HostCall). Returns the number of results
     // (exactly `nresults` unless it is LUA_MULTRET).
     int Invoke(int nresults = LUA_MULTRET) {
+        HostCall nested(*rt_);
         const int status = lua_pcall(L_, nargs_, nresults, base_ + 1);
         nargs_ = 0;
         if (status != 0) ThrowCallError(status);

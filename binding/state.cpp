@@ -380,17 +380,9 @@ int State::LoadAndCall(std::string_view code, const std::string& chunkName, int 
         lua_settop(L_, base);
         throw ScriptError(std::move(msg), "");
     }
+    HostCall nested(*rt_);
     const int status = lua_pcall(L_, 0, nresults, base + 1);
-    if (status != 0) {
-        std::size_t n = 0;
-        const char* s = lua_tolstring(L_, -1, &n);
-        std::string msg = s ? std::string(s, n) : std::string("(error object is not a string)");
-        std::string tb;
-        if (status == LUA_ERRRUN) tb.swap(rt_->lastTraceback);
-        rt_->lastTraceback.clear();
-        lua_settop(L_, base);
-        throw ScriptError(std::move(msg), std::move(tb));
-    }
+    if (status != 0) ThrowCallError(L_, *rt_, status, base);
     return lua_gettop(L_) - base - 1;
 }
 
@@ -430,6 +422,7 @@ void State::Start() {
         lua_rawgeti(L_, LUA_REGISTRYINDEX, rt_->errorHandler);
         lua_getglobal(L_, "require");
         lua_pushstring(L_, name);
+        HostCall nested(*rt_);
         if (lua_pcall(L_, 1, 1, guard.top() + 1) != 0) {
             std::string msg = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "?";
             std::string tb;
@@ -461,6 +454,7 @@ ScriptFunction State::GetFunction(const std::string& name, bool logMiss) {
     detail::StackGuard guard(L_);
     lua_pushcfunction(L_, LookupPath);
     lua_pushlstring(L_, name.data(), name.size());
+    HostCall nested(*rt_);  // the lookup may run metamethods
     if (lua_pcall(L_, 1, 1, 0) == 0 && lua_isfunction(L_, -1))
         return ScriptFunction::FromStack(L_, -1);
     if (logMiss) Debug::LogError("script function '" + name + "' does not exist");
@@ -472,6 +466,7 @@ ScriptTable State::GetTable(const std::string& name) {
     detail::StackGuard guard(L_);
     lua_pushcfunction(L_, LookupPath);
     lua_pushlstring(L_, name.data(), name.size());
+    HostCall nested(*rt_);
     if (lua_pcall(L_, 1, 1, 0) == 0 && lua_istable(L_, -1)) return ScriptTable::FromStack(L_, -1);
     return {};
 }
@@ -513,11 +508,13 @@ void State::CallHook(const char* global, int hook, std::initializer_list<double>
         }
         if (!lua_isfunction(L_, -1)) continue;
         for (double a : args) lua_pushnumber(L_, a);
-        if (lua_pcall(L_, int(args.size()), 0, guard.top() + 1) != 0) {
-            std::string msg = lua_tostring(L_, -1) ? lua_tostring(L_, -1) : "?";
-            std::string tb;
-            tb.swap(rt_->lastTraceback);
-            Debug::Write(LogType::Error, msg, tb);
+        HostCall nested(*rt_);
+        if (const int status = lua_pcall(L_, int(args.size()), 0, guard.top() + 1); status != 0) {
+            try {
+                ThrowCallError(L_, *rt_, status, guard.top());
+            } catch (const ScriptError& e) {
+                Debug::Write(LogType::Error, e.message(), e.traceback());
+            }
         }
     }
 }

@@ -87,6 +87,27 @@ Routine GameManager::ExtractFile(std::string localPath, std::string writePath, b
     if (ok) *ok = written;
 }
 
+namespace {
+Routine ExtractFor(std::shared_ptr<ExtractFileOperation> op, std::string localPath,
+                   std::string writePath) {
+    // Marks the operation done however the routine ends: finished, or dropped unfinished.
+    struct Done {
+        ExtractFileOperation* op;
+        ~Done() { op->done = true; }
+    } done{op.get()};
+    bool ok = false;
+    co_await GameManager::ExtractFile(std::move(localPath), std::move(writePath), &ok);
+    op->ok = ok;
+}
+}  // namespace
+
+std::shared_ptr<ExtractFileOperation> GameManager::StartExtractFile(std::string localPath,
+                                                                    std::string writePath) {
+    auto op = std::make_shared<ExtractFileOperation>();
+    StartCoroutine(ExtractFor(op, std::move(localPath), std::move(writePath)));
+    return op;
+}
+
 void GameManager::Awake() {
     GameObject::DontDestroyOnLoad(gameObject());
     ThreadManager::Init();

@@ -4,9 +4,20 @@
 #include <string>
 
 #include "engine/asset_bundle.h"
+#include "engine/routine.h"
 #include "startup/manager.h"
 
 namespace reef {
+
+// One ExtractFile started for a caller that cannot wait for a routine (a script): done once the
+// extraction has ended, also when it was stopped first (its manager destroyed); `ok` tells
+// whether the file was written.
+class ExtractFileOperation : public AsyncOperation {
+public:
+    bool isDone() const override { return done; }
+    bool done = false;
+    bool ok = false;
+};
 
 // The boot manager ("GameManager"): prepares the writable data folder on a new application
 // version, runs the version check, reloads the bundle manifest and starts the scripts. It also
@@ -26,6 +37,9 @@ public:
     // Fetches localPath through a web request and writes the bytes to writePath. A failed
     // fetch writes nothing: the error is logged with the path and `ok` (when given) is false.
     static Routine ExtractFile(std::string localPath, std::string writePath, bool* ok = nullptr);
+    // Runs ExtractFile on this manager; the operation reports its end.
+    std::shared_ptr<ExtractFileOperation> StartExtractFile(std::string localPath,
+                                                           std::string writePath);
 
     // The version check. It is provided by the update layer through `versionCheck`; without one
     // the boot logs that it has no version check and goes straight on to OnInitialize.

@@ -7,6 +7,9 @@
 namespace reef {
 
 void BindBoot(lua_State* L) {
+    lua::Class<ExtractFileOperation>(L, "ExtractFileOperation")
+        .Property("isDone", &ExtractFileOperation::isDone)
+        .Property("ok", [](const ExtractFileOperation& op) { return op.ok; });
     lua::Class<GameManager>(L, "GameManager")
         .Base<Component>()
         .StaticField("initialize", &GameManager::initialize)
@@ -14,11 +17,7 @@ void BindBoot(lua_State* L) {
         .Static("LoadFromFile", &GameManager::LoadFromFile)
         .Static("LoadAndDecode", &GameManager::LoadAndDecode)
         .Static("GetBuffKeyLen", &GameManager::GetBuffKeyLen)
-        .Method("ExtractFile",
-                [](GameManager& gm, std::string localPath, std::string writePath) {
-                    gm.StartCoroutine(
-                        GameManager::ExtractFile(std::move(localPath), std::move(writePath)));
-                })
+        .Method("ExtractFile", &GameManager::StartExtractFile)
         .Method("RequestUpdateUrl", &GameManager::RequestUpdateUrl)
         .Method("RequestStopServerState", &GameManager::RequestStopServerState)
         .Method("OnInitialize", &GameManager::OnInitialize)

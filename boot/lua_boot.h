@@ -3,7 +3,11 @@
 //   GameManager.initialize, GameManager.isUpdateModulChange   static flags, read and write
 //   GameManager.LoadFromFile(path), LoadAndDecode(path)       bundles past the 8-byte header
 //   GameManager.GetBuffKeyLen()                               8
-//   gm:ExtractFile(localPath, writePath)   starts the extraction routine on the manager
+//   gm:ExtractFile(localPath, writePath)   starts the extraction routine on the manager and
+//       returns its ExtractFileOperation: op.isDone once it has ended (also when the manager
+//       went first), op.ok whether the file was written. From a script coroutine:
+//           local op = gm:ExtractFile(src, dst)
+//           while not op.isDone do coroutine.step() end
 //   gm:RequestUpdateUrl(), gm:RequestStopServerState(), gm:OnInitialize(), gm:QuitGame()
 #include "binding/lua_api.h"
 

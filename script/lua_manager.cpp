@@ -126,16 +126,7 @@ bool LuaManager::PushCall(lua_State* L, int base, int nargs, const DottedName& n
 
 bool LuaManager::FinishCall(lua_State* L, int base, int nargs, bool direct) {
     const int status = lua_pcall(L, nargs + (direct ? 0 : 1), direct ? 0 : 1, base + 1);
-    if (status != 0) {
-        lua::Runtime* rt = lua::Runtime::From(L);
-        std::size_t n = 0;
-        const char* s = lua_tolstring(L, -1, &n);
-        std::string message = s ? std::string(s, n) : std::string("(error object is not a string)");
-        std::string traceback;
-        if (status == LUA_ERRRUN) traceback.swap(rt->lastTraceback);
-        rt->lastTraceback.clear();
-        throw ScriptError(std::move(message), std::move(traceback));
-    }
+    if (status != 0) lua::ThrowCallError(L, *lua::Runtime::From(L), status, base);
     return direct || lua_toboolean(L, -1) != 0;
 }
 

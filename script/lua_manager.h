@@ -100,7 +100,8 @@ public:
     void OnLevelLoaded(int level);
 
     // Calls by dotted name ("Game.CheckApplicationQuit"). Misses are logged by the lookup; a
-    // script error throws reef::ScriptError to the caller.
+    // script error throws reef::ScriptError to the caller, a call nested too deeply in other
+    // host calls ScriptStackOverflow (lua::HostCall).
     void CallFunction(const DottedName& funcName);
     template <class T1, class... Rest>
     requires(!std::is_same_v<T1, std::vector<lua::Value>>) void CallFunction(
@@ -145,6 +146,7 @@ private:
 template <class... A>
 bool LuaManager::CallByName(const DottedName& name, const A&... args) {
     lua_State* L = lua->L();
+    lua::HostCall nested(lua->runtime());
     lua::detail::StackGuard guard(L);
     constexpr int kArgs = int(sizeof...(A));
     lua::EnsureStack(L, 2 + kNameDepth + kArgs);

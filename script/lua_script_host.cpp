@@ -18,6 +18,30 @@ namespace {
 
 using V = const Value&;
 
+// The object array of LuaManager:CallFunction(name, {args...}): a plain table (one without a
+// metatable). Any other value, tables with a metatable (Vector3, class instances) included, is
+// the one typed argument of CallFunction(name, t1).
+struct ArgArray {
+    std::vector<Value> values;
+};
+
+}  // namespace
+
+template <>
+struct Convert<ArgArray> {
+    static bool Check(lua_State* L, int idx) {
+        if (lua_type(L, idx) != LUA_TTABLE) return false;
+        if (!lua_getmetatable(L, idx)) return true;
+        lua_pop(L, 1);
+        return false;
+    }
+    static ArgArray Get(lua_State* L, int idx) {
+        return ArgArray{Convert<std::vector<Value>>::Get(L, idx)};
+    }
+};
+
+namespace {
+
 // Util is filled by several modules. Opening the class of the same C++ type adds to it; a
 // plain table some module stored under "Util" first is merged into the class table.
 Class<Util> OpenUtil(lua_State* L) {
@@ -40,6 +64,7 @@ Class<Util> OpenUtil(lua_State* L) {
 }
 
 void BindLuaManager(lua_State* L) {
+    using S = const std::string&;
     Class<LuaManager>(L, "LuaManager")
         .Base<Component>()
         .Method("InitStart", &LuaManager::InitStart)
@@ -49,11 +74,16 @@ void BindLuaManager(lua_State* L) {
         .Method("ReloadAllCor", &LuaManager::ReloadAllCor)
         .Method("AddSearchPath", &LuaManager::AddSearchPath)
         .Method("DoFile", [](LuaManager& m, const std::string& name) { m.DoFile(name); })
+        // By name alone, with an object array (returning the results), and with one, three or
+        // four typed arguments.
         .Method(
-            "CallFunction", [](LuaManager& m, const std::string& name) { m.CallFunction(name); },
-            [](LuaManager& m, const std::string& name, const std::vector<Value>& args) {
-                return m.CallFunction(name, args);
-            })
+            "CallFunction", [](LuaManager& m, S name) { m.CallFunction(name); },
+            [](LuaManager& m, S name, const ArgArray& args) {
+                return m.CallFunction(name, args.values);
+            },
+            [](LuaManager& m, S name, V a) { m.CallFunction(name, a); },
+            [](LuaManager& m, S name, V a, V b, V c) { m.CallFunction(name, a, b, c); },
+            [](LuaManager& m, S name, V a, V b, V c, V d) { m.CallFunction(name, a, b, c, d); })
         .Method("GetFunction", &LuaManager::GetFunction)
         .Method("GetLuaFunction", &LuaManager::GetLuaFunction)
         .Method("NewTable", &LuaManager::NewTable)

@@ -1,8 +1,11 @@
 #include "script/lua_util.h"
 
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "binding/asset_value.h"
 #include "binding/bindings.h"
@@ -47,6 +50,41 @@ lua::Class<Util> OpenUtil(lua_State* L) {
     return cls;
 }
 
+namespace fs = std::filesystem;
+
+// FileInfo: the file-information object of Util.IsFileLocked's second form, a file path with
+// its facts read when asked (nothing is cached):
+//   FileInfo.New(path)   any path; an empty one is an error
+//   info.FullName        the absolute path, normalised ("a/../b" -> "<cwd>/b")
+//   info.Name            the last path element
+//   info.Exists          whether a file (not a folder) is there
+//   info.Length          its size in bytes; an error when it is not a file
+void BindFileInfo(lua_State* L) {
+    using Entry = fs::directory_entry;
+    lua::Class<Entry>(L, "FileInfo")
+        .Static("New",
+                [](const std::string& path) {
+                    if (path.empty()) throw Error("FileInfo.New: the path is empty");
+                    std::error_code ec;  // an entry need not exist, nor be readable yet
+                    return std::make_shared<Entry>(fs::path(path), ec);
+                })
+        .Property("FullName",
+                  [](const Entry& e) {
+                      std::error_code ec;
+                      fs::path full = fs::absolute(e.path(), ec);
+                      if (ec) throw Error("FileInfo.FullName: " + e.path().string() + ": " +
+                                          ec.message());
+                      return full.lexically_normal().string();
+                  })
+        .Property("Name", [](const Entry& e) { return e.path().filename().string(); })
+        .Property("Exists",
+                  [](const Entry& e) {
+                      std::error_code ec;
+                      return fs::is_regular_file(e.path(), ec);
+                  })
+        .Property("Length", [](const Entry& e) { return Util::GetFileSize(e.path().string()); });
+}
+
 void BindFiles(lua::Class<Util>& cls) {
     using SV = std::string_view;
     using OSV = std::optional<std::string_view>;
@@ -62,7 +100,9 @@ void BindFiles(lua::Class<Util>& cls) {
         .Static("ReadAllBytes", &Util::ReadAllBytes)
         .Static("LoadData", &Util::LoadData)
         .Static("GetFileSize", &Util::GetFileSize)
-        .Static("IsFileLocked", [](const std::string& file) { return Util::IsFileLocked(file); })
+        .Static(
+            "IsFileLocked", [](const std::string& file) { return Util::IsFileLocked(file); },
+            [](const fs::directory_entry& file) { return Util::IsFileLocked(file); })
         .Static("WriteFileLocked", &Util::WriteFileLocked)
         .Static("CreateDir", &Util::CreateDir)
         .Static("DeleteDir", &Util::DeleteDir)
@@ -97,12 +137,14 @@ void BindAssets(lua::Class<Util>& cls) {
         .Static("LoadTexture", &Util::LoadTexture)
         .Static("LoadAudioClip", &Util::LoadAudioClip)
         .Static("LoadMaterial", &Util::LoadMaterial)
-        .Static("ReleaseUnusedAssets", &Util::ReleaseUnusedAssets);
+        .Static("ReleaseUnusedAssets", &Util::ReleaseUnusedAssets)
+        .Static("ClearMemory", &Util::ClearMemory);
 }
 
 }  // namespace
 
 void BindUtil(lua_State* L) {
+    BindFileInfo(L);
     lua::Class<Util> cls = OpenUtil(L);
     BindFiles(cls);
     BindAssets(cls);

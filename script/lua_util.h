@@ -4,14 +4,15 @@
 //   Util.DataPath, Util.DataZipPath        read-only properties, computed on every read
 //   Util.GetStreamingAssetUrl(), BuildString(a, b[, c]), IsFileExist, GetFileText,
 //   ReadAllText (nil for a missing file), ReadAllBytes, LoadData (nil when absent),
-//   GetFileSize, IsFileLocked, WriteFileLocked(path, bytes), CreateDir, DeleteDir,
-//   CopyDirectory, PathNormalize, md5, md5file, Log, LogWarning, LogError,
+//   GetFileSize, IsFileLocked(path or FileInfo), WriteFileLocked(path, bytes), CreateDir,
+//   DeleteDir, CopyDirectory, PathNormalize, md5, md5file, Log, LogWarning, LogError,
 //   SaveTexture(texture, savePath)
 //   Util.LoadAsset(bundle, name[, class]) the asset as its own class (TextAsset, Texture2D,
 //   ...); with a class (TextAsset or "TextAsset") only an asset of that class.
 //   LoadTemplateAsset, LoadTextureAsset, LoadAudioClipAsset, LoadSpriteAsset, Texture2Sprite,
 //   LoadTemplate / LoadSprite / LoadTexture / LoadAudioClip / LoadMaterial (always nil),
-//   ReleaseUnusedAssets.
+//   ReleaseUnusedAssets, ClearMemory (unused assets, then a full script collection).
+//   FileInfo.New(path) with FullName, Name, Exists, Length: the file-information object.
 // The script-call helpers and the device class are added to the same Util table by their own
 // bindings: every binding opens it as lua::Class<Util>(L, "Util"), which adds to one class.
 // The asset classes themselves are bound with the resource manager (resources/lua_resources.h).

@@ -17,7 +17,9 @@ namespace lua {
 // Script exposure of the script host (script/lua_script_host.cpp):
 //   LuaManager (instance methods): InitStart(), IsLuaBundle(name), ReloadAll(), ReloadAllCor(),
 //     AddSearchPath(dir), DoFile(name), CallFunction(name) / CallFunction(name, {args}) ->
-//     {results} or nil, GetFunction(name), GetLuaFunction(name, logMiss), NewTable(narr, nrec),
+//     {results} or nil (a plain table; one with a metatable is a typed argument) /
+//     CallFunction(name, a1) / (name, a1, a2, a3) / (name, a1, a2, a3, a4),
+//     GetFunction(name), GetLuaFunction(name, logMiss), NewTable(narr, nrec),
 //     LuaGC(), Close(). Close and ReloadAll called from a script take effect at the
 //     MainThreadDispatcher's next pass, not under the running script.
 //   LuaHelper.GetLuaManager(), GetResourceManager(), GetNetManager(), GetSoundManager(),

@@ -135,6 +135,10 @@ public:
     static std::shared_ptr<Material> LoadMaterial(const std::string&) { return nullptr; }
     // Assets are freed when nothing holds them; there is nothing further to release.
     static void ReleaseUnusedAssets() {}
+    // Frees what nothing uses any more: unused assets (ReleaseUnusedAssets) and, when
+    // "LuaManager" is registered, everything the scripts no longer reach (LuaManager::LuaGC),
+    // which also lets go of the assets that only such script values held.
+    static void ClearMemory();
 
     // Script calls (script/util_calls.h, script/util_calls.cpp). "LuaManager" must be
     // registered; otherwise nothing is called and the lookups yield nothing.

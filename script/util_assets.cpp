@@ -39,4 +39,11 @@ std::shared_ptr<Sprite> Util::Texture2Sprite(const std::shared_ptr<Texture2D>& t
                           Vector2(0.5f, 0.5f));
 }
 
+// ---- ClearMemory ----
+
+void Util::ClearMemory() {
+    ReleaseUnusedAssets();
+    if (LuaManager* mgr = detail::FindLuaManager()) mgr->LuaGC();
+}
+
 }  // namespace reef

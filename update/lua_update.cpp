@@ -6,6 +6,16 @@
 
 namespace reef {
 
+namespace {
+// No C++ object lives in this frame: luaL_error does not return.
+int RefuseWorkItem(lua_State* L) {
+    return luaL_error(L,
+                      "ThreadManager.QueueUserWorkItem: script functions cannot run on a worker "
+                      "thread; the scripts run on the main thread only (do the work in a "
+                      "coroutine, or in host code that reports back to the main thread)");
+}
+}  // namespace
+
 void BindUpdate(lua_State* L) {
     lua::Class<ThreadManager>(L, "ThreadManager")
         .Static("Init", &ThreadManager::Init)
@@ -13,7 +23,8 @@ void BindUpdate(lua_State* L) {
         .StaticProperty("MaxCompletionPortThreads",
                         [] { return ThreadManager::MaxCompletionPortThreads; })
         .StaticProperty("Max", [] { return ThreadManager::Max; })
-        .StaticProperty("Min", [] { return ThreadManager::Min; });
+        .StaticProperty("Min", [] { return ThreadManager::Min; })
+        .Raw("QueueUserWorkItem", &RefuseWorkItem);
 }
 
 void RegisterUpdateBindings() {

@@ -2,8 +2,8 @@
 // Script exposure of the worker-pool front:
 //   ThreadManager.Init(), ThreadManager.MaxWorkerThreads, ThreadManager.MaxCompletionPortThreads
 //   (read-only, as Init read them), ThreadManager.Max, ThreadManager.Min.
-// QueueUserWorkItem is not exposed: its work runs on a worker thread, and script code runs on
-// the main thread only.
+//   ThreadManager.QueueUserWorkItem(callback, state) raises an error saying why it cannot be
+//   done: its work would run on a worker thread, and script code runs on the main thread only.
 #include "binding/lua_api.h"
 
 namespace reef {

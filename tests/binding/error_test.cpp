@@ -9,6 +9,7 @@ namespace reef {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 
 // Counts destructions of objects alive in a bound function when an error passes through it.
 struct Tracker {
@@ -31,10 +32,13 @@ protected:
                         Tracker t;
                         fn.Call(t.payload.size());
                     })
-            .Static("Throw", [](const std::string& text) {
-                Tracker t;
-                throw Error(text);
-            });
+            .Static("Throw",
+                    [](const std::string& text) {
+                        Tracker t;
+                        throw Error(text);
+                    })
+            // Calls back with the next level: recursion through the host.
+            .Static("Again", [](const ScriptFunction& fn, int level) { fn.Call(level + 1); });
         state->SetFileSource([](const std::string& name) -> std::optional<std::string> {
             if (name == "inner")
                 return "local M = {}\n"
@@ -94,6 +98,51 @@ TEST_F(ErrorTest, ScriptsCatchBothKindsWithPcall) {
     EXPECT_EQ(Tracker::destroyed, 2);
     // The state is fine afterwards.
     EXPECT_EQ(Eval<int>("return 1 + 1"), 2);
+}
+
+std::string OverflowMessage() {
+    return "stack overflow: more than " + std::to_string(lua::kMaxHostCalls) +
+           " nested calls from the host into the scripts";
+}
+
+TEST_F(ErrorTest, RecursionThroughTheHostEndsInOneStackOverflowError) {
+    Run("function Deep(level) deepest = level; Host.Again(Deep, level) end");
+    auto deep = state->GetFunction("Deep");
+    try {
+        deep.Call(1);
+        FAIL() << "no error";
+    } catch (const ScriptStackOverflow& e) {
+        // One message and the traceback of the deepest call, not one traceback per level.
+        EXPECT_EQ(e.message(), OverflowMessage());
+        EXPECT_THAT(e.traceback(), StartsWith("stack traceback:\n\t[C]: in function 'Again'\n\t"
+                                              "test:1: in function"));
+        EXPECT_LT(std::string(e.what()).size(), 4096u);
+    }
+    EXPECT_EQ(Eval<int>("return deepest"), lua::kMaxHostCalls);
+    EXPECT_EQ(state->runtime().hostCalls, 0);
+    EXPECT_EQ(lua_gettop(L()), 0);
+
+    // A script may catch it; the levels above it then return normally.
+    Run(R"(
+        function Careful(level)
+            deepest = level
+            local ok, e = pcall(Host.Again, Careful, level)
+            if not ok then caught = (caught or 0) + 1; message = e end
+        end
+    )");
+    state->GetFunction("Careful").Call(1);
+    EXPECT_EQ(Eval<int>("return caught"), 1);
+    EXPECT_EQ(Eval<std::string>("return message"), OverflowMessage());
+
+    // Afterwards nested errors read as before.
+    try {
+        state->GetFunction("Outer").Call();
+        FAIL() << "no error";
+    } catch (const ScriptStackOverflow&) {
+        FAIL() << "not an overflow";
+    } catch (const ScriptError& e) {
+        EXPECT_THAT(e.message(), HasSubstr("inner.lua:3: exploded with 64\nstack traceback:"));
+    }
 }
 
 TEST_F(ErrorTest, ErrorValuesThatAreNotStrings) {

@@ -276,6 +276,43 @@ TEST_F(LuaBehaviourTest, NoScriptReferenceOutlivesThePanel) {
     EXPECT_EQ(RegistrySize(), size);
 }
 
+TEST_F(LuaBehaviourTest, EventsRecursingThroughTheHostEndInAStackOverflow) {
+    GameObject* button = Box(nullptr, "button", 0, 0, 50, 50);
+    LuaBehaviour* b = Behaviour("Loop");
+    SetGlobal("button", button);
+    Run(R"lua(
+        Loop = {clicks = 0, presses = 0, Start = function() end}
+        function Loop.OnClick() Loop.clicks = Loop.clicks + 1; b:OnClick() end
+        b:AddClick(button, function(go)
+            Loop.presses = Loop.presses + 1
+            go:GetComponent(Button).onClick:Invoke()
+        end)
+    )lua");
+    // A component event whose script calls the event again: its host caller gets the error.
+    try {
+        b->OnClick();
+        FAIL() << "no error";
+    } catch (const ScriptStackOverflow& e) {
+        EXPECT_THAT(e.message(), ::testing::StartsWith("stack overflow"));
+        EXPECT_THAT(e.traceback(), ::testing::HasSubstr("in function 'OnClick'"));
+    }
+    EXPECT_EQ(Eval<int>("return Loop.clicks"), lua::kMaxHostCalls);
+
+    // A control's script function clicking its control again: the event system logs it once.
+    logged.clear();
+    Tap(10, 10);
+    auto errors = Logged(LogType::Error);
+    for (const std::string& m : Logged(LogType::Exception)) errors.push_back(m);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_THAT(errors[0], ::testing::HasSubstr("stack overflow: more than"));
+    EXPECT_EQ(Eval<int>("return Loop.presses"), lua::kMaxHostCalls);
+
+    // Both go on working.
+    Run("function Loop.OnClick() Loop.clicks = -1 end");
+    b->OnClick();
+    EXPECT_EQ(Eval<int>("return Loop.clicks"), -1);
+}
+
 // The sample game's screen: game/Resources/Prefabs/HallPanel.json driven by game/Lua/HallPanel.lua.
 TEST_F(LuaBehaviourTest, SampleHallPanelRunsItsControls) {
     Resources::AddFolder(REEF_SOURCE_DIR "/game/Resources");

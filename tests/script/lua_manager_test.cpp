@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
 #include "binding/lua_engine.h"
+#include "script/lua_util.h"
 #include "tests/script/script_host_fixture.h"
 
 namespace reef::test {
@@ -415,6 +420,138 @@ TEST_F(LuaCallsTest, ScriptsSeeTheHostClasses) {
     EXPECT_THAT(Logged(LogType::Warning),
                 ElementsAre("OnJsonCallback data:>>{\"a\":\"\xc3\xa9\"} lenght:>>9",
                             "OnCallLuaFunc length:>>3", "OnCallLuaFunc length:>>2"));
+}
+
+TEST_F(LuaCallsTest, CallFunctionTakesOneThreeOrFourTypedArguments) {
+    m->lua->DoString(R"(
+        function T.args(...)
+            local parts = {}
+            for i = 1, select('#', ...) do
+                local v = select(i, ...)
+                parts[i] = type(v) == "table" and "table " .. tostring(v.z) or tostring(v)
+            end
+            Hit(table.concat(parts, ","))
+        end
+    )",
+                     "=test");
+    // From C++.
+    m->CallFunction("T.args", 1);
+    m->CallFunction("T.args", 1, std::string("b"), true);
+    m->CallFunction("T.args", 1, std::string("b"), true, 4.5);
+    // From Lua: a plain table is the object array (its results come back), anything else, a
+    // table with a metatable too, one typed argument.
+    m->lua->DoString(R"(
+        local mgr = LuaHelper.GetLuaManager()
+        mgr:CallFunction("T.args", "x")
+        mgr:CallFunction("T.args", nil)
+        mgr:CallFunction("T.args", Vector3.New(1, 2, 3))
+        mgr:CallFunction("T.args", "x", nil, false)
+        mgr:CallFunction("T.args", "x", 2, 3, "d")
+        local results = mgr:CallFunction("T.sum", {4, 5})
+        assert(results[1] == 9 and results[2] == "ok")
+        mgr:CallFunction("T.args", {7, 8})
+        mgr:CallFunction("T.nope", 1, 2, 3)
+        mgr:CallFunction("T.args", 1, 2)  -- the three-argument form, the last one nil
+    )",
+                     "=test");
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"1", 1},
+                                                  {"1,b,true", 1},
+                                                  {"1,b,true,4.5", 1},
+                                                  {"x", 1},
+                                                  {"nil", 1},
+                                                  {"table 3", 1},
+                                                  {"x,nil,false", 1},
+                                                  {"x,2,3,d", 1},
+                                                  {"7,8", 1},
+                                                  {"1,2,nil", 1}}));
+    EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                         std::pair<LogType, std::string>(LogType::Log,
+                                                         "CallFunction---funname:T.args")),
+              9);
+    EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'T.nope' does not exist"),
+                                      "LuaManager CallFunction func is null funcName = T.nope"));
+}
+
+TEST_F(LuaCallsTest, ClearMemoryCollectsWhatTheScriptsNoLongerReach) {
+    BindUtil(m->lua->L());
+    m->lua->DoString(R"(
+        weak = setmetatable({}, {__mode = "v"})
+        weak[1] = {}
+        info = FileInfo.New("/tmp/x")
+    )",
+                     "=test");
+    lua_getglobal(m->lua->L(), "info");
+    std::weak_ptr<std::filesystem::directory_entry> info =
+        lua::Get<std::shared_ptr<std::filesystem::directory_entry>>(m->lua->L(), -1);
+    lua_pop(m->lua->L(), 1);
+    m->lua->DoString("info = nil; Util.ClearMemory(); assert(weak[1] == nil)", "=test");
+    EXPECT_TRUE(info.expired());  // the host object only a dropped script value held
+
+    // Without the manager there is no script collection, and no error.
+    AppFacade::ResetForTests();
+    m->lua->DoString("weak[1] = {}; Util.ClearMemory()", "=test");
+    EXPECT_THAT(Errors(), IsEmpty());
+}
+
+std::string OverflowMessage() {
+    return "stack overflow: more than " + std::to_string(lua::kMaxHostCalls) +
+           " nested calls from the host into the scripts";
+}
+
+TEST_F(LuaCallsTest, UtilCallMethodRecursionEndsInOneLoggedStackOverflow) {
+    m->lua->DoString(R"(
+        R = {depth = 0}
+        function R.down(n)
+            R.depth = R.depth + 1
+            if n > 0 then Util.CallMethod("R", "down", n - 1) end
+        end
+        function Update() Update = nil; R.down(10000) end
+    )",
+                     "=rec");
+    Frame();  // the frame driver is the outermost host call: it logs the error
+    const std::vector<std::string> errors = Errors();
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], StartsWith(OverflowMessage() +
+                                      "\nstack traceback:\n\t[C]: in function 'CallMethod'\n"
+                                      "\trec:5: in function"));
+    EXPECT_EQ(errors[0].find("stack traceback:", errors[0].find("stack traceback:") + 1),
+              std::string::npos);  // one traceback, not one per level
+    EXPECT_EQ(m->lua->Eval<int>("return R.depth"), lua::kMaxHostCalls);
+
+    // The host goes on: frames and calls reach the scripts again, as deep as before.
+    m->lua->DoString("function Update() frames = (frames or 0) + 1 end", "=test");
+    Frame();
+    EXPECT_EQ(m->lua->Eval<int>("return frames"), 1);
+    m->lua->DoString("R.depth = 0", "=test");
+    Util::CallMethod("R", "down", lua::kMaxHostCalls - 1);
+    EXPECT_EQ(m->lua->Eval<int>("return R.depth"), lua::kMaxHostCalls);
+}
+
+TEST_F(LuaCallsTest, LuaManagerCallFunctionRecursionEndsInAStackOverflow) {
+    m->lua->DoString(R"(
+        local mgr = LuaHelper.GetLuaManager()
+        R = {n = 0}
+        function R.byName() R.n = R.n + 1; mgr:CallFunction("R.byName") end
+        function R.typed(a) R.n = R.n + 1; mgr:CallFunction("R.typed", a) end
+        function R.array(a) R.n = R.n + 1; mgr:CallFunction("R.array", {a}) end
+    )",
+                     "=rec");
+    for (const char* name : {"R.byName", "R.typed", "R.array"}) {
+        SCOPED_TRACE(name);
+        m->lua->DoString("R.n = 0", "=test");
+        try {
+            m->CallFunction(name, 1);
+            FAIL() << "no error";
+        } catch (const ScriptStackOverflow& e) {
+            EXPECT_EQ(e.message(), OverflowMessage());
+            EXPECT_THAT(e.traceback(), StartsWith("stack traceback:\n\t[C]: in function "
+                                                  "'CallFunction'\n\trec:"));
+        }
+        EXPECT_EQ(m->lua->Eval<int>("return R.n"), lua::kMaxHostCalls);
+        EXPECT_EQ(m->lua->runtime().hostCalls, 0);
+    }
+    m->CallFunction("T.f");
+    EXPECT_EQ(Hits()["f"], 1);
 }
 
 TEST_F(LuaCallsTest, CloseAndReloadFromAScriptWaitForTheDispatcher) {

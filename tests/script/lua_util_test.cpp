@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/app_const.h"
 #include "core/lua_core.h"
@@ -67,6 +69,46 @@ TEST_F(LuaUtilTest, FilesAreByteStrings) {
         "return Util.LoadData('absent.bin') == nil and Util.ReadAllText(path .. '.none') == nil "
         "and Util.IsFileExist(path) and not Util.IsFileLocked(path)"));
     EXPECT_THAT(ErrorOf("Util.GetFileText(path .. '.none')"), HasSubstr(".none"));
+}
+
+TEST_F(LuaUtilTest, FileInfoDescribesAFileAndIsFileLockedTakesEitherForm) {
+    BindUtil(L());
+    const std::string path = dir.Write("data/blob.bin", "12345").string();
+    SetGlobal("path", path);
+    Run("info = FileInfo.New(path)");
+    EXPECT_EQ(Eval<std::string>("return info.FullName"), path);
+    EXPECT_EQ(Eval<std::string>("return info.Name"), "blob.bin");
+    EXPECT_TRUE(Eval<bool>("return info.Exists"));
+    EXPECT_EQ(Eval<int>("return info.Length"), 5);
+
+    auto locked = [&] {
+        return Eval<std::vector<bool>>("return {Util.IsFileLocked(path), Util.IsFileLocked(info)}");
+    };
+    EXPECT_EQ(locked(), (std::vector<bool>{false, false}));
+    {
+        FileWriteLock writer(path);  // another handle holds the file
+        EXPECT_EQ(locked(), (std::vector<bool>{true, true}));
+    }
+    EXPECT_EQ(locked(), (std::vector<bool>{false, false}));
+
+    // A relative path is made absolute and normal; a folder is not a file.
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.str());
+    EXPECT_EQ(Eval<std::string>("return FileInfo.New('data/../data/./blob.bin').FullName"), path);
+    std::filesystem::current_path(cwd);
+    SetGlobal("folder", (dir / "data").string());
+    EXPECT_FALSE(Eval<bool>("return FileInfo.New(folder).Exists"));
+    EXPECT_EQ(Eval<std::string>("return FileInfo.New(folder .. '/').Name"), "");
+
+    // The facts are read when asked: a file that goes away no longer exists, and neither form
+    // can say whether it is locked.
+    std::filesystem::remove(path);
+    EXPECT_FALSE(Eval<bool>("return info.Exists"));
+    EXPECT_THAT(ErrorOf("return info.Length"), HasSubstr("not found"));
+    EXPECT_THAT(ErrorOf("return Util.IsFileLocked(info)"), HasSubstr("not found"));
+    EXPECT_THAT(ErrorOf("return Util.IsFileLocked(path)"), HasSubstr("not found"));
+    EXPECT_THAT(ErrorOf("FileInfo.New('')"), HasSubstr("empty"));
+    EXPECT_THAT(ErrorOf("Util.IsFileLocked(42)"), HasSubstr("IsFileLocked"));
 }
 
 // Other bindings open the same Util class; a plain Util table made before it is kept too.
