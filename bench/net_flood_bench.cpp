@@ -29,7 +29,7 @@
 #include "net/protocal.h"
 #include "net/register_net.h"
 #include "startup/app_facade.h"
-#include "startup/builtin_templates.h"
+#include "startup/register_startup.h"
 
 namespace {
 
