@@ -156,7 +156,6 @@ public:
     }
     // Calls with an array of values and returns every result.
     std::vector<lua::Value> LazyCall(const std::vector<lua::Value>& args) const;
-    lua::PendingCall BeginCall() const { return lua::PendingCall(*this); }
 };
 
 // A counted reference to a Lua table. Sets and gets are raw (no metamethods).

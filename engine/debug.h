@@ -21,7 +21,6 @@ public:
     static void Log(std::string_view message) { Write(LogType::Log, message); }
     static void LogWarning(std::string_view message) { Write(LogType::Warning, message); }
     static void LogError(std::string_view message) { Write(LogType::Error, message); }
-    static void LogAssertion(std::string_view message) { Write(LogType::Assert, message); }
     static void LogException(std::string_view message, std::string_view stackTrace = {}) {
         Write(LogType::Exception, message, stackTrace);
     }

@@ -2,6 +2,8 @@
 
 #include "engine/component_registry.h"
 #include "net/lua_net.h"
+#include "net/net_script_hooks.h"
+#include "net/network_client.h"
 #include "net/network_manager.h"
 #include "net/socket_command.h"
 #include "startup/facade.h"
@@ -23,6 +25,15 @@ void RegisterNet() {
     RegisterNetBindings();
 }
 
-void ResetNet() {}
+void ResetNet() {
+    StartUpCommand::RegisterNetworkCommand = nullptr;
+    NetScriptHooks::onSocket = nullptr;
+    NetScriptHooks::unload = nullptr;
+    NetworkManager::TakeEvents();
+    NetworkManager::SetQueueLimits({});
+    NetworkManager::frameBudget = {};
+    NetworkManager::ResetQueuePeak();
+    NetworkClient::MAX_READ = 8192;
+}
 
 }  // namespace reef

@@ -23,6 +23,7 @@
 #include "net/network_client.h"
 #include "net/network_manager.h"
 #include "net/register_net.h"
+#include "net/register_net.h"
 #include "startup/app_facade.h"
 #include "startup/manager_factories.h"
 #include "startup/start_up_command.h"
@@ -153,14 +154,7 @@ protected:
     static void ResetNet() {
         AppFacade::ResetForTests();
         ManagerFactories::Clear();
-        StartUpCommand::RegisterNetworkCommand = nullptr;
-        NetScriptHooks::onSocket = nullptr;
-        NetScriptHooks::unload = nullptr;
-        NetworkManager::TakeEvents();
-        NetworkManager::SetQueueLimits({});
-        NetworkManager::frameBudget = {};
-        NetworkManager::ResetQueuePeak();
-        NetworkClient::MAX_READ = 8192;
+        reef::ResetNet();
         UEncrypt::ClearDesKey();
     }
 
