@@ -23,7 +23,6 @@
 #include "net/network_client.h"
 #include "net/network_manager.h"
 #include "net/register_net.h"
-#include "net/register_net.h"
 #include "startup/app_facade.h"
 #include "startup/manager_factories.h"
 #include "startup/start_up_command.h"
