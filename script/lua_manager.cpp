@@ -8,6 +8,7 @@
 #include "engine/error.h"
 #include "engine/game_object.h"
 #include "engine/time.h"
+#include "engine/world.h"
 #include "binding/bindings.h"
 #include "binding/lua_engine.h"
 #include "binding/script_error.h"
@@ -176,7 +177,16 @@ LuaManager::~LuaManager() {
     loader.reset();
 }
 
+void LuaManager::Awake() {
+    sceneListener_ = World::Get().AddSceneLoadedListener([ref = Ref<LuaManager>(this)](int level) {
+        if (LuaManager* m = ref.get()) m->OnLevelLoaded(level);
+    });
+    Init();
+}
+
 void LuaManager::OnDestroy() {
+    if (sceneListener_ != 0) World::Get().RemoveSceneLoadedListener(sceneListener_);
+    sceneListener_ = 0;
     // Under a running script the state stays until the component's memory goes at the end of
     // the frame; the destructor closes it then.
     if (!InScriptCall()) Close();

@@ -68,7 +68,8 @@ public:
     // The global script function "OnLevelWasLoaded", if there is one.
     ScriptFunction levelLoaded;
 
-    void Awake() override { Init(); }
+    // Init(), and the subscription to the engine's scene loads (OnLevelLoaded).
+    void Awake() override;
     void OnDestroy() override;
 
     void Init();
@@ -96,7 +97,8 @@ public:
     void LuaGC();
     // Stops the frame driver (the component stays), disposes the state, drops the loader.
     void Close();
-    // The engine's report of a loaded scene: "OnLevelWasLoaded"(level), script errors logged.
+    // The engine's report of a loaded scene (World::SceneLoaded): the "OnLevelWasLoaded" found
+    // by InitStart, called with the level; script errors logged.
     void OnLevelLoaded(int level);
 
     // Calls by dotted name ("Game.CheckApplicationQuit"). Misses are logged by the lookup; a
@@ -140,6 +142,7 @@ private:
     bool started_ = false;
     std::string startError_;
     int lookupAndCall_ = LUA_NOREF;  // detail::LookupAndCall in the registry of `lua`
+    int sceneListener_ = 0;          // World scene-loaded subscription, 0 when none
 };
 
 template <class... A>

@@ -82,8 +82,32 @@ TEST_F(LuaManagerTest, InitStartRunsTheEntryAndDrivesFrames) {
     EXPECT_NEAR(m->lua->Eval<double>("return lastDt"), 0.05, 1e-6);
     EXPECT_NEAR(m->lua->Eval<double>("return fixedStep"), 0.02, 1e-6);
 
-    m->OnLevelLoaded(3);
+    World::Get().SceneLoaded(3);
     EXPECT_EQ(Hits()["level 3"], 1);
+}
+
+TEST_F(LuaManagerTest, SceneLoadsCallTheOnLevelWasLoadedFoundAtTheStart) {
+    Script("Main.lua", R"(
+        function OnLevelWasLoaded(level) Hit("level " .. level) end
+        function Main() end
+    )");
+    LuaManager* m = AddManager();
+    World::Get().SceneLoaded(1);  // before the start: nothing to call
+    ASSERT_TRUE(m->InitStart()) << m->startError();
+    World::Get().SceneLoaded(2);
+    // The function stored at the start is called, not what the global names later.
+    m->lua->DoString("function OnLevelWasLoaded(level) Hit('later ' .. level) end", "=test");
+    World::Get().SceneLoaded(3);
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"level 2", 1}, {"level 3", 1}}));
+
+    // A reset finds it again; a destroyed manager hears no more scene loads.
+    m->ResetLua();
+    World::Get().SceneLoaded(4);
+    EXPECT_EQ(Hits()["level 4"], 1);
+    GameObject::DestroyImmediate(m);
+    World::Get().SceneLoaded(5);
+    EXPECT_EQ(Hits()["level 5"], 0);
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(LuaManagerTest, BundleModeOpensTheListedBundlesAndResetReopensThem) {
