@@ -231,6 +231,31 @@ FileSource DirectorySource(std::string dir) {
     return s;
 }
 
+FileSource ChainSources(std::vector<FileSource> sources) {
+    auto list = std::make_shared<const std::vector<FileSource>>(std::move(sources));
+    FileSource s;
+    s.read = [list](const std::string& name) -> std::optional<std::string> {
+        for (const FileSource& source : *list)
+            if (source.read)
+                if (std::optional<std::string> code = source.read(name)) return code;
+        return std::nullopt;
+    };
+    s.describeSearch = [list](const std::string& name) {
+        std::string out;
+        for (const FileSource& source : *list) {
+            if (!source.describeSearch) continue;
+            if (!out.empty()) out += "\n\t";
+            out += source.describeSearch(name);
+        }
+        return out.empty() ? "no file '" + name + "' in the script source" : out;
+    };
+    s.dispose = [list] {
+        for (const FileSource& source : *list)
+            if (source.dispose) source.dispose();
+    };
+    return s;
+}
+
 State::State() {
     L_ = luaL_newstate();
     if (!L_) throw Error("cannot create the Lua state");

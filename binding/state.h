@@ -30,6 +30,9 @@ std::span<const NativeModule> NativeModules();
 std::string BaseScriptDir();
 // A file source reading "<dir>/<name>.lua" (a name already ending in ".lua" is kept).
 FileSource DirectorySource(std::string dir);
+// A file source made of others, asked in list order: the first that has the file gives it. A
+// miss describes the search of each in turn; dispose runs every source's dispose.
+FileSource ChainSources(std::vector<FileSource> sources);
 
 class State {
 public:

@@ -98,8 +98,8 @@ std::optional<std::string> LuaLoader::FindFile(const std::string& fileName) cons
     return std::nullopt;
 }
 
-std::optional<std::string> LuaLoader::ReadFile(const std::string& fileName) const {
-    if (beZip) return ReadZipFile(fileName);
+std::optional<std::string> LuaLoader::ReadFile(const std::string& fileName, bool logMiss) const {
+    if (beZip) return ReadZipFile(fileName, logMiss);
     std::optional<std::string> path = FindFile(fileName);
     if (!path || path->empty() || !IsFile(*path)) return std::nullopt;
     return ReadWhole(*path);
@@ -123,13 +123,15 @@ std::pair<std::string, std::string> LuaLoader::ZipLocation(const std::string& fi
     return {bundle, WithLuaExtension(asset)};
 }
 
-std::optional<std::string> LuaLoader::ReadZipFile(const std::string& fileName) const {
+std::optional<std::string> LuaLoader::ReadZipFile(const std::string& fileName,
+                                                  bool logMiss) const {
     auto [bundleName, assetName] = ZipLocation(fileName);
     auto it = zipMap.find(bundleName);
     if (it == zipMap.end() || !it->second) return std::nullopt;
     std::shared_ptr<TextAsset> asset = it->second->LoadAsset<TextAsset>(assetName);
     if (!asset) {
-        LOG::Error("LuaLoader: no script asset " + assetName + " in the bundle " + bundleName);
+        if (logMiss)
+            LOG::Error("LuaLoader: no script asset " + assetName + " in the bundle " + bundleName);
         return std::nullopt;
     }
     std::string bytes = asset->text();

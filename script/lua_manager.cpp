@@ -197,28 +197,25 @@ void LuaManager::Init() {
     loader = std::make_shared<LuaLoader>();
     lua = std::make_unique<lua::State>();
 
-    // Every script is read through the loader in the current-instance slot. The binding's base
-    // scripts ship with the host: in bundle mode they are read from their own folder first.
-    lua::FileSource source;
-    auto base = std::make_shared<lua::FileSource>(lua::DirectorySource(lua::BaseScriptDir()));
-    source.read = [base](const std::string& name) -> std::optional<std::string> {
+    // Scripts come from a list of sources, in order: the game's (through the loader in the
+    // current-instance slot: loose files along its search list, or the script bundles), then
+    // the binding's base scripts, so that a game's own Mathf or Vector3 wins. The game's
+    // source reads quietly: a script that no source has is reported with every place searched.
+    std::vector<lua::FileSource> sources(1);
+    sources[0].read = [](const std::string& name) -> std::optional<std::string> {
         LuaLoader* l = LuaLoader::Instance();
         if (!l) return std::nullopt;
-        if (l->beZip)
-            if (auto code = base->read(name)) return code;
-        return l->ReadFile(name);
+        return l->ReadFile(name, false);
     };
-    source.describeSearch = [base](const std::string& name) {
+    sources[0].describeSearch = [](const std::string& name) {
         LuaLoader* l = LuaLoader::Instance();
-        if (!l) return std::string("no script loader is in use");
-        std::string where = l->DescribeSearch(name);
-        if (l->beZip) where = base->describeSearch(name) + "\n\t" + where;
-        return where;
+        return l ? l->DescribeSearch(name) : std::string("no script loader is in use");
     };
-    source.dispose = [weak = std::weak_ptr<LuaLoader>(loader)] {
+    sources[0].dispose = [weak = std::weak_ptr<LuaLoader>(loader)] {
         if (auto l = weak.lock()) l->Dispose();
     };
-    lua->SetFileSource(std::move(source));
+    sources.push_back(lua::DirectorySource(lua::BaseScriptDir()));
+    lua->SetFileSource(lua::ChainSources(std::move(sources)));
     lua_settop(lua->L(), 0);
     lua_pushcfunction(lua->L(), &detail::LookupAndCall);
     lookupAndCall_ = luaL_ref(lua->L(), LUA_REGISTRYINDEX);
@@ -226,8 +223,7 @@ void LuaManager::Init() {
     lua::BindEngine(lua->L());
     lua::Bindings::BindAll(lua->L());
 
-    // The engine's own entry first, then the game's scripts.
-    loader->AddSearchPath(lua::BaseScriptDir() + "/?.lua");
+    // The game's folders; the base scripts are the last source above.
     LOG::Log("LuaManager init : rootPath " + AppConst::FrameworkRoot());
     if (AppConst::UpdateMode) {
         AddSearchPath(Util::DataPath());
@@ -235,7 +231,6 @@ void LuaManager::Init() {
         LOG::Log("2222222222----------------LuaManager init : rootPath " +
                  AppConst::FrameworkRoot());
         AddSearchPath(AppConst::FrameworkRoot() + "/Lua");
-        AddSearchPath(lua::BaseScriptDir());
     }
 }
 

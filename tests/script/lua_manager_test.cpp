@@ -22,10 +22,6 @@ using ::testing::StartsWith;
 
 using LuaManagerTest = ScriptHostTest;
 
-std::string BaseScripts() {
-    return lua::BaseScriptDir() + "/?.lua";
-}
-
 TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
     struct Case {
         bool updateMode;
@@ -34,8 +30,8 @@ TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
     };
     const std::string framework = AppConst::FrameworkRoot();
     const Case cases[] = {
-        {true, {BaseScripts(), dir.str() + "/persistent/StreamingAssets/?.lua"}, false},
-        {false, {BaseScripts(), framework + "/Lua/?.lua"}, true},
+        {true, {dir.str() + "/persistent/StreamingAssets/?.lua"}, false},
+        {false, {framework + "/Lua/?.lua"}, true},
     };
     for (const Case& c : cases) {
         AppConst::UpdateMode = c.updateMode;
@@ -211,9 +207,13 @@ TEST_F(LuaManagerTest, AMissingModuleListsThePlacesSearched) {
     Script("Main.lua", "require 'net.Proto'");
     LuaManager* m = AddManager();
     EXPECT_FALSE(m->InitStart());
-    EXPECT_THAT(m->startError(),
-                AllOf(HasSubstr("no file '" + lua::BaseScriptDir() + "/net/Proto.lua'"),
-                      HasSubstr("no file '" + Util::DataPath() + "/net/Proto.lua'")));
+    // The game's folders first, the base scripts last.
+    const std::string& error = m->startError();
+    const std::size_t game = error.find("no file '" + Util::DataPath() + "/net/Proto.lua'");
+    const std::size_t base = error.find("no file '" + lua::BaseScriptDir() + "/net/Proto.lua'");
+    ASSERT_NE(game, std::string::npos) << error;
+    ASSERT_NE(base, std::string::npos) << error;
+    EXPECT_LT(game, base);
 
     // In bundle mode: the bundle the module would come from.
     m->Close();
@@ -222,6 +222,34 @@ TEST_F(LuaManagerTest, AMissingModuleListsThePlacesSearched) {
     m->Init();
     EXPECT_FALSE(m->InitStart());
     EXPECT_THAT(m->startError(), HasSubstr("no script bundle 'lua_net' is open"));
+}
+
+TEST_F(LuaManagerTest, TheGamesOwnBaseScriptsWinOverTheHosts) {
+    // The game ships its own Vector3; Mathf and the others still come from the host.
+    const std::string vector3 = "Vector3 = {fromGame = true}; return Vector3";
+    const std::string main = "function Main() Hit('Main') end";
+    for (const bool bundleMode : {false, true}) {
+        SCOPED_TRACE(bundleMode ? "bundles" : "loose files");
+        World::Get().Clear();
+        AppFacade::ResetForTests();
+        std::filesystem::remove_all(Util::DataPath());
+        std::filesystem::create_directories(Util::DataPath());
+        host = GameObject::Create("GameManager");
+        AppConst::LuaBundleMode = bundleMode;
+        if (bundleMode) {
+            Bundle("lua", {{"luabundle.txt", ""}, {"Vector3.lua", vector3}, {"Main.lua", main}});
+        } else {
+            Script("Vector3.lua", vector3);
+            Script("Main.lua", main);
+        }
+        LuaManager* m = AddManager();
+        logged.clear();
+        ASSERT_TRUE(m->InitStart()) << m->startError();
+        EXPECT_TRUE(m->lua->Eval<bool>("return Vector3.fromGame == true"));
+        EXPECT_TRUE(m->lua->Eval<bool>("return Mathf.Clamp(5, 0, 1) == 1 and Vector2 ~= nil"));
+        // Base scripts that the bundles lack are no error.
+        EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'OnLevelWasLoaded' does not exist")));
+    }
 }
 
 TEST_F(LuaManagerTest, AddSearchPathTakesRootedFoldersOnce) {
