@@ -181,7 +181,8 @@ int HostIsNull(lua_State* L) {
 }
 
 // The value at a dotted path from the globals ("A.B.c": globals.A.B.c), or nil when a step
-// is not a table. Runs protected, since the lookups may run __index metamethods.
+// is not a table. Plain reads: no metamethod runs, so a strict global table (an __index that
+// raises for undefined names) reads as a miss. Runs protected for the strings it makes.
 int LookupPath(lua_State* L) {
     std::size_t n = 0;
     const char* s = lua_tolstring(L, 1, &n);
@@ -195,7 +196,7 @@ int LookupPath(lua_State* L) {
             return 1;
         }
         lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
+        lua_rawget(L, -2);
         lua_remove(L, -2);
         if (dot == std::string_view::npos) return 1;
         path.remove_prefix(dot + 1);

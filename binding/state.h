@@ -69,8 +69,9 @@ public:
         return lua::Get<R>(L_, -1);
     }
 
-    // The function at a dotted name ("A.B.c": the table A.B from the globals, key c), or an
-    // empty reference; a miss is logged as an error when asked.
+    // The function at a dotted name ("A.B.c": the table A.B from the globals, key c), read
+    // with plain (raw) table reads, or an empty reference; a miss is logged as an error when
+    // asked. GetTable reads the same way.
     ScriptFunction GetFunction(const std::string& name, bool logMiss = true);
     ScriptTable GetTable(const std::string& name);
     ScriptTable NewTable(int narr = 0, int nrec = 0);

@@ -62,70 +62,25 @@ void LuaLooper::FixedUpdate() {
 
 // ---- calls by name ----
 
-namespace detail {
-
-// No C++ object with a destructor lives in this frame: the call below may raise a Lua error.
-int LookupAndCall(lua_State* L) {
-    std::size_t n = 0;
-    const char* s = lua_tolstring(L, 1, &n);
-    std::string_view path(s ? s : "", s ? n : 0);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    for (;;) {
-        if (!lua_istable(L, -1)) {
-            lua_pushboolean(L, 0);
-            return 1;
-        }
-        const std::size_t dot = path.find('.');
-        const std::string_view part = path.substr(0, dot);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) break;
-        path.remove_prefix(dot + 1);
-    }
-    if (!lua_isfunction(L, -1)) {
-        lua_pushboolean(L, 0);
-        return 1;
-    }
-    lua_replace(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 0);
-    lua_pushboolean(L, 1);
-    return 1;
-}
-
-}  // namespace detail
-
-bool LuaManager::PushCall(lua_State* L, int base, int nargs, const DottedName& name) {
+bool LuaManager::PushCall(lua_State* L, int nargs, const DottedName& name) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, lua->runtime().errorHandler);
-    // Plain reads first: where they find a value, the metamethod-aware lookup finds the same
-    // one. Only a miss on the way needs the protected lookup. The tables walked stay below the
-    // function (the caller's stack guard drops them).
-    const int top = base + 1;
+    // The tables walked stay below the function (the caller's stack guard drops them).
     DottedName::Cursor parts(name);
     std::string_view part;
     parts.Next(part);
     lua_pushlstring(L, part.data(), part.size());
     lua_rawget(L, LUA_GLOBALSINDEX);
-    bool walked = true;
     for (int depth = 2; parts.Next(part); ++depth) {
-        if (!lua_istable(L, -1)) {
-            walked = false;
-            break;
-        }
+        if (!lua_istable(L, -1)) return false;
         if (depth > kNameDepth) lua::EnsureStack(L, 1 + nargs);
         lua_pushlstring(L, part.data(), part.size());
         lua_rawget(L, -2);
     }
-    if (walked && lua_isfunction(L, -1)) return true;
-    lua_settop(L, top);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, lookupAndCall_);
-    const std::string whole = name.ToString();
-    lua_pushlstring(L, whole.data(), whole.size());
-    return false;
+    return lua_isfunction(L, -1);
 }
 
-bool LuaManager::FinishCall(lua_State* L, int base, int nargs, bool direct) {
-    const int status = lua_pcall(L, nargs + (direct ? 0 : 1), direct ? 0 : 1, base + 1);
+void LuaManager::FinishCall(lua_State* L, int base, int nargs) {
+    const int status = lua_pcall(L, nargs, 0, base + 1);
     if (status != 0) {
         lua::Runtime* rt = lua::Runtime::From(L);
         std::size_t n = 0;
@@ -136,7 +91,6 @@ bool LuaManager::FinishCall(lua_State* L, int base, int nargs, bool direct) {
         rt->lastTraceback.clear();
         throw ScriptError(std::move(message), std::move(traceback));
     }
-    return direct || lua_toboolean(L, -1) != 0;
 }
 
 void LuaManager::CallFunction(const DottedName& funcName) {
@@ -217,8 +171,6 @@ void LuaManager::Init() {
     sources.push_back(lua::DirectorySource(lua::BaseScriptDir()));
     lua->SetFileSource(lua::ChainSources(std::move(sources)));
     lua_settop(lua->L(), 0);
-    lua_pushcfunction(lua->L(), &detail::LookupAndCall);
-    lookupAndCall_ = luaL_ref(lua->L(), LUA_REGISTRYINDEX);
 
     lua::BindEngine(lua->L());
     lua::Bindings::BindAll(lua->L());

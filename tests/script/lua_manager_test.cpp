@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -327,20 +328,77 @@ TEST_F(LuaCallsTest, CallFunctionLogsWhatItCallsAndMisses) {
     EXPECT_FALSE(m->GetFunction("T.f"));
 }
 
-TEST_F(LuaCallsTest, FunctionsInheritedThroughMetatablesAreFound) {
+TEST_F(LuaCallsTest, NamesAreReadWithPlainTableReads) {
+    // A strict global table, and functions that a table only inherits through its metatable.
     m->lua->DoString(R"(
         local Base = {h = function(a) Hit("h " .. tostring(a)) end}
         Panel = setmetatable({}, {__index = Base})
         Proxy = setmetatable({}, {__index = function(_, k) return {k = function() Hit("k") end} end})
+        function Top(a) Hit("top " .. tostring(a)) end
+        setmetatable(_G, {__index = function(_, k) error("undefined global " .. k, 2) end})
     )",
                      "=test");
-    m->CallFunction("Panel.h", 1);
-    Util::CallMethod("Panel", "h");
-    m->CallFunction("Proxy.any.k", 2);
-    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"h 1", 1}, {"h nil", 1}, {"k", 1}}));
-    m->CallFunction("T.f.x", 1);  // a function on the way is not a table
-    EXPECT_EQ(Hits()["f"], 0);
-    EXPECT_THAT(Errors(), Contains("LuaManager CallFunction func is null funcName = T.f.x"));
+    // Defined names are called as before.
+    m->CallFunction("T.f");
+    Util::CallMethod("T", "g", 1);
+    m->CallFunction("Top", 2);
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"f", 1}, {"g 1 nil nil", 1}, {"top 2", 1}}));
+    EXPECT_THAT(Errors(), IsEmpty());
+
+    // Every form: a missing module or an inherited function is the logged miss, never an
+    // error thrown into the caller.
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"no arguments",
+         [&] { m->CallFunction("Missing.f"); },
+         {"script function 'Missing.f' does not exist"}},
+        {"typed",
+         [&] { m->CallFunction("Missing.f", 1); },
+         {"script function 'Missing.f' does not exist",
+          "LuaManager CallFunction func is null funcName = Missing.f"}},
+        {"no return",
+         [&] { m->CallFunctionNoRet("Missing.f", 1, 2); },
+         {"script function 'Missing.f' does not exist",
+          "LuaManager CallFunctionNoRet func is null funcName = Missing.f"}},
+        {"object array",
+         [&] { EXPECT_EQ(m->CallFunction("Missing.f", std::vector<lua::Value>{1}), std::nullopt); },
+         {"script function 'Missing.f' does not exist"}},
+        {"Util.CallMethod",
+         [&] { Util::CallMethod("Missing", "f"); },
+         {"script function 'Missing.f' does not exist"}},
+        {"Util.CallMethod typed",
+         [&] { Util::CallMethod("Missing", "f", 1); },
+         {"script function 'Missing.f' does not exist",
+          "LuaManager CallFunction func is null funcName = Missing.f"}},
+        {"lookup",
+         [&] {
+             EXPECT_FALSE(m->GetFunction("Missing.f"));
+             EXPECT_FALSE(Util::GetFunction("Missing", false));
+         },
+         {"script function 'Missing.f' does not exist"}},
+        {"inherited", [&] { m->CallFunction("Panel.h"); }, {"'Panel.h' does not exist"}},
+        {"behind __index",
+         [&] { Util::CallMethod("Proxy.any", "k"); },
+         {"'Proxy.any.k' does not exist"}},
+        {"a function on the way",
+         [&] { m->CallFunction("T.f.x", 1); },
+         {"'T.f.x' does not exist", "LuaManager CallFunction func is null funcName = T.f.x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        EXPECT_NO_THROW(c.call());
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), c.errors.size()) << ::testing::PrintToString(errors);
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            EXPECT_THAT(errors[i], HasSubstr(c.errors[i]));
+    }
+    EXPECT_EQ(Hits()["f"], 1);
+    EXPECT_EQ(Hits()["h nil"], 0);
+    EXPECT_EQ(Hits()["k"], 0);
 }
 
 TEST_F(LuaCallsTest, ScriptErrorsReachTheCallerWithTheirTraceback) {
