@@ -46,8 +46,7 @@ public:
     std::optional<std::string> ReadFile(const std::string& fileName, bool logMiss = true) const;
     // The bytes of a script from its bundle. None when that bundle is not open (silently) or
     // holds no such asset (logged when logMiss is set).
-    std::optional<std::string> ReadZipFile(const std::string& fileName,
-                                           bool logMiss = true) const;
+    std::optional<std::string> ReadZipFile(const std::string& fileName, bool logMiss = true) const;
     // The bundle and asset names a script is stored under.
     static std::pair<std::string, std::string> ZipLocation(const std::string& fileName);
 

@@ -175,7 +175,7 @@ TEST_F(CipherTest, DesEncryptIsDesCbcWithTheKeyAsIvInBase64) {
          "b",
          "a" + r + "b"},
         {"\xed\xa0\x80x", r + r + r + "x"},  // a surrogate
-        {"ok\xe4\xbd", "ok" + r},             // cut short at the end
+        {"ok\xe4\xbd", "ok" + r},            // cut short at the end
     };
     for (const auto& [bytes, text] : decoded)
         EXPECT_EQ(DESEncrypt::decrypt(OpensslDesCbc(desKey, bytes)), text);
