@@ -247,15 +247,15 @@ std::string General(Decimal d, int precision, char letter) {
 }
 
 // A standard numeric format: a letter and an optional precision of up to two digits.
-bool ParseStandard(std::string_view spec, char& letter, int& precision) {
-    if (spec.empty() || spec.size() > 3) return false;
-    const char c = spec[0];
+bool ParseStandard(std::string_view part, char& letter, int& precision) {
+    if (part.empty() || part.size() > 3) return false;
+    const char c = part[0];
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
     letter = c;
     precision = -1;
-    if (spec.size() > 1) {
+    if (part.size() > 1) {
         precision = 0;
-        for (char digit : spec.substr(1)) {
+        for (char digit : part.substr(1)) {
             if (!IsDigit(digit)) return false;
             precision = precision * 10 + (digit - '0');
         }
@@ -354,10 +354,10 @@ std::string FormatArg::ToString() const {
     return text_;
 }
 
-std::string FormatArg::Format(std::string_view spec) const {
+std::string FormatArg::Format(std::string_view part) const {
     char letter = 0;
     int precision = -1;
-    if (kind_ == Kind::Text || !ParseStandard(spec, letter, precision)) return ToString();
+    if (kind_ == Kind::Text || !ParseStandard(part, letter, precision)) return ToString();
     const bool integer = kind_ == Kind::Signed || kind_ == Kind::Unsigned;
     if (!integer && !std::isfinite(number_)) return ToString();
     const bool negative = kind_ == Kind::Signed && signed_ < 0;

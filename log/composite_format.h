@@ -39,7 +39,7 @@ public:
     //   P  the number times 100 as N, then " %" ("P1": 0.125 -> "12.5 %")
     // Texts, and formats a number cannot take (other letters, custom patterns, "D" of a
     // fraction), give ToString.
-    std::string Format(std::string_view spec) const;
+    std::string Format(std::string_view part) const;
 
 private:
     enum class Kind : std::uint8_t { Text, Signed, Unsigned, Double, Single };

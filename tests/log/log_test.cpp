@@ -127,7 +127,7 @@ TEST(CompositeFormatTest, NumbersTakeTheStandardNumericFormats) {
     const FormatArg int32Minus1 = FormatArg::Integer(-1, 32);
     const struct {
         FormatArg arg;
-        const char* spec;
+        const char* part;
         const char* expected;
     } cases[] = {
         // Integers, exactly.
@@ -184,8 +184,8 @@ TEST(CompositeFormatTest, NumbersTakeTheStandardNumericFormats) {
         {FormatArg("12"), "D4", "12"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.arg.Format(c.spec), c.expected) << c.spec << " -> " << c.expected;
-        EXPECT_EQ(FormatComposite(std::string("{0:") + c.spec + "}", {c.arg}), c.expected);
+        EXPECT_EQ(c.arg.Format(c.part), c.expected) << c.part << " -> " << c.expected;
+        EXPECT_EQ(FormatComposite(std::string("{0:") + c.part + "}", {c.arg}), c.expected);
     }
     // Alignment applies to the formatted text.
     EXPECT_EQ(FormatComposite(
