@@ -182,7 +182,8 @@ int HostIsNull(lua_State* L) {
 }
 
 // The value at a dotted path from the globals ("A.B.c": globals.A.B.c), or nil when a step
-// is not a table. Runs protected, since the lookups may run __index metamethods.
+// is not a table. Plain reads: no metamethod runs, so a strict global table (an __index that
+// raises for undefined names) reads as a miss. Runs protected for the strings it makes.
 int LookupPath(lua_State* L) {
     std::size_t n = 0;
     const char* s = lua_tolstring(L, 1, &n);
@@ -196,7 +197,7 @@ int LookupPath(lua_State* L) {
             return 1;
         }
         lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
+        lua_rawget(L, -2);
         lua_remove(L, -2);
         if (dot == std::string_view::npos) return 1;
         path.remove_prefix(dot + 1);
@@ -243,6 +244,31 @@ FileSource DirectorySource(std::string dir) {
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
     s.describeSearch = [file](const std::string& name) { return "no file '" + file(name) + "'"; };
+    return s;
+}
+
+FileSource ChainSources(std::vector<FileSource> sources) {
+    auto list = std::make_shared<const std::vector<FileSource>>(std::move(sources));
+    FileSource s;
+    s.read = [list](const std::string& name) -> std::optional<std::string> {
+        for (const FileSource& source : *list)
+            if (source.read)
+                if (std::optional<std::string> code = source.read(name)) return code;
+        return std::nullopt;
+    };
+    s.describeSearch = [list](const std::string& name) {
+        std::string out;
+        for (const FileSource& source : *list) {
+            if (!source.describeSearch) continue;
+            if (!out.empty()) out += "\n\t";
+            out += source.describeSearch(name);
+        }
+        return out.empty() ? "no file '" + name + "' in the script source" : out;
+    };
+    s.dispose = [list] {
+        for (const FileSource& source : *list)
+            if (source.dispose) source.dispose();
+    };
     return s;
 }
 

@@ -28,6 +28,9 @@ std::span<const NativeModule> NativeModules();
 
 // A file source reading "<dir>/<name>.lua" (a name already ending in ".lua" is kept).
 FileSource DirectorySource(std::string dir);
+// A file source made of others, asked in list order: the first that has the file gives it. A
+// miss describes the search of each in turn; dispose runs every source's dispose.
+FileSource ChainSources(std::vector<FileSource> sources);
 
 class State {
 public:
@@ -64,8 +67,9 @@ public:
         return lua::Get<R>(L_, -1);
     }
 
-    // The function at a dotted name ("A.B.c": the table A.B from the globals, key c), or an
-    // empty reference; a miss is logged as an error when asked.
+    // The function at a dotted name ("A.B.c": the table A.B from the globals, key c), read
+    // with plain (raw) table reads, or an empty reference; a miss is logged as an error when
+    // asked. GetTable reads the same way.
     ScriptFunction GetFunction(const std::string& name, bool logMiss = true);
     ScriptTable GetTable(const std::string& name);
     ScriptTable NewTable(int narr = 0, int nrec = 0);

@@ -8,6 +8,7 @@
 #include "crypto/base64.h"
 #include "crypto/openssl_cipher.h"
 #include "engine/error.h"
+#include "engine/utf8.h"
 
 namespace reef {
 
@@ -68,7 +69,8 @@ std::string DESEncrypt::decrypt(std::string_view input) {
         throw Error(std::string("DESEncrypt.decrypt: ") + e.what());
     }
     const std::string_view cipherText(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return BlockDecrypt(BlockCipher::kDesCbc, key, key, cipherText, "DESEncrypt.decrypt");
+    return DecodeUtf8(
+        BlockDecrypt(BlockCipher::kDesCbc, key, key, cipherText, "DESEncrypt.decrypt"));
 }
 
 }  // namespace reef

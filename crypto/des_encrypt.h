@@ -23,7 +23,8 @@ public:
 
     // The Base64 of the DES-CBC cipher text of the UTF-8 `input`.
     static std::string encrypt(std::string_view input);
-    // The inverse. Throws reef::Error on malformed Base64, a length that is not whole 8-byte
+    // The inverse, the plain bytes read as UTF-8 (each ill-formed sequence becomes U+FFFD).
+    // Throws reef::Error on malformed Base64, a length that is not whole 8-byte
     // blocks, bad padding, or a KEY that is not 8 ASCII characters.
     static std::string decrypt(std::string_view input);
 };

@@ -58,6 +58,7 @@ public:
 
 private:
     friend class Loop;
+    friend class World;
     static void MarkLevelLoaded() { s_.levelLoadTime = s_.time; }
     struct State {
         double delta = 0, unscaledDelta = 0, time = 0, unscaledTime = 0, levelLoadTime = 0;

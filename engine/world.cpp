@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/debug.h"
+#include "engine/time.h"
 #include "engine/transform.h"
 
 namespace reef {
@@ -318,6 +319,35 @@ void World::UnloadScene() {
     auto roots = roots_;
     for (auto* r : roots)
         if (r->alive() && !r->dontDestroyOnLoad_) DestroyObject(r);
+}
+
+int World::AddSceneLoadedListener(std::function<void(int level)> listener) {
+    const int id = nextSceneLoadedListener_++;
+    sceneLoadedListeners_.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void World::RemoveSceneLoadedListener(int id) {
+    std::erase_if(sceneLoadedListeners_, [id](const auto& l) { return l.first == id; });
+}
+
+void World::SceneLoaded(int level) {
+    Time::MarkLevelLoaded();
+    std::vector<int> ids;
+    ids.reserve(sceneLoadedListeners_.size());
+    for (const auto& l : sceneLoadedListeners_) ids.push_back(l.first);
+    for (int id : ids) {
+        auto it = std::find_if(sceneLoadedListeners_.begin(), sceneLoadedListeners_.end(),
+                               [id](const auto& l) { return l.first == id; });
+        if (it == sceneLoadedListeners_.end()) continue;
+        // A copy: the listener may subscribe or unsubscribe while it runs.
+        std::function<void(int)> listener = it->second;
+        try {
+            listener(level);
+        } catch (...) {
+            Debug::LogException("World.SceneLoaded: " + What(std::current_exception()));
+        }
+    }
 }
 
 void World::Clear() {

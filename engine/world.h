@@ -1,7 +1,9 @@
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/component.h"
@@ -35,6 +37,14 @@ public:
 
     // Scene change: destroys every root that does not survive scene changes.
     void UnloadScene();
+
+    // Scene loads. Whatever replaces the scene reports the loaded scene's index here once its
+    // objects are awake: Time::timeSinceLevelLoad starts again, then every listener hears the
+    // index, in the order they subscribed. A listener's exception is logged and the others
+    // still hear it; a listener removed by an earlier one is not called.
+    int AddSceneLoadedListener(std::function<void(int level)> listener);
+    void RemoveSceneLoadedListener(int id);
+    void SceneLoaded(int level);
     // Destroys everything at once (shutdown and tests).
     void Clear();
 
@@ -81,6 +91,8 @@ private:
     bool compactComponents_ = false;
     bool steppingRoutines_ = false;
     std::uint64_t destroyCount_ = 0;
+    std::vector<std::pair<int, std::function<void(int)>>> sceneLoadedListeners_;
+    int nextSceneLoadedListener_ = 1;
 };
 
 }  // namespace reef

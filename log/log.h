@@ -73,7 +73,7 @@ private:
         if constexpr (sizeof...(Args) == 0) {
             sink(str);
         } else {
-            sink(FormatComposite(str, {ToDisplayString(args)...}));
+            sink(FormatComposite(str, {ToFormatArg(args)...}));
         }
     }
 };

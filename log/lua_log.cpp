@@ -1,6 +1,9 @@
 #include "log/lua_log.h"
 
+#include <cmath>
+#include <cstdint>
 #include <exception>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,21 +20,54 @@ namespace {
 
 using Sink = void (*)(std::string_view);
 
-// Replaces every argument from `first` on by its text as the global tostring gives it. Only
-// Lua stack operations: a failing __tostring raises its Lua error while no C++ object of ours
-// is alive.
-void ArgsToText(lua_State* L, int first) {
+bool IsPlain(int type) {
+    return type == LUA_TNIL || type == LUA_TBOOLEAN || type == LUA_TNUMBER || type == LUA_TSTRING;
+}
+
+// Replaces every argument from `first` on that is not nil, a boolean, a number or a string by
+// its text as the global tostring gives it (__tostring included). Only Lua stack operations: a
+// failing __tostring raises its Lua error while no C++ object of ours is alive.
+void ObjectsToText(lua_State* L, int first) {
     const int top = lua_gettop(L);
-    if (first > top) return;
+    int i = first;
+    while (i <= top && IsPlain(lua_type(L, i))) ++i;
+    if (i > top) return;
     luaL_checkstack(L, 3, "too many arguments to log");
     lua_getglobal(L, "tostring");
-    for (int i = first; i <= top; ++i) {
+    for (; i <= top; ++i) {
+        if (IsPlain(lua_type(L, i))) continue;
         lua_pushvalue(L, top + 1);
         lua_pushvalue(L, i);
         lua_call(L, 1, 1);
         lua_replace(L, i);
     }
     lua_pop(L, 1);
+}
+
+// The formatter's argument for the value at `i` as the host would pass it: nil as empty text,
+// booleans as "True"/"False", whole numbers (exact in a double) as integers, other numbers as
+// doubles, strings as text.
+FormatArg LuaFormatArg(lua_State* L, int i) {
+    switch (lua_type(L, i)) {
+        case LUA_TNIL: return FormatArg("");
+        case LUA_TBOOLEAN: return FormatArg(lua_toboolean(L, i) ? "True" : "False");
+        case LUA_TNUMBER: {
+            const double v = lua_tonumber(L, i);
+            constexpr double kExact = 9007199254740992.0;  // 2^53
+            if (std::floor(v) == v && std::fabs(v) <= kExact) {
+                const auto n = std::int64_t(v);
+                const bool int32 = n >= std::numeric_limits<std::int32_t>::min() &&
+                                   n <= std::numeric_limits<std::int32_t>::max();
+                return FormatArg::Integer(n, int32 ? 32 : 64);
+            }
+            return FormatArg::Number(v);
+        }
+        default: {
+            std::size_t len = 0;
+            const char* s = lua_tolstring(L, i, &len);
+            return FormatArg(s ? std::string_view(s, len) : std::string_view());
+        }
+    }
 }
 
 // Formats the arguments from `fmt` on and hands the text to the sink. A C++ failure leaves its
@@ -44,13 +80,9 @@ int Emit(lua_State* L, int fmt, Sink sink) {
         if (top == fmt) {
             sink({f, n});
         } else {
-            std::vector<std::string> args;
-            args.reserve(top - fmt);
-            for (int i = fmt + 1; i <= top; ++i) {
-                std::size_t len = 0;
-                const char* s = lua_tolstring(L, i, &len);
-                args.emplace_back(s, len);
-            }
+            std::vector<FormatArg> args;
+            args.reserve(std::size_t(top - fmt));
+            for (int i = fmt + 1; i <= top; ++i) args.push_back(LuaFormatArg(L, i));
             sink(FormatComposite({f, n}, args));
         }
         return 0;
@@ -77,7 +109,7 @@ template <Sink S>
 int LogCall(lua_State* L) {
     luaL_checkstring(L, 1);
     if (LOG::IsSilent()) return 0;
-    ArgsToText(L, 2);
+    ObjectsToText(L, 2);
     return Emit(L, 1, S) < 0 ? lua_error(L) : 0;
 }
 
@@ -85,7 +117,7 @@ int AssertCall(lua_State* L) {
     const bool condition = lua_toboolean(L, 1) != 0;
     luaL_checkstring(L, 2);
     if (condition || LOG::IsSilent()) return 0;
-    ArgsToText(L, 3);
+    ObjectsToText(L, 3);
     return Emit(L, 2, &AssertSink) < 0 ? lua_error(L) : 0;
 }
 

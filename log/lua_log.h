@@ -2,9 +2,12 @@
 // Script exposure of the logging facade and the log file.
 //   LOG.Log(format, ...), LOG.Warn(format, ...), LOG.Error(format, ...)
 //   LOG.Assert(condition, format, ...)      logs an error when condition is false or nil
-//       The extra arguments, any number of any type, become text as tostring gives it and
-//       fill "{0}", "{1}", ... of the composite format; without extra arguments the text is
-//       logged unchanged, braces included. Silent when AppConst.Environment is "PROD".
+//       The extra arguments, any number of any type, fill "{0}", "{1}", ... of the composite
+//       format (log/composite_format.h) as the host's own arguments do: nil as empty text,
+//       booleans "True"/"False", whole numbers as integers ("3", and "{0:D3}" gives "003"),
+//       other numbers as doubles ("{0:F2}"), strings as they are, anything else as tostring
+//       gives it. Without extra arguments the text is logged unchanged, braces included.
+//       Silent when AppConst.Environment is "PROD".
 //   LOG.IsOnMainThread(), LOG.FlushLog(), LOG.m_isSaveLog (read and write)
 //   LogToFile.InitLogFile(bWrite), LogToFile.WriteLogToFile(text, logTag),
 //   LogToFile.WriteLogToFileFlush(text, logTag), LogToFile.FlushLog(), LogToFile.IsOpen(),

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/utf8.h"
+
 namespace reef {
 
 // The message buffer through which scripts write outgoing and read incoming game-server
@@ -119,9 +121,5 @@ private:
     std::size_t pos_ = 0;
     Mode mode_;
 };
-
-// `bytes` as UTF-8 text: well-formed sequences unchanged, each maximal ill-formed subpart
-// replaced by U+FFFD.
-std::string DecodeUtf8(std::string_view bytes);
 
 }  // namespace reef

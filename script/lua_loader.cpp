@@ -123,8 +123,7 @@ std::pair<std::string, std::string> LuaLoader::ZipLocation(const std::string& fi
     return {bundle, WithLuaExtension(asset)};
 }
 
-std::optional<std::string> LuaLoader::ReadZipFile(const std::string& fileName,
-                                                  bool logMiss) const {
+std::optional<std::string> LuaLoader::ReadZipFile(const std::string& fileName, bool logMiss) const {
     auto [bundleName, assetName] = ZipLocation(fileName);
     auto it = zipMap.find(bundleName);
     if (it == zipMap.end() || !it->second) return std::nullopt;

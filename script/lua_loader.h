@@ -43,10 +43,9 @@ public:
     // names an existing file, or none.
     std::optional<std::string> FindFile(const std::string& fileName) const;
     // The bytes of a script: from the bundles with beZip, else the file FindFile names.
-    // logMiss false: a script missing from its bundle is not logged (the host has its own).
     std::optional<std::string> ReadFile(const std::string& fileName, bool logMiss = true) const;
     // The bytes of a script from its bundle. None when that bundle is not open (silently) or
-    // holds no such asset (logged).
+    // holds no such asset (logged when logMiss is set).
     std::optional<std::string> ReadZipFile(const std::string& fileName, bool logMiss = true) const;
     // The bundle and asset names a script is stored under.
     static std::pair<std::string, std::string> ZipLocation(const std::string& fileName);

@@ -9,6 +9,7 @@
 #include "engine/game_object.h"
 #include "engine/time.h"
 #include "binding/base_scripts.h"
+#include "engine/world.h"
 #include "binding/bindings.h"
 #include "binding/lua_engine.h"
 #include "binding/script_error.h"
@@ -62,72 +63,26 @@ void LuaLooper::FixedUpdate() {
 
 // ---- calls by name ----
 
-namespace detail {
-
-// No C++ object with a destructor lives in this frame: the call below may raise a Lua error.
-int LookupAndCall(lua_State* L) {
-    std::size_t n = 0;
-    const char* s = lua_tolstring(L, 1, &n);
-    std::string_view path(s ? s : "", s ? n : 0);
-    lua_pushvalue(L, LUA_GLOBALSINDEX);
-    for (;;) {
-        if (!lua_istable(L, -1)) {
-            lua_pushboolean(L, 0);
-            return 1;
-        }
-        const std::size_t dot = path.find('.');
-        const std::string_view part = path.substr(0, dot);
-        lua_pushlstring(L, part.data(), part.size());
-        lua_gettable(L, -2);
-        lua_remove(L, -2);
-        if (dot == std::string_view::npos) break;
-        path.remove_prefix(dot + 1);
-    }
-    if (!lua_isfunction(L, -1)) {
-        lua_pushboolean(L, 0);
-        return 1;
-    }
-    lua_replace(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 0);
-    lua_pushboolean(L, 1);
-    return 1;
-}
-
-}  // namespace detail
-
-bool LuaManager::PushCall(lua_State* L, int base, int nargs, const DottedName& name) {
+bool LuaManager::PushCall(lua_State* L, int nargs, const DottedName& name) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, lua->runtime().errorHandler);
-    // Plain reads first: where they find a value, the metamethod-aware lookup finds the same
-    // one. Only a miss on the way needs the protected lookup. The tables walked stay below the
-    // function (the caller's stack guard drops them).
-    const int top = base + 1;
+    // The tables walked stay below the function (the caller's stack guard drops them).
     DottedName::Cursor parts(name);
     std::string_view part;
     parts.Next(part);
     lua_pushlstring(L, part.data(), part.size());
     lua_rawget(L, LUA_GLOBALSINDEX);
-    bool walked = true;
     for (int depth = 2; parts.Next(part); ++depth) {
-        if (!lua_istable(L, -1)) {
-            walked = false;
-            break;
-        }
+        if (!lua_istable(L, -1)) return false;
         if (depth > kNameDepth) lua::EnsureStack(L, 1 + nargs);
         lua_pushlstring(L, part.data(), part.size());
         lua_rawget(L, -2);
     }
-    if (walked && lua_isfunction(L, -1)) return true;
-    lua_settop(L, top);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, lookupAndCall_);
-    const std::string whole = name.ToString();
-    lua_pushlstring(L, whole.data(), whole.size());
-    return false;
+    return lua_isfunction(L, -1);
 }
 
-bool LuaManager::FinishCall(lua_State* L, int base, int nargs, bool direct) {
-    const int status = lua_pcall(L, nargs + (direct ? 0 : 1), direct ? 0 : 1, base + 1);
+void LuaManager::FinishCall(lua_State* L, int base, int nargs) {
+    const int status = lua_pcall(L, nargs, 0, base + 1);
     if (status != 0) lua::ThrowCallError(L, *lua::Runtime::From(L), status, base);
-    return direct || lua_toboolean(L, -1) != 0;
 }
 
 void LuaManager::CallFunction(const DottedName& funcName) {
@@ -168,7 +123,16 @@ LuaManager::~LuaManager() {
     loader.reset();
 }
 
+void LuaManager::Awake() {
+    sceneListener_ = World::Get().AddSceneLoadedListener([ref = Ref<LuaManager>(this)](int level) {
+        if (LuaManager* m = ref.get()) m->OnLevelLoaded(level);
+    });
+    Init();
+}
+
 void LuaManager::OnDestroy() {
+    if (sceneListener_ != 0) World::Get().RemoveSceneLoadedListener(sceneListener_);
+    sceneListener_ = 0;
     // Under a running script the state stays until the component's memory goes at the end of
     // the frame; the destructor closes it then.
     if (!InScriptCall()) Close();
@@ -179,33 +143,31 @@ void LuaManager::Init() {
     loader = std::make_shared<LuaLoader>();
     lua = std::make_unique<lua::State>();
 
-    // Every script is read through the loader in the current-instance slot: the game's folders
-    // (or, in bundle mode, its script bundles) first, then the host's own base scripts, so a
-    // game's own Mathf or Vector3 wins.
-    lua::FileSource source;
-    auto base = std::make_shared<lua::FileSource>(lua::BaseScriptSource());
-    source.read = [base](const std::string& name) -> std::optional<std::string> {
-        std::optional<std::string> hosts = base->read(name);
-        if (LuaLoader* l = LuaLoader::Instance())
-            if (auto code = l->ReadFile(name, /*logMiss=*/!hosts)) return code;
-        return hosts;
-    };
-    source.describeSearch = [base](const std::string& name) {
+    // Scripts come from a list of sources, in order: the game's (through the loader in the
+    // current-instance slot: loose files along its search list, or the script bundles), then
+    // the binding's base scripts, so that a game's own Mathf or Vector3 wins. The game's
+    // source reads quietly: a script that no source has is reported with every place searched.
+    std::vector<lua::FileSource> sources(1);
+    sources[0].read = [](const std::string& name) -> std::optional<std::string> {
         LuaLoader* l = LuaLoader::Instance();
-        std::string where = l ? l->DescribeSearch(name) : "no script loader is in use";
-        return where + "\n\t" + base->describeSearch(name);
+        if (!l) return std::nullopt;
+        return l->ReadFile(name, false);
     };
-    source.dispose = [weak = std::weak_ptr<LuaLoader>(loader)] {
+    sources[0].describeSearch = [](const std::string& name) {
+        LuaLoader* l = LuaLoader::Instance();
+        return l ? l->DescribeSearch(name) : std::string("no script loader is in use");
+    };
+    sources[0].dispose = [weak = std::weak_ptr<LuaLoader>(loader)] {
         if (auto l = weak.lock()) l->Dispose();
     };
-    lua->SetFileSource(std::move(source));
+    sources.push_back(lua::BaseScriptSource());
+    lua->SetFileSource(lua::ChainSources(std::move(sources)));
     lua_settop(lua->L(), 0);
-    lua_pushcfunction(lua->L(), &detail::LookupAndCall);
-    lookupAndCall_ = luaL_ref(lua->L(), LUA_REGISTRYINDEX);
 
     lua::BindEngine(lua->L());
     lua::Bindings::BindAll(lua->L());
 
+    // The game's folders; the base scripts are the last source above.
     LOG::Log("LuaManager init : rootPath " + AppConst::FrameworkRoot());
     if (AppConst::UpdateMode) {
         AddSearchPath(Util::DataPath());

@@ -41,12 +41,6 @@ private:
     lua::State* state_ = nullptr;
 };
 
-namespace detail {
-// Resolves the dotted name at argument 1 from the globals and calls it with the remaining
-// arguments; returns true, or false when there is no function of that name.
-int LookupAndCall(lua_State* L);
-}  // namespace detail
-
 // Registered as the manager "LuaManager". Created: Init() (state, bindings, search paths, no
 // script run). InitStart(): bundles, base scripts, "Main.lua", the entry "Main", the frame
 // driver. Main thread only.
@@ -68,7 +62,8 @@ public:
     // The global script function "OnLevelWasLoaded", if there is one.
     ScriptFunction levelLoaded;
 
-    void Awake() override { Init(); }
+    // Init(), and the subscription to the engine's scene loads (OnLevelLoaded).
+    void Awake() override;
     void OnDestroy() override;
 
     void Init();
@@ -96,12 +91,15 @@ public:
     void LuaGC();
     // Stops the frame driver (the component stays), disposes the state, drops the loader.
     void Close();
-    // The engine's report of a loaded scene: "OnLevelWasLoaded"(level), script errors logged.
+    // The engine's report of a loaded scene (World::SceneLoaded): the "OnLevelWasLoaded" found
+    // by InitStart, called with the level; script errors logged.
     void OnLevelLoaded(int level);
 
-    // Calls by dotted name ("Game.CheckApplicationQuit"). Misses are logged by the lookup; a
-    // script error throws reef::ScriptError to the caller, a call nested too deeply in other
-    // host calls ScriptStackOverflow (lua::HostCall).
+    // Calls by dotted name ("Game.CheckApplicationQuit"), looked up on every call with plain
+    // (raw) table reads from the globals, as GetFunction does: no metamethod runs, so a strict
+    // global table or a module that only inherits the function reads as a miss. Misses are
+    // logged by the lookup; a script error throws reef::ScriptError to the caller, a call nested
+    // too deeply in other host calls ScriptStackOverflow (lua::HostCall).
     void CallFunction(const DottedName& funcName);
     template <class T1, class... Rest>
     requires(!std::is_same_v<T1, std::vector<lua::Value>>) void CallFunction(
@@ -123,11 +121,10 @@ private:
     // logged). Throws reef::ScriptError for a script error.
     template <class... A>
     bool CallByName(const DottedName& name, const A&... args);
-    // Pushes, above the stack top `base`, the message handler and the function found by plain
-    // table reads, or, when those find none, detail::LookupAndCall and the name. Returns true
-    // in the first case. Leaves room for `nargs` arguments.
-    bool PushCall(lua_State* L, int base, int nargs, const DottedName& name);
-    static bool FinishCall(lua_State* L, int base, int nargs, bool direct);
+    // Pushes the message handler and the function found by plain table reads; false when there
+    // is none. Leaves room for `nargs` arguments.
+    bool PushCall(lua_State* L, int nargs, const DottedName& name);
+    static void FinishCall(lua_State* L, int base, int nargs);
     // Levels of a dotted name the call reserves stack for up front (with the handler, one key
     // and the arguments); deeper names grow it.
     static constexpr int kNameDepth = 3;
@@ -140,7 +137,7 @@ private:
 
     bool started_ = false;
     std::string startError_;
-    int lookupAndCall_ = LUA_NOREF;  // detail::LookupAndCall in the registry of `lua`
+    int sceneListener_ = 0;  // World scene-loaded subscription, 0 when none
 };
 
 template <class... A>
@@ -150,10 +147,11 @@ bool LuaManager::CallByName(const DottedName& name, const A&... args) {
     lua::detail::StackGuard guard(L);
     constexpr int kArgs = int(sizeof...(A));
     lua::EnsureStack(L, 2 + kNameDepth + kArgs);
-    const bool direct = PushCall(L, guard.top(), kArgs, name);
+    if (!PushCall(L, kArgs, name)) return false;
     int nargs = 0;
     ((nargs += lua::Push(L, args)), ...);
-    return FinishCall(L, guard.top(), nargs, direct);
+    FinishCall(L, guard.top(), nargs);
+    return true;
 }
 
 template <class T1, class... Rest>

@@ -91,6 +91,14 @@ TEST_F(ScriptRefTest, LookupSplitsAtTheLastDotAndLogsMisses) {
     EXPECT_FALSE(state->GetFunction("Net.Socket.Missing", false));
     EXPECT_FALSE(state->GetFunction("Nowhere.At.All", false));
     EXPECT_FALSE(state->GetFunction("Net.Socket", false));  // a table, not a function
+    // Plain reads: no metamethod runs, so a strict global table and an inherited function read
+    // as misses.
+    Run("Inherits = setmetatable({}, {__index = {f = function() end}})\n"
+        "setmetatable(_G, {__index = function(_, k) error('undefined global ' .. k) end})");
+    EXPECT_FALSE(state->GetFunction("Inherits.f", false));
+    EXPECT_FALSE(state->GetFunction("Undefined.f", false));
+    EXPECT_FALSE(state->GetTable("Undefined"));
+    EXPECT_TRUE(state->GetFunction("Main", false));
     EXPECT_TRUE(errors.empty());
     EXPECT_FALSE(state->GetFunction("Net.Socket.Missing"));
     ASSERT_EQ(errors.size(), 1u);

@@ -167,6 +167,18 @@ TEST_F(CipherTest, DesEncryptIsDesCbcWithTheKeyAsIvInBase64) {
     }
     EXPECT_EQ(DESEncrypt::encrypt("").size(), 12u);  // one padding block
     EXPECT_EQ(DESEncrypt::encrypt("12345678").size(), 24u);
+
+    // Plain bytes that are not UTF-8 come back as text, each ill-formed part replaced.
+    const std::string r = "\xef\xbf\xbd";  // U+FFFD
+    const std::pair<std::string, std::string> decoded[] = {
+        {"a\xff"
+         "b",
+         "a" + r + "b"},
+        {"\xed\xa0\x80x", r + r + r + "x"},  // a surrogate
+        {"ok\xe4\xbd", "ok" + r},            // cut short at the end
+    };
+    for (const auto& [bytes, text] : decoded)
+        EXPECT_EQ(DESEncrypt::decrypt(OpensslDesCbc(desKey, bytes)), text);
 }
 
 TEST_F(CipherTest, UEncryptDesIsEcbWithTheGivenKeyAndTheSessionKey) {

@@ -135,6 +135,38 @@ TEST_F(WorldTest, SceneChangeKeepsSurvivors) {
     EXPECT_EQ(GameObject::Find("drop"), nullptr);
 }
 
+TEST_F(WorldTest, SceneLoadsReachEveryListenerInOrder) {
+    std::vector<std::string> heard, exceptions;
+    int log =
+        Debug::AddMainThreadListener([&](const std::string& m, const std::string&, LogType t) {
+            if (t == LogType::Exception) exceptions.push_back(m);
+        });
+    World& w = World::Get();
+    int second = 0;
+    const int first = w.AddSceneLoadedListener([&](int level) {
+        heard.push_back("first " + std::to_string(level));
+        w.RemoveSceneLoadedListener(second);  // removed before its turn: not called
+    });
+    second = w.AddSceneLoadedListener(
+        [&](int level) { heard.push_back("second " + std::to_string(level)); });
+    const int thrower = w.AddSceneLoadedListener([](int) -> void { throw Error("bad scene"); });
+    const int last = w.AddSceneLoadedListener(
+        [&](int level) { heard.push_back("last " + std::to_string(level)); });
+
+    Loop::Step(0.5);
+    EXPECT_FLOAT_EQ(Time::timeSinceLevelLoad(), 0.5f);
+    w.SceneLoaded(2);
+    EXPECT_FLOAT_EQ(Time::timeSinceLevelLoad(), 0.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"first 2", "last 2"}));
+    EXPECT_EQ(exceptions, (std::vector<std::string>{"World.SceneLoaded: bad scene"}));
+
+    for (int id : {first, thrower, last}) w.RemoveSceneLoadedListener(id);
+    heard.clear();
+    w.SceneLoaded(3);
+    EXPECT_TRUE(heard.empty());
+    Debug::RemoveListener(log);
+}
+
 TEST_F(WorldTest, ThrowingEventIsLoggedAndFrameGoesOn) {
     struct Thrower : Component {
         std::string TypeName() const override { return "Thrower"; }

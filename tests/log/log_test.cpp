@@ -93,7 +93,7 @@ protected:
 };
 
 TEST(CompositeFormatTest, ReplacesPlaceholdersAndKeepsWhatItCannotUse) {
-    const std::vector<std::string> args = {"a", "bc", "中文"};
+    const std::vector<FormatArg> args = {"a", "bc", "中文"};
     const struct {
         const char* format;
         const char* expected;
@@ -120,6 +120,77 @@ TEST(CompositeFormatTest, ReplacesPlaceholdersAndKeepsWhatItCannotUse) {
     }
     EXPECT_EQ(FormatComposite("{0}", {}), "{0}");
     EXPECT_EQ(FormatComposite("{0}", {"{1}"}), "{1}") << "arguments are not formatted again";
+}
+
+TEST(CompositeFormatTest, NumbersTakeTheStandardNumericFormats) {
+    const FormatArg int32Minus1 = FormatArg::Integer(-1, 32);
+    const struct {
+        FormatArg arg;
+        const char* part;
+        const char* expected;
+    } cases[] = {
+        // Integers, exactly.
+        {FormatArg::Integer(7), "D3", "007"},
+        {FormatArg::Integer(-7), "d3", "-007"},
+        {FormatArg::Integer(12345), "D3", "12345"},
+        {FormatArg::Integer(255), "X", "FF"},
+        {FormatArg::Integer(255), "x4", "00ff"},
+        {int32Minus1, "X", "FFFFFFFF"},
+        {FormatArg::Integer(-1), "X", "FFFFFFFFFFFFFFFF"},
+        {FormatArg::Unsigned(18446744073709551615ull), "D", "18446744073709551615"},
+        {FormatArg::Integer(1234567), "N0", "1,234,567"},
+        {FormatArg::Integer(-1234), "N", "-1,234.00"},
+        {FormatArg::Integer(999), "N0", "999"},
+        {FormatArg::Integer(5), "F2", "5.00"},
+        {FormatArg::Integer(5), "F0", "5"},
+        {FormatArg::Integer(12345), "E2", "1.23E+004"},
+        {FormatArg::Integer(0), "E", "0.000000E+000"},
+        {FormatArg::Integer(12345), "G2", "1.2E+04"},
+        {FormatArg::Integer(12345), "G", "12345"},
+        {FormatArg::Integer(1), "P0", "100 %"},
+        // Doubles: 15 significant digits, then midpoints away from zero.
+        {FormatArg::Number(1.5), "F2", "1.50"},
+        {FormatArg::Number(0.125), "F2", "0.13"},
+        {FormatArg::Number(2.675), "F2", "2.68"},
+        {FormatArg::Number(9.995), "F2", "10.00"},
+        {FormatArg::Number(-0.5), "F0", "-1"},
+        {FormatArg::Number(0.4), "F0", "0"},
+        {FormatArg::Number(-0.001), "F2", "0.00"},
+        {FormatArg::Number(1e20), "F0", "100000000000000000000"},
+        {FormatArg::Number(0.1), "F20", "0.10000000000000000000"},
+        {FormatArg::Number(1234.5678), "N2", "1,234.57"},
+        {FormatArg::Number(1234.5678), "n", "1,234.57"},
+        {FormatArg::Number(1234.5678), "E2", "1.23E+003"},
+        {FormatArg::Number(0.00012345), "e3", "1.235e-004"},
+        {FormatArg::Number(1234.5678), "G6", "1234.57"},
+        {FormatArg::Number(0.00001234), "G3", "1.23E-05"},
+        {FormatArg::Number(0.0001234), "G3", "0.000123"},
+        {FormatArg::Number(100.0), "G2", "1E+02"},
+        {FormatArg::Number(0.1), "G17", "0.10000000000000001"},
+        {FormatArg::Number(0.125), "P1", "12.5 %"},
+        {FormatArg::Number(12.345), "P0", "1,235 %"},
+        {FormatArg::Number(3.14159f), "F3", "3.142"},
+        {FormatArg::Number(0.1f), "F9", "0.100000000"},
+        // What a number cannot take, and texts, ignore the format.
+        {FormatArg::Number(2.5), "D", "2.5"},
+        {FormatArg::Number(2.5), "X2", "2.5"},
+        {FormatArg::Number(std::nan("")), "F2", "NaN"},
+        {FormatArg::Number(-std::numeric_limits<double>::infinity()), "N", "-Infinity"},
+        {FormatArg::Number(1.5), "Z", "1.5"},
+        {FormatArg::Number(1.5), "0.00", "1.5"},
+        {FormatArg::Number(1.5), "F100", "1.5"},
+        {FormatArg::Number(1.5), "C", "1.5"},
+        {FormatArg("12"), "D4", "12"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.arg.Format(c.part), c.expected) << c.part << " -> " << c.expected;
+        EXPECT_EQ(FormatComposite(std::string("{0:") + c.part + "}", {c.arg}), c.expected);
+    }
+    // Alignment applies to the formatted text.
+    EXPECT_EQ(FormatComposite(
+                  "[{0,8:F2}] [{1,-6:D2}] [{2,7:N0}]",
+                  {FormatArg::Number(3.14159), FormatArg::Integer(5), FormatArg::Integer(-12345)}),
+              "[    3.14] [05    ] [-12,345]");
 }
 
 TEST(CompositeFormatTest, NumbersReadLikeTheirShortestDecimal) {
@@ -158,6 +229,8 @@ TEST_F(LogTest, FacadeFormatsArgumentsAndPassesBareTextUnchanged) {
         {[] { LOG::Log("{0}/{1}/{2}/{3}", std::string("s"), std::string_view("v"), 'c', -7LL); },
          LogType::Log, "s/v/c/-7"},
         {[] { LOG::Warn("w {0}", 0.5f); }, LogType::Warning, "w 0.5"},
+        {[] { LOG::Log("{0:F2}|{1:N0}|{2:D3}|{3,6:F1}|{4:X}", 1.005, 1234567, 7, 2.25f, -1); },
+         LogType::Log, "1.01|1,234,567|007|   2.3|FFFFFFFF"},
         {[] { LOG::Error("System.Exception: bad {json} at {0}"); }, LogType::Error,
          "System.Exception: bad {json} at {0}"},
         {[] { LOG::Assert(false, "failed {0}", 3u); }, LogType::Error, "failed 3"},

@@ -39,18 +39,34 @@ private:
     int listener_ = 0;
 };
 
-TEST_F(LuaLogTest, ArgumentsFillTheFormatAsTostringWritesThem) {
+TEST_F(LuaLogTest, ArgumentsFillTheFormatAsTheHostWritesThem) {
     Run(R"(
-        LOG.Log("{0} + {1} = {2} {3} {4}", 1, 2.5, 3.5, true, nil)
+        LOG.Log("{0} + {1} = {2} {3} [{4}]", 1, 2.5, 3.5, true, nil)
         LOG.Warn("{1}-{0}-{1}", "a", "b")
         LOG.Error("{0}", setmetatable({}, {__tostring = function() return "custom" end}))
         LOG.Log("{0} and {missing} {5}", "x")
         LOG.Log("{keep} {0} {{0}}")
     )");
-    EXPECT_THAT(heard, ElementsAre(Pair(LogType::Log, "1 + 2.5 = 3.5 true nil"),
+    EXPECT_THAT(heard, ElementsAre(Pair(LogType::Log, "1 + 2.5 = 3.5 True []"),
                                    Pair(LogType::Warning, "b-a-b"), Pair(LogType::Error, "custom"),
                                    Pair(LogType::Log, "x and {missing} {5}"),
                                    Pair(LogType::Log, "{keep} {0} {{0}}")));
+}
+
+TEST_F(LuaLogTest, NumbersKeepTheirTypeForFormatParts) {
+    Run(R"(
+        LOG.Log("{0:F2} {1:N0} {2:D3} [{3,6}] [{4,-6}] {5:X} {6:P1}", 1.5, 1234567, 7, "ab",
+                false, -1, 0.125)
+        LOG.Warn("{0} {1} {2} {3} {4} {5}", 3.0, 2^53, 1e20, 0.1, -0.0, 1/0)
+        LOG.Error("{0:D3} {1:F2} {2:D2}", "5", "1.5", 2.5)
+        LOG.Assert(false, "{0:F1}|{1,4}", 2.25, nil)
+    )");
+    EXPECT_THAT(
+        heard,
+        ElementsAre(Pair(LogType::Log, "1.50 1,234,567 007 [    ab] [False ] FFFFFFFF 12.5 %"),
+                    Pair(LogType::Warning, "3 9007199254740992 1E+20 0.1 0 Infinity"),
+                    // Texts ignore the format part; so does a fraction for "D".
+                    Pair(LogType::Error, "5 1.5 2.5"), Pair(LogType::Error, "2.3|    ")));
 }
 
 TEST_F(LuaLogTest, AssertLogsOnlyAFailedCondition) {

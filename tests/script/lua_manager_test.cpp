@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,16 +55,6 @@ TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
     }
 }
 
-TEST_F(LuaManagerTest, AGamesOwnBaseScriptWinsOverTheHosts) {
-    Script("Mathf.lua", "Mathf = { own = true, Clamp = function(v) return v end } return Mathf");
-    Script("Main.lua", "function Main() end");
-    LuaManager* m = AddManager();
-    ASSERT_TRUE(m->InitStart()) << m->startError();
-    EXPECT_TRUE(m->lua->Eval<bool>("return Mathf.own == true"));
-    // The host's others still load after it.
-    EXPECT_TRUE(m->lua->Eval<bool>("return Vector3 ~= nil and Color ~= nil"));
-}
-
 TEST_F(LuaManagerTest, InitStartRunsTheEntryAndDrivesFrames) {
     Script("Main.lua", R"(
         require "game.Clock"
@@ -93,8 +84,32 @@ TEST_F(LuaManagerTest, InitStartRunsTheEntryAndDrivesFrames) {
     EXPECT_NEAR(m->lua->Eval<double>("return lastDt"), 0.05, 1e-6);
     EXPECT_NEAR(m->lua->Eval<double>("return fixedStep"), 0.02, 1e-6);
 
-    m->OnLevelLoaded(3);
+    World::Get().SceneLoaded(3);
     EXPECT_EQ(Hits()["level 3"], 1);
+}
+
+TEST_F(LuaManagerTest, SceneLoadsCallTheOnLevelWasLoadedFoundAtTheStart) {
+    Script("Main.lua", R"(
+        function OnLevelWasLoaded(level) Hit("level " .. level) end
+        function Main() end
+    )");
+    LuaManager* m = AddManager();
+    World::Get().SceneLoaded(1);  // before the start: nothing to call
+    ASSERT_TRUE(m->InitStart()) << m->startError();
+    World::Get().SceneLoaded(2);
+    // The function stored at the start is called, not what the global names later.
+    m->lua->DoString("function OnLevelWasLoaded(level) Hit('later ' .. level) end", "=test");
+    World::Get().SceneLoaded(3);
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"level 2", 1}, {"level 3", 1}}));
+
+    // A reset finds it again; a destroyed manager hears no more scene loads.
+    m->ResetLua();
+    World::Get().SceneLoaded(4);
+    EXPECT_EQ(Hits()["level 4"], 1);
+    GameObject::DestroyImmediate(m);
+    World::Get().SceneLoaded(5);
+    EXPECT_EQ(Hits()["level 5"], 0);
+    EXPECT_THAT(Errors(), IsEmpty());
 }
 
 TEST_F(LuaManagerTest, BundleModeOpensTheListedBundlesAndResetReopensThem) {
@@ -198,9 +213,13 @@ TEST_F(LuaManagerTest, AMissingModuleListsThePlacesSearched) {
     Script("Main.lua", "require 'net.Proto'");
     LuaManager* m = AddManager();
     EXPECT_FALSE(m->InitStart());
-    EXPECT_THAT(m->startError(),
-                AllOf(HasSubstr("no file '" + Util::DataPath() + "/net/Proto.lua'"),
-                      HasSubstr("no base script 'net/Proto' in the host")));
+    // The game's folders first, the base scripts last.
+    const std::string& error = m->startError();
+    const std::size_t game = error.find("no file '" + Util::DataPath() + "/net/Proto.lua'");
+    const std::size_t base = error.find("no base script 'net/Proto' in the host");
+    ASSERT_NE(game, std::string::npos) << error;
+    ASSERT_NE(base, std::string::npos) << error;
+    EXPECT_LT(game, base);
 
     // In bundle mode: the bundle the module would come from.
     m->Close();
@@ -209,6 +228,34 @@ TEST_F(LuaManagerTest, AMissingModuleListsThePlacesSearched) {
     m->Init();
     EXPECT_FALSE(m->InitStart());
     EXPECT_THAT(m->startError(), HasSubstr("no script bundle 'lua_net' is open"));
+}
+
+TEST_F(LuaManagerTest, TheGamesOwnBaseScriptsWinOverTheHosts) {
+    // The game ships its own Vector3; Mathf and the others still come from the host.
+    const std::string vector3 = "Vector3 = {fromGame = true}; return Vector3";
+    const std::string main = "function Main() Hit('Main') end";
+    for (const bool bundleMode : {false, true}) {
+        SCOPED_TRACE(bundleMode ? "bundles" : "loose files");
+        World::Get().Clear();
+        AppFacade::ResetForTests();
+        std::filesystem::remove_all(Util::DataPath());
+        std::filesystem::create_directories(Util::DataPath());
+        host = GameObject::Create("GameManager");
+        AppConst::LuaBundleMode = bundleMode;
+        if (bundleMode) {
+            Bundle("lua", {{"luabundle.txt", ""}, {"Vector3.lua", vector3}, {"Main.lua", main}});
+        } else {
+            Script("Vector3.lua", vector3);
+            Script("Main.lua", main);
+        }
+        LuaManager* m = AddManager();
+        logged.clear();
+        ASSERT_TRUE(m->InitStart()) << m->startError();
+        EXPECT_TRUE(m->lua->Eval<bool>("return Vector3.fromGame == true"));
+        EXPECT_TRUE(m->lua->Eval<bool>("return Mathf.Clamp(5, 0, 1) == 1 and Vector2 ~= nil"));
+        // Base scripts that the bundles lack are no error.
+        EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'OnLevelWasLoaded' does not exist")));
+    }
 }
 
 TEST_F(LuaManagerTest, AddSearchPathTakesRootedFoldersOnce) {
@@ -286,20 +333,77 @@ TEST_F(LuaCallsTest, CallFunctionLogsWhatItCallsAndMisses) {
     EXPECT_FALSE(m->GetFunction("T.f"));
 }
 
-TEST_F(LuaCallsTest, FunctionsInheritedThroughMetatablesAreFound) {
+TEST_F(LuaCallsTest, NamesAreReadWithPlainTableReads) {
+    // A strict global table, and functions that a table only inherits through its metatable.
     m->lua->DoString(R"(
         local Base = {h = function(a) Hit("h " .. tostring(a)) end}
         Panel = setmetatable({}, {__index = Base})
         Proxy = setmetatable({}, {__index = function(_, k) return {k = function() Hit("k") end} end})
+        function Top(a) Hit("top " .. tostring(a)) end
+        setmetatable(_G, {__index = function(_, k) error("undefined global " .. k, 2) end})
     )",
                      "=test");
-    m->CallFunction("Panel.h", 1);
-    Util::CallMethod("Panel", "h");
-    m->CallFunction("Proxy.any.k", 2);
-    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"h 1", 1}, {"h nil", 1}, {"k", 1}}));
-    m->CallFunction("T.f.x", 1);  // a function on the way is not a table
-    EXPECT_EQ(Hits()["f"], 0);
-    EXPECT_THAT(Errors(), Contains("LuaManager CallFunction func is null funcName = T.f.x"));
+    // Defined names are called as before.
+    m->CallFunction("T.f");
+    Util::CallMethod("T", "g", 1);
+    m->CallFunction("Top", 2);
+    EXPECT_EQ(Hits(), (std::map<std::string, int>{{"f", 1}, {"g 1 nil nil", 1}, {"top 2", 1}}));
+    EXPECT_THAT(Errors(), IsEmpty());
+
+    // Every form: a missing module or an inherited function is the logged miss, never an
+    // error thrown into the caller.
+    const struct {
+        const char* name;
+        std::function<void()> call;
+        std::vector<std::string> errors;
+    } cases[] = {
+        {"no arguments",
+         [&] { m->CallFunction("Missing.f"); },
+         {"script function 'Missing.f' does not exist"}},
+        {"typed",
+         [&] { m->CallFunction("Missing.f", 1); },
+         {"script function 'Missing.f' does not exist",
+          "LuaManager CallFunction func is null funcName = Missing.f"}},
+        {"no return",
+         [&] { m->CallFunctionNoRet("Missing.f", 1, 2); },
+         {"script function 'Missing.f' does not exist",
+          "LuaManager CallFunctionNoRet func is null funcName = Missing.f"}},
+        {"object array",
+         [&] { EXPECT_EQ(m->CallFunction("Missing.f", std::vector<lua::Value>{1}), std::nullopt); },
+         {"script function 'Missing.f' does not exist"}},
+        {"Util.CallMethod",
+         [&] { Util::CallMethod("Missing", "f"); },
+         {"script function 'Missing.f' does not exist"}},
+        {"Util.CallMethod typed",
+         [&] { Util::CallMethod("Missing", "f", 1); },
+         {"script function 'Missing.f' does not exist",
+          "LuaManager CallFunction func is null funcName = Missing.f"}},
+        {"lookup",
+         [&] {
+             EXPECT_FALSE(m->GetFunction("Missing.f"));
+             EXPECT_FALSE(Util::GetFunction("Missing", false));
+         },
+         {"script function 'Missing.f' does not exist"}},
+        {"inherited", [&] { m->CallFunction("Panel.h"); }, {"'Panel.h' does not exist"}},
+        {"behind __index",
+         [&] { Util::CallMethod("Proxy.any", "k"); },
+         {"'Proxy.any.k' does not exist"}},
+        {"a function on the way",
+         [&] { m->CallFunction("T.f.x", 1); },
+         {"'T.f.x' does not exist", "LuaManager CallFunction func is null funcName = T.f.x"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        logged.clear();
+        EXPECT_NO_THROW(c.call());
+        const std::vector<std::string> errors = Errors();
+        ASSERT_EQ(errors.size(), c.errors.size()) << ::testing::PrintToString(errors);
+        for (std::size_t i = 0; i < errors.size(); ++i)
+            EXPECT_THAT(errors[i], HasSubstr(c.errors[i]));
+    }
+    EXPECT_EQ(Hits()["f"], 1);
+    EXPECT_EQ(Hits()["h nil"], 0);
+    EXPECT_EQ(Hits()["k"], 0);
 }
 
 TEST_F(LuaCallsTest, ScriptErrorsReachTheCallerWithTheirTraceback) {
