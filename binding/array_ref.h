@@ -124,7 +124,9 @@ struct ArrayOpsOf {
     }
     static void Set(lua_State* L, void* vec, std::size_t i, int idx) {
         T value = Convert<T>::Get(L, idx);
-        (*static_cast<std::vector<T>*>(vec))[i] = std::move(value);
+        auto& v = *static_cast<std::vector<T>*>(vec);
+        if (i >= v.size()) throw Error("the array changed size while an element was written");
+        v[i] = std::move(value);
     }
     static inline const ArrayOps ops{&ElementName<T>, &Size, &Get, &Set};
 };
