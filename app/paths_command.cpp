@@ -1,20 +1,11 @@
 #include "app/paths_command.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
+#include <iostream>
 #include <string>
-#include <vector>
 
-#include "engine/atomic_file.h"
-#include "engine/error.h"
-#include "paths/path_file.h"
 #include "paths/path_picture.h"
-#include "paths/path_source.h"
+#include "paths/path_tool.h"
 
 namespace reef {
 
@@ -43,7 +34,8 @@ constexpr const char* kHelp =
     "    ...]}\n"
     "\n"
     "Unknown keys are errors. Nothing is written when the source has an error; the file is\n"
-    "written to a temporary name and renamed into place (folders are created).\n"
+    "written to a temporary name and renamed into place (folders are created). Input files\n"
+    "must be plain files: a folder or a FIFO is refused.\n"
     "\n"
     "show: prints the signature and one summary per path record in file order (time, 2D or\n"
     "3D, waypoints, speeds, events, start and end, the length of both curves), notes the\n"
@@ -54,21 +46,15 @@ constexpr const char* kHelp =
     "  --png OUT.png    draw every path into a picture, seen from +z (x right, y up): the\n"
     "                   Catmull-Rom curve the fish follow by default (solid), the spline curve\n"
     "                   (dotted), the waypoints (the first one a disc, with the path id),\n"
-    "                   arrows in the direction of travel\n"
+    "                   arrows in the direction of travel; a path whose waypoints or curves\n"
+    "                   are not finite numbers is refused (by id and waypoint), and then\n"
+    "                   nothing is drawn\n"
     "  --size WxH       picture size in pixels (default 1280x720)\n"
     "  --screen WxH     also draw a screen of that size centred on the origin\n"
     "  -h, --help       show this text\n"
     "\n"
     "exit status: 0 on success, 1 when the input is bad or a file cannot be written, 2 for a\n"
     "usage error.\n";
-
-std::string ReadAll(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw Error("cannot read " + file);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 Vector2 Size(const std::string& option, const std::string& value) {
     int w = 0, h = 0;
@@ -77,107 +63,6 @@ Vector2 Size(const std::string& option, const std::string& value) {
         w < 1 || h < 1 || w > 16384 || h > 16384)
         throw cli::UsageError{option + " wants WxH in pixels (1..16384), got '" + value + "'"};
     return {float(w), float(h)};
-}
-
-std::string Num(float v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", double(v));
-    return buf;
-}
-
-std::string Point(const Vector3& p) {
-    return "(" + Num(p.x) + ", " + Num(p.y) + ", " + Num(p.z) + ")";
-}
-
-int Build(const std::string& src, const std::string& out) {
-    try {
-        auto paths = ParsePathSource(ReadAll(src));
-        const std::string bytes = EncodePathFile(paths);
-        WriteFileAtomically(out, bytes);
-        std::printf("wrote %zu paths to %s (%zu bytes)\n", paths.size(), out.c_str(), bytes.size());
-        return 0;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "reef paths build: %s: %s\n", src.c_str(), e.what());
-        return 1;
-    }
-}
-
-void PrintSummary(PathData& d, bool duplicate) {
-    const auto& w = d.wayPoints;
-    std::printf("id %d: %s, %s s, %zu waypoints", d.id, d.is3D ? "3D" : "2D",
-                Num(d.pathTime).c_str(), w.size());
-    if (!d.animSpeeds.empty()) {
-        auto [lo, hi] = std::minmax_element(d.animSpeeds.begin(), d.animSpeeds.end());
-        std::printf(", %zu speeds %s", d.animSpeeds.size(),
-                    *lo == *hi ? Num(*lo).c_str() : (Num(*lo) + ".." + Num(*hi)).c_str());
-    } else {
-        std::printf(", no speeds");
-    }
-    std::string names;
-    std::size_t named = 0;
-    for (const auto& e : d.pathEvents)
-        if (e) names += (named++ ? ", " : "") + *e;
-    if (d.pathEvents.empty())
-        std::printf(", no events\n");
-    else
-        std::printf(", events at %zu of %zu%s\n", named, d.pathEvents.size(),
-                    named ? (" (" + names + ")").c_str() : "");
-    if (w.size() >= 2) {
-        std::printf("    from %s to %s; length %s (Catmull-Rom), %s (spline)\n",
-                    Point(w.front()).c_str(), Point(w.back()).c_str(),
-                    Num(d.GetCatmullRomCurve()->length).c_str(),
-                    Num(d.GetCurve()->curveLength->lengthOfCurve).c_str());
-    }
-    if (std::string problem = d.Problem(); !problem.empty())
-        std::printf("    refused by the game: %s\n", problem.c_str());
-    if (duplicate) std::printf("    ignored by the game: an earlier path has this id\n");
-}
-
-int Show(const std::string& file, const std::optional<std::string>& png,
-         const PathPictureOptions& picture) {
-    std::string bytes;
-    try {
-        bytes = ReadAll(file);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "reef paths show: %s\n", e.what());
-        return 1;
-    }
-    PathFileReader reader({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    std::vector<std::shared_ptr<PathData>> paths;
-    int status = 0;
-    try {
-        const std::uint32_t sig = reader.ReadSignature();
-        std::printf("%s: signature 0x%08X%s", file.c_str(), unsigned(sig),
-                    sig == kPathFileSignature ? " (\"_pat\")" : " (wrong: not \"_pat\")");
-        const std::int32_t count = reader.ReadPathCount();
-        std::printf(", %d paths, %zu bytes\n", std::max(count, 0), bytes.size());
-        std::map<std::int32_t, int> seen;
-        for (int i = 0; i < count; ++i) {
-            auto d = reader.ReadRecord(i);
-            const bool duplicate = seen[d->id]++ > 0;
-            PrintSummary(*d, duplicate);
-            paths.push_back(std::move(d));
-        }
-        if (reader.remaining() > 0)
-            std::printf("%zu bytes after the last record (ignored)\n", reader.remaining());
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "reef paths show: %s\n", e.what());
-        status = 1;
-    }
-    if (png) {
-        std::vector<std::shared_ptr<PathData>> drawable;
-        for (auto& d : paths)
-            if (d->wayPoints.size() >= 2) drawable.push_back(d);
-        try {
-            WritePathsPicture(drawable, picture, *png);
-            std::printf("drew %zu paths into %s (%dx%d)\n", drawable.size(), png->c_str(),
-                        picture.width, picture.height);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "reef paths show: %s\n", e.what());
-            status = 1;
-        }
-    }
-    return status;
 }
 
 }  // namespace
@@ -195,7 +80,7 @@ int PathsCommand(cli::Args& args) {
     if (rest[0] == "build") {
         if (png || size || screen) throw cli::UsageError{"--png, --size and --screen go with show"};
         if (rest.size() != 3) throw cli::UsageError{"paths build wants SRC.json and OUT.bytes"};
-        return Build(rest[1], rest[2]);
+        return BuildPathFile(rest[1], rest[2], std::cout, std::cerr);
     }
     if (rest[0] == "show") {
         if (rest.size() != 2) throw cli::UsageError{"paths show wants FILE.bytes"};
@@ -207,7 +92,7 @@ int PathsCommand(cli::Args& args) {
             picture.height = int(s.y);
         }
         if (screen) picture.screen = Size("--screen", *screen);
-        return Show(rest[1], png, picture);
+        return ShowPathFile(rest[1], png, picture, std::cout, std::cerr);
     }
     throw cli::UsageError{"unknown paths command '" + rest[0] + "' (build or show)"};
 }

@@ -45,7 +45,10 @@
 //   byte-exact, byte arrays as strings, optional (nil), vector (sequence from 1), map and
 //   unordered_map (tables), tuple (several results), Vector2/3/4, Quaternion, Color (tables
 //   with the base scripts' metatables; missing components read as 0, w and a as 1),
-//   ScriptFunction, ScriptTable, lua::Value (any value).
+//   ScriptFunction, ScriptTable, lua::Value (any value). Shared arrays (array_ref.h):
+//   lua::ArrayRef<T> is a userdata view of the host's own vector (same object on every read,
+//   writes kept, indexes checked, walked by ipairs/pairs); views are accepted wherever a
+//   vector is.
 //
 // References (script_ref.h)
 //   ScriptFunction / ScriptTable are counted handles on one registry reference each; the last
@@ -63,6 +66,7 @@
 // Transform; bind them before classes deriving from them.
 //
 // Threads: everything is main-thread only except dropping ScriptFunction/ScriptTable handles.
+#include "binding/array_ref.h"
 #include "binding/class.h"
 #include "binding/convert.h"
 #include "binding/invoke.h"

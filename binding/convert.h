@@ -268,13 +268,25 @@ namespace detail {
 // Rewords an element's conversion error as an error of the container argument.
 [[noreturn]] void RethrowElement(const ArgError& e, int idx, const std::string& where);
 std::string KeyText(lua_State* L, int idx);
+// Shared array views (array_ref.h): is the value at idx one, and push a table of its elements.
+bool IsArrayRef(lua_State* L, int idx);
+void PushArrayTable(lua_State* L, int idx);
 }  // namespace detail
 
+// A sequence, or a shared array view (copied).
 template <class T, class A>
 struct Convert<std::vector<T, A>> {
-    static bool Check(lua_State* L, int idx) { return lua_type(L, idx) == LUA_TTABLE; }
+    static bool Check(lua_State* L, int idx) {
+        return lua_type(L, idx) == LUA_TTABLE || detail::IsArrayRef(L, idx);
+    }
     static std::vector<T, A> Get(lua_State* L, int idx) {
         idx = AbsIndex(L, idx);
+        if (lua_type(L, idx) != LUA_TTABLE && detail::IsArrayRef(L, idx)) {
+            detail::PushArrayTable(L, idx);
+            std::vector<T, A> out = Get(L, -1);
+            lua_pop(L, 1);
+            return out;
+        }
         if (lua_type(L, idx) != LUA_TTABLE) ThrowTypeError(L, idx, "table");
         EnsureStack(L, 2);
         const int n = int(lua_objlen(L, idx));

@@ -1,4 +1,5 @@
 #pragma once
+#include <memory>
 #include <vector>
 
 #include "engine/math.h"
@@ -9,7 +10,7 @@ namespace reef {
 // the first and after the last. FinalizePath builds a table that turns a fraction of length
 // (a fraction of time at constant speed) into the curve parameter, and the length of every
 // waypoint-to-waypoint segment. Single precision throughout.
-class CatmullRomCurve {
+class CatmullRomCurve : public std::enable_shared_from_this<CatmullRomCurve> {
 public:
     // Stores both; nothing is computed until FinalizePath.
     CatmullRomCurve(const std::vector<Vector3>& points, int subdivisionsXSegment);

@@ -22,7 +22,7 @@ class Curve;
 
 // Arc-length table of a spline Curve: every segment is cut into `interpolateAccracy`
 // sub-segments of equal parameter range, whose lengths are kept as fractions of the whole.
-class CurveLength {
+class CurveLength : public std::enable_shared_from_this<CurveLength> {
 public:
     // Length of each sub-segment as a fraction of the curve (segmentCount * accuracy entries).
     std::vector<float> subSegLength;
@@ -46,7 +46,7 @@ public:
 // control nodes, with an arc-length table so that positions are asked for by fraction of
 // length. Single precision throughout. Evaluation keeps the four points of the last segment
 // it loaded, so a Curve is used from one thread at a time (the main thread).
-class Curve {
+class Curve : public std::enable_shared_from_this<Curve> {
 public:
     // An empty curve: mode BSpline, not closed.
     explicit Curve(int interpolateAccracy);

@@ -3,21 +3,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "binding/array_ref.h"
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/lua_engine.h"
+#include "binding/runtime.h"
+#include "binding/script_ref.h"
 #include "engine/component.h"
+#include "paths/catmull_rom_curve.h"
 #include "paths/curve.h"
 #include "paths/path_comp.h"
 #include "paths/path_curve.h"
 #include "paths/path_data.h"
 #include "paths/path_mgr.h"
 #include "paths/path_tag.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/lua_engine.h"
-#include "binding/runtime.h"
-#include "binding/script_ref.h"
 
 namespace reef {
 
@@ -27,9 +30,16 @@ namespace {
 // with the std::function (replaced, cleared or destroyed with the component).
 struct WaypointCallback {
     ScriptFunction fn;
+    const PathComp* comp;  // the component holding the callback
     void operator()(int pointID, float animSpeed, const std::optional<std::string>& event,
                     const std::vector<Vector3>& wayPoints) const {
-        fn.Call(pointID, animSpeed, event, wayPoints);
+        // The path's own array, shared as it is with the scripts; anything else as a copy.
+        const std::shared_ptr<PathData>& d = comp->pathData();
+        if (d && (&wayPoints == &d->wayPoints || &wayPoints == &d->flipWayPoints))
+            fn.Call(pointID, animSpeed, event,
+                    lua::ArrayRef<Vector3>(d, const_cast<std::vector<Vector3>&>(wayPoints)));
+        else
+            fn.Call(pointID, animSpeed, event, wayPoints);
     }
 };
 struct FinishedCallback {
@@ -47,12 +57,17 @@ ScriptFunction Held(const std::function<F>& slot) {
     const Cb* cb = slot.template target<Cb>();
     return cb ? cb->fn : ScriptFunction{};
 }
-template <class Cb, class F>
-void Hold(std::function<F>& slot, ScriptFunction fn) {
+template <class Cb, class F, class... Extra>
+void Hold(std::function<F>& slot, ScriptFunction fn, Extra... extra) {
     if (fn)
-        slot = Cb{std::move(fn)};
+        slot = Cb{std::move(fn), extra...};
     else
         slot = nullptr;
+}
+
+// The array a PathData method hands out, shared with the record.
+lua::ArrayRef<Vector3> Shared(PathData& d, const std::vector<Vector3>& member) {
+    return lua::RefTo(d, const_cast<std::vector<Vector3>&>(member));
 }
 
 }  // namespace
@@ -60,16 +75,94 @@ void Hold(std::function<F>& slot, ScriptFunction fn) {
 void BindPaths(lua_State* L) {
     if (!lua::Runtime::From(L)->FindClass(typeid(Component))) lua::BindEngine(L);
 
+    lua::OpenArrayRefs(L);
+
+    lua::Class<CurveLength>(L, "CurveLength")
+        .Static("New", lua::Ctor<CurveLength>{})
+        .Property("subSegLength", lua::ArrayGet(&CurveLength::subSegLength),
+                  lua::ArraySet(&CurveLength::subSegLength))
+        .Property("subSegPos", lua::ArrayGet(&CurveLength::subSegPos),
+                  lua::ArraySet(&CurveLength::subSegPos))
+        .Property("nodePosInCurve", lua::ArrayGet(&CurveLength::nodePosInCurve),
+                  lua::ArraySet(&CurveLength::nodePosInCurve))
+        .Field("lengthOfCurve", &CurveLength::lengthOfCurve)
+        .Method("CalculateLength", &CurveLength::CalculateLength);
+
+    lua::Class<Curve>(L, "Curve")
+        .Static("New", lua::Ctor<Curve, int>{},
+                [](bool autoClose, InterpolationMode mode, std::vector<Vector3> wayPoints,
+                   int interpolateAccracy) {
+                    return std::make_shared<Curve>(autoClose, mode, wayPoints, interpolateAccracy);
+                })
+        .Static("RecalcVectors",
+                [](Vector3 P0, Vector3 P1, Vector3 P2, Vector3 P3) {
+                    Curve::RecalcVectors(P0, P1, P2, P3);
+                    return std::tuple<Vector3, Vector3>(P2, P3);  // the new P2 and P3
+                })
+        .Property("m_controlNodesPosition", lua::ArrayGet(&Curve::m_controlNodesPosition),
+                  lua::ArraySet(&Curve::m_controlNodesPosition))
+        .Field("m_autoClose", &Curve::m_autoClose)
+        .Field("m_interpolationMode", &Curve::m_interpolationMode)
+        .Field("interpolateAccracy", &Curve::interpolateAccracy)
+        .Field("curveLength", &Curve::curveLength)
+        .Field("m_last_index", &Curve::m_last_index)
+        .Field("p0", &Curve::p0)
+        .Field("p1", &Curve::p1)
+        .Field("p2", &Curve::p2)
+        .Field("p3", &Curve::p3)
+        .Property("interpolationMode", &Curve::interpolationMode, &Curve::set_interpolationMode)
+        .Property("autoClose", &Curve::autoClose, &Curve::set_autoClose)
+        .Property("controlNodeCount", &Curve::controlNodeCount)
+        .Property("segmentCount", &Curve::segmentCount)
+        .Method("SetPoints",
+                [](Curve& c, std::vector<Vector3> points, bool isClonePoints,
+                   std::shared_ptr<CurveLength> cvlen) {
+                    c.SetPoints(points, isClonePoints, std::move(cvlen));
+                })
+        .Method("GetPositionOnCurve", &Curve::GetPositionOnCurve)
+        .Method("getSegmentLengthIn", &Curve::getSegmentLengthIn);
+
+    lua::Class<CatmullRomCurve>(L, "CatmullRomCurve")
+        .Static("New",
+                [](std::vector<Vector3> points, int subdivisionsXSegment) {
+                    return std::make_shared<CatmullRomCurve>(points, subdivisionsXSegment);
+                })
+        .Property("wps", lua::ArrayGet(&CatmullRomCurve::wps), lua::ArraySet(&CatmullRomCurve::wps))
+        .Property("controlPoints", lua::ArrayGet(&CatmullRomCurve::controlPoints),
+                  lua::ArraySet(&CatmullRomCurve::controlPoints))
+        .Field("subdivisionsXSegment", &CatmullRomCurve::subdivisionsXSegment)
+        .Property("timesTable", lua::ArrayGet(&CatmullRomCurve::timesTable),
+                  lua::ArraySet(&CatmullRomCurve::timesTable))
+        .Property("lengthsTable", lua::ArrayGet(&CatmullRomCurve::lengthsTable),
+                  lua::ArraySet(&CatmullRomCurve::lengthsTable))
+        .Field("length", &CatmullRomCurve::length)
+        .Property("wpLengths", lua::ArrayGet(&CatmullRomCurve::wpLengths),
+                  lua::ArraySet(&CatmullRomCurve::wpLengths))
+        .Method("FinalizePath", &CatmullRomCurve::FinalizePath)
+        .Method("GetPoint", &CatmullRomCurve::GetPoint)
+        .Method("ConvertToConstantPathPerc", &CatmullRomCurve::ConvertToConstantPathPerc);
+
     lua::Class<PathData>(L, "PathData")
         .Static("New", lua::Ctor<PathData>{})
         .Field("id", &PathData::id)
         .Field("pathTime", &PathData::pathTime)
-        .Field("wayPoints", &PathData::wayPoints)
-        .Field("pathEvents", &PathData::pathEvents)
-        .Field("animSpeeds", &PathData::animSpeeds)
+        .Property("wayPoints", lua::ArrayGet(&PathData::wayPoints),
+                  lua::ArraySet(&PathData::wayPoints))
+        .Property("pathEvents", lua::ArrayGet(&PathData::pathEvents),
+                  lua::ArraySet(&PathData::pathEvents))
+        .Property("animSpeeds", lua::ArrayGet(&PathData::animSpeeds),
+                  lua::ArraySet(&PathData::animSpeeds))
         .Field("is3D", &PathData::is3D)
-        .Method("GetCurWayPoints", [](PathData& d) { return d.GetCurWayPoints(); })
-        .Method("GetFlipWayPoints", [](PathData& d) { return d.GetFlipWayPoints(); })
+        .Property("flipWayPoints", lua::ArrayGet(&PathData::flipWayPoints),
+                  lua::ArraySet(&PathData::flipWayPoints))
+        .Field("curve", &PathData::curve)
+        .Field("flipCurve", &PathData::flipCurve)
+        .Field("catmullCurve", &PathData::catmullCurve)
+        .Field("flipCatMullCurve", &PathData::flipCatMullCurve)
+        .Method("GetCurWayPoints", [](PathData& d) { return Shared(d, d.GetCurWayPoints()); })
+        .Method("GetFlipWayPoints", [](PathData& d) { return Shared(d, d.GetFlipWayPoints()); })
+        .Method("GetCurve", &PathData::GetCurve)
+        .Method("GetCatmullRomCurve", &PathData::GetCatmullRomCurve)
         .Method("Problem", &PathData::Problem);
 
     lua::Class<PathMgr>(L, "PathMgr")
@@ -81,7 +174,7 @@ void BindPaths(lua_State* L) {
         .StaticField("isStretchPath", &PathMgr::isStretchPath)
         .StaticField("faceCamera", &PathMgr::faceCamera)
         .Property("m_pathDataDic", [](const PathMgr& m) { return m.m_pathDataDic; })
-        .Method("IsInit", &PathMgr::IsInit)
+        .Property("IsInit", &PathMgr::IsInit)
         .Method("InitData", &PathMgr::InitData)
         .Method("InitByBytes", [](PathMgr& m, std::string_view bytes) { m.InitByBytes(bytes); })
         .Method("GetPathData", &PathMgr::GetPathData)
@@ -106,7 +199,7 @@ void BindPaths(lua_State* L) {
             "onWaypointChange",
             [](const PathComp& c) { return Held<WaypointCallback>(c.onWaypointChange); },
             [](PathComp& c, ScriptFunction fn) {
-                Hold<WaypointCallback>(c.onWaypointChange, std::move(fn));
+                Hold<WaypointCallback>(c.onWaypointChange, std::move(fn), &std::as_const(c));
             })
         .Property(
             "onFinished", [](const PathComp& c) { return Held<FinishedCallback>(c.onFinished); },

@@ -1,12 +1,30 @@
 #pragma once
 // Script exposure of the fish paths:
-//   PathMgr.Instance                      the registry: IsInit(), InitData(), InitByBytes(bytes),
-//                                         GetPathData(id), AddPath(id, pathTime, waypoints,
-//                                         events, animSpeeds, is3D), Clear(), m_pathDataDic
+//   PathMgr.Instance                      the registry: IsInit (read-only), InitData(),
+//                                         InitByBytes(bytes), GetPathData(id), AddPath(id,
+//                                         pathTime, waypoints, events, animSpeeds, is3D),
+//                                         Clear(), m_pathDataDic
 //   PathMgr.s_upSideDown, curveInterpolationMode, subdivisionsXSegment, screenRatio,
 //   isStretchPath, faceCamera             shared settings, read and write
-//   PathData                              id, pathTime, wayPoints, pathEvents, animSpeeds, is3D;
-//                                         GetCurWayPoints(), GetFlipWayPoints(), Problem()
+//   PathData                              id, pathTime, wayPoints, pathEvents, animSpeeds, is3D,
+//                                         flipWayPoints, curve, flipCurve, catmullCurve,
+//                                         flipCatMullCurve; GetCurWayPoints(),
+//                                         GetFlipWayPoints(), GetCurve(), GetCatmullRomCurve(),
+//                                         Problem()
+//   Curve                                 New(accuracy), New(autoClose, mode, points, accuracy),
+//                                         RecalcVectors(P0, P1, P2, P3) -> P2, P3;
+//                                         m_controlNodesPosition, m_autoClose,
+//                                         m_interpolationMode, interpolateAccracy, curveLength,
+//                                         m_last_index, p0..p3, interpolationMode, autoClose,
+//                                         controlNodeCount, segmentCount; SetPoints(points,
+//                                         isClonePoints, cvlen), GetPositionOnCurve(param),
+//                                         getSegmentLengthIn(i, begin, end, step)
+//   CurveLength                           New(); subSegLength, subSegPos, nodePosInCurve,
+//                                         lengthOfCurve; CalculateLength(curve)
+//   CatmullRomCurve                       New(points, subdivisions); wps, controlPoints,
+//                                         subdivisionsXSegment, timesTable, lengthsTable, length,
+//                                         wpLengths; FinalizePath(closed), GetPoint(perc),
+//                                         ConvertToConstantPathPerc(perc)
 //   PathComp (component)                  InitPathData(id, mode), UpdateRunTime, Pause, Kill,
 //                                         Play, SetTimeScale, GetTimeScale, SetDelay,
 //                                         SetPathMode, SetLockRotationAxis, StartMoveOut; state
@@ -20,6 +38,11 @@
 //   PathTag (component)                   nodeParam (PathNodeParam: timeScale, eventTrigger),
 //                                         is3D, remarks, pathName
 //   PathMode, RotationLock, InterpolationMode, CurveType   tables of integers
+//
+// The arrays of PathData and of the curves are shared arrays (binding/array_ref.h): a read
+// gives the host's own array (the same object every time, writes kept; onWaypointChange gets
+// the path's array itself); assigning a table or an array copies its elements in. A curve
+// keeps its own copy of the points it was built from.
 #include "binding/lua_api.h"
 
 namespace reef {

@@ -151,15 +151,19 @@ Quaternion PathComp::Heading2D(const Vector3& pos) const {
 }
 
 void PathComp::Turn(Transform* t, const Vector3& pos, float factor, const Vector3& up) {
+    // A step too short for a direction (squared length below 1e-10, the engine's test for equal
+    // vectors) keeps the heading, in 2D and in 3D alike:
+    // - a 2D path measures the step in the screen plane and keeps its rotation, instead of
+    //   turning to the 0 degrees of a step without a direction;
+    // - a 3D path keeps its smoothed look direction, the forward of m_preLocRot, instead of the
+    //   object's forward, which has extraRot in it: looking along that would add extraRot once
+    //   more on every such step.
     const Vector3 step = pos - m_lastPosOnCurve;
     if (is2DPath) {
-        // A step without a direction in the screen plane keeps the heading.
         if (step.x * step.x + step.y * step.y < 1e-10f) return;
         t->localRotation = Quaternion::Slerp(t->localRotation, Heading2D(pos), factor);
         return;
     }
-    // A step too short for a direction keeps the smoothed look direction (its forward, before
-    // extraRot turns the object away from it).
     const Vector3 look = step.sqrMagnitude() < 1e-10f ? m_preLocRot * Vector3::forward() : step;
     m_preLocRot = Quaternion::Slerp(m_preLocRot, Quaternion::LookRotation(look, up), factor);
     t->localRotation = m_preLocRot * extraRot;

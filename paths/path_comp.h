@@ -35,6 +35,7 @@ struct RotationLock {
 // strategy for the position at its run time, turns the object towards it (in the screen plane
 // for 2D paths, in space for 3D ones), moves it there and reports reached waypoints (one per
 // frame) and the end of the path. It can also leave the path and fly to a point (move-out).
+// A step too short for a direction keeps the heading (2D: the rotation; 3D: the look direction).
 class PathComp : public Component {
 public:
     std::string TypeName() const override { return "PathComp"; }

@@ -14,8 +14,9 @@ namespace reef {
 // One fish path: the waypoints in travel order with a total travel time, a per-waypoint
 // animation speed and optional event name, a 2D/3D flag, and curves built on first use.
 // Records are shared (std::shared_ptr) by the registry and every follower on the path; the
-// caches are filled once and never invalidated.
-class PathData {
+// caches are filled once and never invalidated. Scripts share its arrays (not copies), so a
+// record is always held by a std::shared_ptr when scripts see it.
+class PathData : public std::enable_shared_from_this<PathData> {
 public:
     PathData() = default;
     PathData(std::int32_t id, float pathTime, std::vector<Vector3> wayPoints,

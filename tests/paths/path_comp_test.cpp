@@ -234,6 +234,43 @@ TEST_F(PathCompTest, MoveOutToTheCurrentPositionFinishesAtOnceAndKeepsTheHeading
     }
 }
 
+// A step without a direction (in the screen plane for 2D paths, in space for 3D ones) keeps
+// the heading: a 2D path does not snap to 0 degrees, a 3D path keeps its look direction instead
+// of turning by extraRot once more every frame.
+TEST_F(PathCompTest, AStepWithoutADirectionKeepsTheHeading) {
+    struct Case {
+        const char* name;
+        float degrees;
+        bool is3D;
+        std::int32_t mode;
+    };
+    for (const Case& c :
+         std::vector<Case>{{"2D", 135, false, PathMode::TopDown2D},
+                           {"2D side-scroller", 170, false, PathMode::Sidescroller2D},
+                           {"3D", 30, true, PathMode::Full3D}}) {
+        SCOPED_TRACE(c.name);
+        Heading(1, c.degrees, c.is3D);
+        comp->InitPathData(1, c.mode);
+        Frame(0.1);
+        const Quaternion heading = t()->localRotation;
+        // Leaving at speed 0: the object stays where it is, frame after frame.
+        comp->StartMoveOut({100, 100, 0}, 0);
+        for (int i = 0; i < 3; ++i) {
+            const Vector3 here = pos();
+            Frame(0.1);
+            EXPECT_EQ(pos(), here);
+            EXPECT_TRUE(SameRotation(t()->localRotation, heading));
+        }
+    }
+    // A 2D path that only moves in depth keeps its initial heading while it follows the path.
+    PathMgr::Instance().AddPath(2, 2, {{5, 5, 0}, {5, 5, 10}}, {}, {1, 1}, false);
+    comp->InitPathData(2, PathMode::TopDown2D);
+    EXPECT_NEAR(headings.back(), 90, 1e-3);
+    for (int i = 0; i < 4; ++i) Frame(0.25);
+    EXPECT_GT(pos().z, 2.0f);
+    EXPECT_TRUE(SameRotation(t()->localRotation, Quaternion::Euler(0, 0, 90)));
+}
+
 TEST_F(PathCompTest, UnknownAndUnusablePathsLeaveTheFollowerIdle) {
     comp->InitPathData(42, PathMode::TopDown2D);
     EXPECT_TRUE(LoggedContaining(LogType::Error, "InitPathData data is null id = 42"));

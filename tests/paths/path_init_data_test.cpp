@@ -4,9 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "binding/state.h"
 #include "engine/asset_bundle_writer.h"
 #include "engine/error.h"
 #include "engine/game_object.h"
+#include "paths/lua_paths.h"
 #include "paths/path_mgr.h"
 #include "resources/resource_manager.h"
 #include "startup/app_facade.h"
@@ -58,6 +60,17 @@ TEST_F(PathInitDataTest, AnEmptyFileInitialisesAnEmptyRegistry) {
     EXPECT_TRUE(PathMgr::Instance().IsInit());
     EXPECT_TRUE(PathMgr::Instance().m_pathDataDic.empty());
     EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(PathInitDataTest, ScriptsReadIsInitAsABoolean) {
+    Ship(Bytes().Header(0).str());
+    lua::State state;
+    state.Start();
+    BindPaths(state.L());
+    const char* read = "if PathMgr.Instance.IsInit then return 'yes' end return 'no'";
+    EXPECT_EQ(state.Eval<std::string>(read), "no");
+    state.DoString("PathMgr.Instance:InitData()");
+    EXPECT_EQ(state.Eval<std::string>(read), "yes");
 }
 
 TEST_F(PathInitDataTest, AMissingFileIsLoggedAndLeavesTheRegistryUninitialised) {
