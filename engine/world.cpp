@@ -170,11 +170,18 @@ void World::DestroyObject(GameObject* go) {
     Subtree(go, tree);
     for (auto* o : tree) o->destroyed_ = true;  // reads as null from here on
     destroyCount_ += tree.size();
+    // An object's components go in the reverse order they were added, so one added later (a
+    // manager that shuts the others down) still finds the earlier ones while it goes.
     for (auto* o : tree)
-        if (o->activeInHierarchy_)
-            for (auto& c : std::vector(o->components_)) DisableComponent(c.get());
-    for (auto* o : tree)
-        for (auto& c : std::vector(o->components_)) DestroyComponent(c.get(), false);
+        if (o->activeInHierarchy_) {
+            const auto components = o->components_;
+            for (auto c = components.rbegin(); c != components.rend(); ++c) DisableComponent(c->get());
+        }
+    for (auto* o : tree) {
+        const auto components = o->components_;
+        for (auto c = components.rbegin(); c != components.rend(); ++c)
+            DestroyComponent(c->get(), false);
+    }
     if (go->parent_)
         std::erase(go->parent_->children_, go);
     else
@@ -351,9 +358,10 @@ void World::SceneLoaded(int level) {
 }
 
 void World::Clear() {
+    // Newest root first: the start-up object, made first, goes last (it closes the log).
     auto roots = roots_;
-    for (auto* r : roots)
-        if (r->alive()) DestroyObject(r);
+    for (auto r = roots.rbegin(); r != roots.rend(); ++r)
+        if ((*r)->alive()) DestroyObject(*r);
     destroyQueue_.clear();
     pendingStart_.clear();
     if (!steppingRoutines_) routines_.clear();

@@ -61,7 +61,6 @@ void ResourceManager::UpdateMainifest() {
     auto openPackaged = [this] {
         manifestBundle = BundleHeader::LoadFromFile(Packaged(kManifestFile));
         manifest = ManifestOf(manifestBundle);
-        if (!manifest) LOG::Error("UpdateMainifest: no manifest in " + Packaged(kManifestFile));
     };
     try {
         const std::string installed = Installed(kManifestFile);
@@ -71,11 +70,15 @@ void ResourceManager::UpdateMainifest() {
             if (!manifest) throw Error("cannot read the manifest bundle " + installed);
         } else {
             openPackaged();
+            if (!manifest) throw Error("no manifest bundle at " + Packaged(kManifestFile));
         }
         return;
     } catch (const std::exception& e) {
         LOG::Error(std::string("UpdateMainifest e = ") + e.what());
     }
+    // Once more from the packaged folder. When that finds none either, the manifest stays
+    // empty: the caller sees no exception, and each bundle load then logs that the manifest is
+    // missing and opens the bundle without its dependencies.
     if (manifestBundle) manifestBundle->Unload(true);
     manifestBundle.reset();
     manifest.reset();

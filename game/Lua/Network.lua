@@ -52,6 +52,7 @@ function Network.handler(code, buffer)
 end
 
 function Network.Unload()
+    log("Network: unloading")
     local net = LuaHelper.GetNetManager()
     if net then net:Close() end
 end

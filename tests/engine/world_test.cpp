@@ -68,6 +68,19 @@ TEST_F(WorldTest, LifeEventsRunInEngineOrder) {
                                                   "r.OnGUI", "r.OnDisable", "r.OnDestroy"}));
 }
 
+TEST_F(WorldTest, ShutdownGoesNewestFirst) {
+    // An object's components go in the reverse order they were added; the scene's roots too.
+    auto* first = GameObject::Create("first");
+    first->AddComponent<Recorder>()->id = "f";
+    auto* managers = GameObject::Create("managers");
+    for (const char* id : {"m1", "m2", "m3"}) managers->AddComponent<Recorder>()->id = id;
+    g_events.clear();
+    World::Get().Clear();
+    EXPECT_EQ(g_events, (std::vector<std::string>{"m3.OnDisable", "m2.OnDisable", "m1.OnDisable",
+                                                  "m3.OnDestroy", "m2.OnDestroy", "m1.OnDestroy",
+                                                  "f.OnDisable", "f.OnDestroy"}));
+}
+
 TEST_F(WorldTest, InactiveObjectsDeferAwakeAndSkipFrames) {
     auto* parent = GameObject::Create("p");
     auto* child = GameObject::Create("c");

@@ -98,8 +98,11 @@ TEST_F(ResourceManagerTest, DataFolderWinsAndABrokenDataManifestFallsBack) {
 }
 
 TEST_F(ResourceManagerTest, FailuresAreLoggedAndNothingIsCached) {
-    rm->UpdateMainifest();  // no manifest anywhere: logged, no crash
+    rm->UpdateMainifest();  // no manifest anywhere: logged once with its cause, no exception
     EXPECT_EQ(rm->manifest, nullptr);
+    EXPECT_EQ(Count("UpdateMainifest e = no manifest bundle at " +
+                    (packaged() / "StreamingAssets").string()),
+              1);
     logged.clear();
     EXPECT_EQ(rm->LoadBundle("missing"), nullptr);
     EXPECT_EQ(Count("load fail missing"), 1);
