@@ -10,8 +10,8 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -403,7 +403,8 @@ private:
         if (::fstat(fd, &st) != 0) st.st_size = -1;
         t->fd = fd;
         if (t->timeoutMs > 0)
-            t->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(t->timeoutMs);
+            t->deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(t->timeoutMs);
         t->responseSent = true;
         Event e{Event::Response, t};
         e.contentLength = st.st_size;
@@ -433,8 +434,8 @@ private:
                 pausedCount_.fetch_sub(1, std::memory_order_relaxed);
             }
             if (t->timeoutMs > 0 && now > t->deadline) {
-                PushFailure(t, FileError(*t, "timed out after " + std::to_string(t->timeoutMs) +
-                                                 " ms"));
+                PushFailure(
+                    t, FileError(*t, "timed out after " + std::to_string(t->timeoutMs) + " ms"));
                 Release(*t, false);
                 continue;
             }
@@ -588,7 +589,7 @@ private:
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
     std::vector<std::shared_ptr<Transfer>> paused_;  // network transfers only
     std::vector<std::shared_ptr<Transfer>> files_;   // local files being read
-    std::atomic<int> pausedCount_{0};                 // paused transfers of both kinds
+    std::atomic<int> pausedCount_{0};                // paused transfers of both kinds
 };
 
 bool HasScheme(std::string_view url) {
