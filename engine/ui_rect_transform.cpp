@@ -100,15 +100,26 @@ struct Step {
     Vector3 scale;
 };
 
-// The transforms from `go` up to its root canvas (or the scene root), innermost first.
+// The transforms from `go` up to its root canvas (or the scene root), innermost first. One
+// Resolve places a rectangle and every parent rectangle it hangs from, so a level is resolved
+// only where such a run begins.
 std::vector<Step> Chain(GameObject* go) {
+    const Canvas* top = nullptr;  // the root canvas: the enabled canvas highest up
+    for (GameObject* a = go; a; a = a->parent())
+        for (auto* c : a->GetComponents<Canvas>())
+            if (c->enabled()) {
+                top = c;
+                break;
+            }
     std::vector<Step> chain;
+    bool placed = false;  // by the Resolve of a level below
     for (; go; go = go->parent()) {
         auto* rt = go->GetComponent<RectTransform>();
-        if (rt) rt->Resolve();
+        if (rt && !placed) rt->Resolve();
         Transform* t = go->transform();
         chain.push_back({t->localPosition, t->localScale});
-        if (rt && Canvas::RootOn(go)) break;
+        if (rt && top && top->gameObject() == go) break;
+        placed = rt && rt->parentRect();
     }
     return chain;
 }
