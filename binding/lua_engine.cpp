@@ -118,6 +118,8 @@ void BindEngine(lua_State* L) {
         .Method("SetParent", &Transform::SetParent)
         .Method("GetChild", &Transform::GetChild)
         .Method("Find", &Transform::Find);
+
+    BindApplication(L);
 }
 
 }  // namespace reef::lua
