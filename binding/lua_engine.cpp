@@ -28,11 +28,16 @@ std::vector<Component*> FindComponents(const GameObject& go, const Type& type) {
     return out;
 }
 
-Component* FindInChildren(const GameObject& go, const Type& type, bool includeInactive) {
-    if (includeInactive || go.activeInHierarchy())
-        if (Component* c = FindComponent(go, type)) return c;
-    for (GameObject* child : go.children())
-        if (Component* c = FindInChildren(*child, type, includeInactive)) return c;
+// This object first, then its children depth first (on an explicit stack: trees may be deep).
+Component* FindInChildren(const GameObject& root, const Type& type, bool includeInactive) {
+    std::vector<const GameObject*> stack{&root};
+    while (!stack.empty()) {
+        const GameObject* go = stack.back();
+        stack.pop_back();
+        if (includeInactive || go->activeInHierarchy())
+            if (Component* c = FindComponent(*go, type)) return c;
+        stack.insert(stack.end(), go->children().rbegin(), go->children().rend());
+    }
     return nullptr;
 }
 
@@ -113,6 +118,8 @@ void BindEngine(lua_State* L) {
         .Method("SetParent", &Transform::SetParent)
         .Method("GetChild", &Transform::GetChild)
         .Method("Find", &Transform::Find);
+
+    BindApplication(L);
 }
 
 }  // namespace reef::lua

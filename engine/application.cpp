@@ -20,6 +20,8 @@ struct AppState {
     int targetFrameRate = -1;
     NetworkReachability reachability = NetworkReachability::ReachableViaLocalAreaNetwork;
     SystemLanguage language = SystemLanguage::English;
+    std::string version = "1.0";
+    bool runInBackground = false;
 };
 AppState& S() {
     static AppState s;
@@ -81,6 +83,20 @@ int Application::targetFrameRate() {
 }
 void Application::setTargetFrameRate(int fps) {
     S().targetFrameRate = fps;
+}
+
+const std::string& Application::version() {
+    return S().version;
+}
+void Application::SetVersion(const std::string& version) {
+    S().version = version;
+}
+
+bool Application::runInBackground() {
+    return S().runInBackground;
+}
+void Application::setRunInBackground(bool on) {
+    S().runInBackground = on;
 }
 
 void Application::Quit() {

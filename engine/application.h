@@ -41,6 +41,15 @@ public:
     static void SetPlatform(RuntimePlatform p);
     static bool isMobilePlatform() { return platform() == RuntimePlatform::Android; }
     static bool isEditor() { return false; }
+    // Always true: the host is a player, never an editor that stops play.
+    static bool isPlaying() { return true; }
+
+    // The application package's version ("1.0" unless set).
+    static const std::string& version();
+    static void SetVersion(const std::string& version);
+    // Whether frames go on while the application is in the background (default false).
+    static bool runInBackground();
+    static void setRunInBackground(bool on);
 
     static int targetFrameRate();
     static void setTargetFrameRate(int fps);  // <= 0: uncapped

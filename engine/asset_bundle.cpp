@@ -1,6 +1,5 @@
 #include "engine/asset_bundle.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +10,7 @@
 #include <variant>
 
 #include "engine/debug.h"
+#include "engine/regular_file.h"
 #include "engine/sprite.h"
 
 namespace reef {
@@ -65,6 +65,7 @@ public:
         return std::visit([](auto& b) { return std::uint64_t(b.size()); }, buf_);
     }
     bool Read(std::uint64_t offset, std::size_t n, char* out, std::string*) override {
+        if (n == 0) return true;  // `out` may be null then
         std::visit([&](auto& b) { std::memcpy(out, b.data() + offset, n); }, buf_);
         return true;
     }
@@ -101,12 +102,17 @@ std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path,
         Debug::LogError("AssetBundle: cannot open '" + path + "': " + why);
         return nullptr;
     };
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(std::strerror(errno));
+    int fd = -1;
+    try {
+        fd = OpenRegularFile(path);  // a folder or a FIFO is refused, never waited on
+    } catch (const std::exception& ex) {
+        return fail(ex.what());
+    }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
-        return fail("not a regular file");
+        return fail(std::strerror(err));
     }
     const std::uint64_t fileSize = std::uint64_t(st.st_size);
     if (fileSize < offset) {

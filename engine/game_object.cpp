@@ -35,14 +35,19 @@ GameObject* Walk(const GameObject* from, const std::vector<std::string_view>& pa
     return const_cast<GameObject*>(cur);
 }
 
-// Depth-first search for an active object matching the path's first segment and then the rest.
-GameObject* FindActive(GameObject* go, const std::vector<std::string_view>& parts) {
-    if (!go->activeInHierarchy() || !go->alive()) return nullptr;
-    if (go->name == parts[0]) {
-        if (auto* hit = Walk(go, parts, 1); hit && hit->activeInHierarchy()) return hit;
+// Depth-first search (parents first, on an explicit stack) for an active object matching the
+// path's first segment and then the rest.
+GameObject* FindActive(GameObject* root, const std::vector<std::string_view>& parts) {
+    std::vector<GameObject*> stack{root};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        if (!go->activeInHierarchy() || !go->alive()) continue;
+        if (go->name == parts[0]) {
+            if (auto* hit = Walk(go, parts, 1); hit && hit->activeInHierarchy()) return hit;
+        }
+        stack.insert(stack.end(), go->children().rbegin(), go->children().rend());
     }
-    for (auto* ch : go->children())
-        if (auto* hit = FindActive(ch, parts)) return hit;
     return nullptr;
 }
 }  // namespace
@@ -80,8 +85,10 @@ void GameObject::UpdateActiveInHierarchy(bool parentActive) {
 
 void GameObject::SetParent(GameObject* p) {
     if (p == parent_) return;
-    for (auto* a = p; a; a = a->parent_)
-        if (a == this) throw Error("cannot make '" + name + "' a child of its own descendant");
+    if (p == this) throw Error("cannot make '" + name + "' a child of its own descendant");
+    if (!children_.empty())  // without children, only itself can be below itself
+        for (auto* a = p; a; a = a->parent_)
+            if (a == this) throw Error("cannot make '" + name + "' a child of its own descendant");
     if (parent_)
         std::erase(parent_->children_, this);
     else
@@ -101,8 +108,18 @@ GameObject* GameObject::FindChild(std::string_view path) const {
 }
 
 std::string GameObject::Path() const {
-    std::string p = name;
-    for (auto* a = parent_; a; a = a->parent_) p = a->name + "/" + p;
+    std::vector<const GameObject*> chain;
+    std::size_t length = 0;
+    for (auto* a = this; a; a = a->parent_) {
+        chain.push_back(a);
+        length += a->name.size() + 1;
+    }
+    std::string p;
+    p.reserve(length);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        if (it != chain.rbegin()) p += '/';
+        p += (*it)->name;
+    }
     return p;
 }
 

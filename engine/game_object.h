@@ -61,12 +61,17 @@ public:
             if (auto* t = dynamic_cast<T*>(c.get()); t && !c->pendingDestroy_) out.push_back(t);
         return out;
     }
+    // This object first, then its children depth first.
     template <class T>
     T* GetComponentInChildren(bool includeInactive = false) const {
-        if (includeInactive || activeInHierarchy_)
-            if (auto* t = GetComponent<T>()) return t;
-        for (auto* ch : children_)
-            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        std::vector<const GameObject*> stack{this};
+        while (!stack.empty()) {
+            const GameObject* go = stack.back();
+            stack.pop_back();
+            if (includeInactive || go->activeInHierarchy_)
+                if (auto* t = go->GetComponent<T>()) return t;
+            stack.insert(stack.end(), go->children_.rbegin(), go->children_.rend());
+        }
         return nullptr;
     }
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }

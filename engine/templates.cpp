@@ -24,24 +24,53 @@ const ComponentType& TransformType(const Transform& t) {
     return ct ? *ct : *ComponentRegistry::Find("Transform");
 }
 
-// Builds a template tree; `path` is the object path within the template, for errors.
+// Builds a template tree, node by node from an explicit stack (templates may nest far deeper
+// than the native stack allows), in the order a depth-first walk visits them.
 class Builder {
 public:
     explicit Builder(std::string_view source) : source_(source) {}
 
-    GameObject* Node(const json& node, GameObject* parent, const std::string& path, bool root) {
+    GameObject* Build(const json& tmpl, GameObject* parent) {
+        struct Pending {
+            const json* node;
+            GameObject* parent;
+            int parentName;  // index in names_; -1 above the template's root
+        };
+        std::vector<Pending> stack{{&tmpl, parent, -1}};
+        while (!stack.empty()) {
+            const Pending p = stack.back();
+            stack.pop_back();
+            GameObject* go = Node(*p.node, p.parent, p.parentName);
+            const int here = int(names_.size()) - 1;
+            if (auto it = p.node->find("children"); it != p.node->end()) {
+                if (!it->is_array()) Fail(here, "\"children\" must be an array");
+                for (auto child = it->rbegin(); child != it->rend(); ++child)
+                    stack.push_back({&*child, go, here});
+            }
+        }
+        rootObject_->SetActive(rootActive_);
+        return rootObject_;
+    }
+
+    GameObject* rootObject() const { return rootObject_; }
+
+private:
+    // One object with its transform and components; its children come later.
+    GameObject* Node(const json& node, GameObject* parent, int parentName) {
         if (!node.is_object())
-            Fail(path, std::string("an object is expected, got ") + node.type_name());
-        auto name = Get<std::string>(node, "name", "string", path, "GameObject");
-        const std::string here = path.empty() ? name : path + "/" + name;
+            Fail(parentName, std::string("an object is expected, got ") + node.type_name());
+        auto name = Get<std::string>(node, "name", "string", parentName, "GameObject");
+        names_.push_back({name, parentName});
+        const int here = int(names_.size()) - 1;
         bool active = Get<bool>(node, "active", "bool", here, true);
         auto tag = Get<std::string>(node, "tag", "string", here, "Untagged");
         int layer = Get<int>(node, "layer", "int", here, 0);
         auto* go = GameObject::Create(name);
         go->tag = std::move(tag);
         go->layer = layer;
-        if (root) {
+        if (!rootObject_) {
             rootObject_ = go;
+            rootActive_ = active;
             go->SetActive(false);
             go->SetParent(parent);
         } else {
@@ -57,78 +86,89 @@ public:
             if (!it->is_array()) Fail(here, "\"components\" must be an array");
             for (std::size_t i = 0; i < it->size(); ++i) Component(go, (*it)[i], here, i);
         }
-        if (auto it = node.find("children"); it != node.end()) {
-            if (!it->is_array()) Fail(here, "\"children\" must be an array");
-            for (auto& child : *it) Node(child, go, here, false);
-        }
-        if (root) go->SetActive(active);
         return go;
     }
 
-    GameObject* rootObject() const { return rootObject_; }
-
-private:
-    [[noreturn]] void Fail(const std::string& path, const std::string& what) const {
-        throw Error(Where(path) + ": " + what);
+    [[noreturn]] void Fail(int name, const std::string& what) const {
+        throw Error(Where(name) + ": " + what);
     }
 
     template <class T>
-    T Get(const json& node, const char* key, const char* type, const std::string& path,
-          T fallback) const {
+    T Get(const json& node, const char* key, const char* type, int name, T fallback) const {
         auto it = node.find(key);
         if (it == node.end()) return fallback;
         if (auto p = field_detail::Problem<T>(*it))
-            Fail(path, "\"" + std::string(key) + "\" expects " + type + ", " + *p);
+            Fail(name, "\"" + std::string(key) + "\" expects " + type + ", " + *p);
         return it->get<T>();
     }
 
-    void Component(GameObject* go, const json& entry, const std::string& path, std::size_t i) {
+    void Component(GameObject* go, const json& entry, int name, std::size_t i) {
         if (!entry.is_object())
-            Fail(path, "components[" + std::to_string(i) + "] must be an object");
+            Fail(name, "components[" + std::to_string(i) + "] must be an object");
         auto typeIt = entry.find("type");
         if (typeIt == entry.end() || !typeIt->is_string())
-            Fail(path, "components[" + std::to_string(i) + "] needs a string \"type\"");
+            Fail(name, "components[" + std::to_string(i) + "] needs a string \"type\"");
         const std::string type = typeIt->get<std::string>();
         const ComponentType* ct = ComponentRegistry::Find(type);
-        if (!ct) Fail(path, "unknown component type '" + type + "'");
-        bool enabled = Get<bool>(entry, "enabled", "bool", path, true);
+        if (!ct) Fail(name, "unknown component type '" + type + "'");
+        bool enabled = Get<bool>(entry, "enabled", "bool", name, true);
         reef::Component* c = ct->Add(*go);
         if (!enabled) c->set_enabled(false);
         if (auto it = entry.find("fields"); it != entry.end()) {
-            if (!it->is_object()) Fail(path, "\"fields\" of '" + type + "' must be an object");
-            Fields(*ct, *c, *it, path);
+            if (!it->is_object()) Fail(name, "\"fields\" of '" + type + "' must be an object");
+            Fields(*ct, *c, *it, name);
         }
     }
 
-    void Fields(const ComponentType& ct, reef::Component& c, const json& fields,
-                const std::string& path) const {
+    void Fields(const ComponentType& ct, reef::Component& c, const json& fields, int name) const {
         for (auto& [key, value] : fields.items()) {
             const FieldInfo* f = ct.FindField(key);
             if (!f) {
-                Debug::LogWarning(Where(path) + ": component '" + ct.name() + "' has no field '" +
+                Debug::LogWarning(Where(name) + ": component '" + ct.name() + "' has no field '" +
                                   key + "'; skipped");
                 continue;
             }
             try {
                 f->set(c, value);
             } catch (const Error& e) {
-                Fail(path, e.what());
+                Fail(name, e.what());
             }
         }
     }
 
+    // The object path within the template ("Root/Child") of a built name.
+    std::string PathOf(int name) const {
+        std::vector<const std::string*> parts;
+        for (int i = name; i >= 0; i = names_[std::size_t(i)].parent)
+            parts.push_back(&names_[std::size_t(i)].name);
+        std::string path;
+        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+            if (it != parts.rbegin()) path += '/';
+            path += **it;
+        }
+        return path;
+    }
+
     // "Template 'Prefabs/X' at 'Root/Child'", each part when known.
-    std::string Where(const std::string& path) const {
+    std::string Where(int name) const {
         std::string msg = "Template";
         if (!source_.empty()) msg += " '" + std::string(source_) + "'";
-        if (!path.empty()) msg += " at '" + path + "'";
+        if (name >= 0) msg += " at '" + PathOf(name) + "'";
         return msg;
     }
 
+    struct Name {
+        std::string name;
+        int parent;
+    };
+
     std::string_view source_;
+    std::vector<Name> names_;  // every object begun, with the index of its parent's name
     GameObject* rootObject_ = nullptr;
+    bool rootActive_ = true;
 };
 
+// The template of one object without its children.
 json ObjectJson(const GameObject& go) {
     json node = {
         {"name", go.name}, {"active", go.activeSelf()}, {"tag", go.tag}, {"layer", go.layer}};
@@ -150,11 +190,62 @@ json ObjectJson(const GameObject& go) {
         comps.push_back({{"type", ct->name()}, {"enabled", c->enabled()}, {"fields", fields}});
     }
     node["components"] = std::move(comps);
-    json children = json::array();
-    for (auto* ch : go.children())
-        if (ch->alive()) children.push_back(ObjectJson(*ch));
-    node["children"] = std::move(children);
+    node["children"] = json::array();
     return node;
+}
+
+// The template of an object tree, built without recursion: every object in depth-first order,
+// then each moved into its parent's "children", deepest first.
+json TreeJson(const GameObject& root) {
+    struct Item {
+        std::size_t parent;  // index in `items`
+        std::size_t slot;    // index in the parent's children
+        json node;
+    };
+    struct Todo {
+        const GameObject* go;
+        std::size_t parent, slot;
+    };
+    std::vector<Item> items;
+    std::vector<Todo> todo{{&root, 0, 0}};
+    std::vector<const GameObject*> children;
+    while (!todo.empty()) {
+        const Todo t = todo.back();
+        todo.pop_back();
+        const std::size_t index = items.size();
+        items.push_back({t.parent, t.slot, ObjectJson(*t.go)});
+        children.clear();
+        for (auto* ch : t.go->children())
+            if (ch->alive()) children.push_back(ch);
+        items[index].node["children"].get_ref<json::array_t&>().resize(children.size());
+        for (std::size_t k = children.size(); k-- > 0;) todo.push_back({children[k], index, k});
+    }
+    for (std::size_t i = items.size(); i-- > 1;)
+        items[items[i].parent].node["children"][items[i].slot] = std::move(items[i].node);
+    return std::move(items[0].node);
+}
+
+// A deep copy made without recursion (json's own copy recurses once per nesting level).
+json CopyTree(const json& from) {
+    json out;
+    std::vector<std::pair<const json*, json*>> stack{{&from, &out}};
+    while (!stack.empty()) {
+        auto [src, dst] = stack.back();
+        stack.pop_back();
+        if (src->is_object()) {
+            *dst = json::object();
+            for (auto& [key, value] : src->items()) stack.emplace_back(&value, &(*dst)[key]);
+        } else if (src->is_array()) {
+            *dst = json::array();
+            auto& array = dst->get_ref<json::array_t&>();
+            array.resize(src->size());  // no reallocation from here on
+            for (std::size_t i = 0; i < array.size(); ++i)
+                stack.emplace_back(&(*src)[i], &array[i]);
+        } else {
+            *dst = *src;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -162,7 +253,7 @@ json ObjectJson(const GameObject& go) {
 GameObject* Templates::Instantiate(const json& tmpl, GameObject* parent, std::string_view source) {
     Builder b(source);
     try {
-        return b.Node(tmpl, parent, "", true);
+        return b.Build(tmpl, parent);
     } catch (...) {
         if (b.rootObject()) GameObject::DestroyImmediate(b.rootObject());
         throw;
@@ -170,7 +261,7 @@ GameObject* Templates::Instantiate(const json& tmpl, GameObject* parent, std::st
 }
 
 json Templates::ToJson(const GameObject& go) {
-    return ObjectJson(go);
+    return TreeJson(go);
 }
 
 GameObject* Templates::Copy(const GameObject* original, GameObject* parent) {
@@ -222,7 +313,7 @@ Found Lookup(std::string_view path, json& out) {
         std::lock_guard lock(s.mu);
         if (auto it = s.builtins.find(path); it != s.builtins.end()) {
             if (it->second.parsed) {
-                out = *it->second.parsed;
+                out = CopyTree(*it->second.parsed);
                 return Found::Ok;
             }
             text = it->second.text;
@@ -240,7 +331,7 @@ Found Lookup(std::string_view path, json& out) {
         auto& s = store();
         std::lock_guard lock(s.mu);
         if (auto it = s.builtins.find(path); it != s.builtins.end() && it->second.text == *text)
-            it->second.parsed = out;
+            it->second.parsed = CopyTree(out);
         return Found::Ok;
     }
     for (auto& dir : folders) {

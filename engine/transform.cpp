@@ -1,5 +1,7 @@
 #include "engine/transform.h"
 
+#include <vector>
+
 namespace reef {
 
 Transform* Transform::parent() const {
@@ -31,6 +33,13 @@ float SafeInverse(float s) {
 }
 Vector3 InverseScale(const Vector3& v, const Vector3& s) {
     return {v.x * SafeInverse(s.x), v.y * SafeInverse(s.y), v.z * SafeInverse(s.z)};
+}
+
+// The transform and its parents, innermost first (walked in loops: hierarchies may be deep).
+std::vector<const Transform*> Chain(const Transform* t) {
+    std::vector<const Transform*> chain;
+    for (; t; t = t->parent()) chain.push_back(t);
+    return chain;
 }
 }  // namespace
 
@@ -66,16 +75,19 @@ Vector3 Transform::lossyScale() const {
 }
 
 Vector3 Transform::TransformPoint(const Vector3& localPoint) const {
-    Vector3 v = localPosition + localRotation * Vector3::Scale(localScale, localPoint);
-    const Transform* p = parent();
-    return p ? p->TransformPoint(v) : v;
+    Vector3 v = localPoint;
+    for (const Transform* t = this; t; t = t->parent())
+        v = t->localPosition + t->localRotation * Vector3::Scale(t->localScale, v);
+    return v;
 }
 
 Vector3 Transform::InverseTransformPoint(const Vector3& worldPoint) const {
-    const Transform* p = parent();
-    const Vector3 inParent = p ? p->InverseTransformPoint(worldPoint) : worldPoint;
-    return InverseScale(Quaternion::Inverse(localRotation) * (inParent - localPosition),
-                        localScale);
+    const auto chain = Chain(this);
+    Vector3 v = worldPoint;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        v = InverseScale(Quaternion::Inverse((*it)->localRotation) * (v - (*it)->localPosition),
+                         (*it)->localScale);
+    return v;
 }
 
 Vector3 Transform::TransformDirection(const Vector3& localDirection) const {
@@ -87,15 +99,18 @@ Vector3 Transform::InverseTransformDirection(const Vector3& worldDirection) cons
 }
 
 Vector3 Transform::TransformVector(const Vector3& localVector) const {
-    Vector3 v = localRotation * Vector3::Scale(localScale, localVector);
-    const Transform* p = parent();
-    return p ? p->TransformVector(v) : v;
+    Vector3 v = localVector;
+    for (const Transform* t = this; t; t = t->parent())
+        v = t->localRotation * Vector3::Scale(t->localScale, v);
+    return v;
 }
 
 Vector3 Transform::InverseTransformVector(const Vector3& worldVector) const {
-    const Transform* p = parent();
-    const Vector3 inParent = p ? p->InverseTransformVector(worldVector) : worldVector;
-    return InverseScale(Quaternion::Inverse(localRotation) * inParent, localScale);
+    const auto chain = Chain(this);
+    Vector3 v = worldVector;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        v = InverseScale(Quaternion::Inverse((*it)->localRotation) * v, (*it)->localScale);
+    return v;
 }
 
 }  // namespace reef

@@ -50,9 +50,12 @@ float Canvas::scaleFactor() {
 }
 
 int Canvas::effectiveSortingOrder() {
-    if (overrideSorting || isRootCanvas() || !gameObject()) return sortingOrder;
-    Canvas* outer = Enclosing(gameObject()->parent());
-    return outer ? outer->effectiveSortingOrder() : sortingOrder;
+    for (Canvas* c = this;;) {
+        if (c->overrideSorting || c->isRootCanvas() || !c->gameObject()) return c->sortingOrder;
+        Canvas* outer = Enclosing(c->gameObject()->parent());
+        if (!outer) return c->sortingOrder;
+        c = outer;
+    }
 }
 
 void Canvas::DriveRootRect(RectTransform& rt) {

@@ -38,28 +38,46 @@ struct Scope {
     bool raycast = false;
 };
 
-void Collect(GameObject* go, Scope scope, int& order, Vector2 sp, std::vector<RaycastResult>& out) {
-    if (!go->alive() || !go->activeInHierarchy()) return;
-    if (Canvas* c = CanvasOn(go)) {
-        if (!scope.canvas || c->overrideSorting) scope.sortingOrder = c->sortingOrder;
-        scope.canvas = c;
-        scope.raycast = HasRaycaster(go);
-    }
-    if (scope.canvas)
-        for (auto* g : go->GetComponents<Graphic>()) {
-            int depth = order++;
-            if (scope.raycast && g->Raycast(sp))
-                out.push_back({Ref<GameObject>(go), g, scope.sortingOrder, depth, sp});
+// The graphics under the point below `root`, depth first (parents first) on an explicit stack;
+// each object sees the canvas scope of its nearest canvas above.
+void Collect(GameObject* root, int& order, Vector2 sp, std::vector<RaycastResult>& out) {
+    std::vector<std::pair<GameObject*, Scope>> stack{{root, Scope{}}};
+    while (!stack.empty()) {
+        auto [go, scope] = stack.back();
+        stack.pop_back();
+        if (!go->alive() || !go->activeInHierarchy()) continue;
+        if (Canvas* c = CanvasOn(go)) {
+            if (!scope.canvas || c->overrideSorting) scope.sortingOrder = c->sortingOrder;
+            scope.canvas = c;
+            scope.raycast = HasRaycaster(go);
         }
-    auto children = go->children();
-    for (auto* ch : children) Collect(ch, scope, order, sp, out);
+        if (scope.canvas)
+            for (auto* g : go->GetComponents<Graphic>()) {
+                int depth = order++;
+                if (scope.raycast && g->Raycast(sp))
+                    out.push_back({Ref<GameObject>(go), g, scope.sortingOrder, depth, sp});
+            }
+        const auto& children = go->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.emplace_back(*it, scope);
+    }
+}
+
+int Depth(const GameObject* go) {
+    int d = 0;
+    for (; go; go = go->parent()) ++d;
+    return d;
 }
 
 GameObject* CommonRoot(GameObject* a, GameObject* b) {
-    for (GameObject* x = a; x; x = x->parent())
-        for (GameObject* y = b; y; y = y->parent())
-            if (x == y) return x;
-    return nullptr;
+    int da = Depth(a), db = Depth(b);
+    for (; da > db; --da) a = a->parent();
+    for (; db > da; --db) b = b->parent();
+    while (a != b) {
+        a = a->parent();
+        b = b->parent();
+    }
+    return a;
 }
 
 template <class H, class F>
@@ -118,7 +136,7 @@ std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 sp) const {
     std::vector<RaycastResult> out;
     int order = 0;
     auto roots = World::Get().roots();
-    for (auto* root : roots) Collect(root, Scope{}, order, sp, out);
+    for (auto* root : roots) Collect(root, order, sp, out);
     std::stable_sort(out.begin(), out.end(), [](const RaycastResult& a, const RaycastResult& b) {
         if (a.sortingOrder != b.sortingOrder) return a.sortingOrder > b.sortingOrder;
         return a.depth > b.depth;

@@ -22,12 +22,36 @@ RectTransform* RectTransform::parentRect() const {
 }
 
 void RectTransform::Resolve() {
-    Rect parent;  // a root canvas, or an object without a parent rectangle, anchors to a point
-    if (Canvas* c = Canvas::RootOn(gameObject())) {
-        c->DriveRootRect(*this);
-    } else if (RectTransform* p = parentRect()) {
-        parent = p->rect();
+    // The rectangles this one depends on, up to a root canvas or an object without a parent
+    // rectangle (those anchor to a point), placed outermost first in a loop: hierarchies may be
+    // deep. The root canvas is the enabled canvas highest up.
+    Canvas* top = nullptr;
+    for (GameObject* go = gameObject(); go; go = go->parent())
+        for (auto* c : go->GetComponents<Canvas>())
+            if (c->enabled()) {
+                top = c;
+                break;
+            }
+    std::vector<RectTransform*> chain{this};
+    for (;;) {
+        RectTransform* rt = chain.back();
+        if (top && rt->gameObject() == top->gameObject()) {
+            top->DriveRootRect(*rt);
+            break;
+        }
+        RectTransform* p = rt->parentRect();
+        if (!p) break;
+        chain.push_back(p);
     }
+    Rect parent;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        (*it)->Place(parent);
+        const Vector2 size = (*it)->size_;
+        parent = {-(*it)->pivot.x * size.x, -(*it)->pivot.y * size.y, size.x, size.y};
+    }
+}
+
+void RectTransform::Place(const Rect& parent) {
     Vector2 pmin = Min(parent), psize = Size(parent);
     Vector2 amin = Add(pmin, Mul(anchorMin, psize));
     Vector2 amax = Add(pmin, Mul(anchorMax, psize));
@@ -76,15 +100,26 @@ struct Step {
     Vector3 scale;
 };
 
-// The transforms from `go` up to its root canvas (or the scene root), innermost first.
+// The transforms from `go` up to its root canvas (or the scene root), innermost first. One
+// Resolve places a rectangle and every parent rectangle it hangs from, so a level is resolved
+// only where such a run begins.
 std::vector<Step> Chain(GameObject* go) {
+    const Canvas* top = nullptr;  // the root canvas: the enabled canvas highest up
+    for (GameObject* a = go; a; a = a->parent())
+        for (auto* c : a->GetComponents<Canvas>())
+            if (c->enabled()) {
+                top = c;
+                break;
+            }
     std::vector<Step> chain;
+    bool placed = false;  // by the Resolve of a level below
     for (; go; go = go->parent()) {
         auto* rt = go->GetComponent<RectTransform>();
-        if (rt) rt->Resolve();
+        if (rt && !placed) rt->Resolve();
         Transform* t = go->transform();
         chain.push_back({t->localPosition, t->localScale});
-        if (rt && Canvas::RootOn(go)) break;
+        if (rt && top && top->gameObject() == go) break;
+        placed = rt && rt->parentRect();
     }
     return chain;
 }

@@ -68,6 +68,9 @@ public:
     void Resolve();
 
 private:
+    // Places this rectangle in its parent's rectangle, which is already up to date.
+    void Place(const Rect& parent);
+
     Vector2 size_;
     Vector2 lastAnchored_;
     Vector2 lastLocal_;

@@ -1,22 +1,29 @@
 #include "engine/web_request.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
 #include "engine/debug.h"
 #include "engine/error.h"
 #include "engine/loop.h"
+#include "engine/regular_file.h"
 
 namespace reef {
 
@@ -42,7 +49,7 @@ namespace web_detail {
 // either side may let go first.
 struct Transfer : std::enable_shared_from_this<Transfer> {
     // Fixed before the transfer is handed to the I/O thread.
-    std::string url;
+    std::string url;        // a file:// URL for local files
     std::string localName;  // the file as the caller named it; empty for network requests
     bool post = false;
     std::string body;
@@ -61,6 +68,10 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     std::vector<std::pair<std::string, std::string>> responseHeaders;
     bool responseSent = false;
     bool paused = false;
+    int fd = -1;  // local files: the open file
+    std::chrono::steady_clock::time_point deadline;
+
+    bool local() const { return !localName.empty(); }
 
     // Main thread only.
     std::weak_ptr<WebRequest> owner;
@@ -77,6 +88,8 @@ constexpr std::size_t kPauseAbove = 4u << 20;
 constexpr std::size_t kResumeBelow = 1u << 20;
 // Consecutive fragments of one transfer are joined up to this size while queued.
 constexpr std::size_t kFragmentJoin = 64u << 10;
+// A local file reads at most this much per turn of the I/O loop, so that other transfers go on.
+constexpr std::size_t kFileSlice = 1u << 20;
 
 struct Event {
     enum Kind { Response, Data, Done };
@@ -106,6 +119,50 @@ std::string_view Trim(std::string_view s) {
            (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return s;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The filesystem path of a file:// URL (host empty, "localhost" or 127.0.0.1; query and
+// fragment dropped; percent escapes decoded); nothing, with `why` set, for a URL that names
+// no local file.
+std::optional<std::string> FileUrlPath(const std::string& url, std::string* why) {
+    CURLU* u = curl_url();
+    if (!u) {
+        *why = "out of memory";
+        return std::nullopt;
+    }
+    char* raw = nullptr;
+    CURLUcode rc = curl_url_set(u, CURLUPART_URL, url.c_str(), 0);
+    if (rc == CURLUE_OK) rc = curl_url_get(u, CURLUPART_PATH, &raw, 0);
+    curl_url_cleanup(u);
+    if (rc != CURLUE_OK) {
+        *why = std::string("not a local file URL (") + curl_url_strerror(rc) + ")";
+        return std::nullopt;
+    }
+    const std::string_view path(raw);
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && HexDigit(path[i + 1]) >= 0 &&
+            HexDigit(path[i + 2]) >= 0) {
+            out += char(HexDigit(path[i + 1]) * 16 + HexDigit(path[i + 2]));
+            i += 2;
+        } else {
+            out += path[i];
+        }
+    }
+    curl_free(raw);
+    if (out.find('\0') != std::string::npos) {
+        *why = "the path holds a NUL byte";
+        return std::nullopt;
+    }
+    return out;
 }
 
 void InitCurlOnce() {
@@ -267,17 +324,16 @@ private:
     }
 
     static std::string CurlError(const Transfer& t, CURLcode rc) {
-        std::string msg = t.errbuf[0] ? std::string(t.errbuf) : curl_easy_strerror(rc);
-        if (!t.localName.empty()) {
-            if (rc == CURLE_FILE_COULDNT_READ_FILE)
-                return "Cannot read file " + t.localName + ": missing or unreadable";
-            return "Cannot read file " + t.localName + ": " + msg;
-        }
-        return msg;
+        return t.errbuf[0] ? std::string(t.errbuf) : curl_easy_strerror(rc);
+    }
+
+    static std::string FileError(const Transfer& t, const std::string& why) {
+        return "Cannot read file " + t.localName + ": " + why;
     }
 
     // Sets up and adds one transfer; false (with a failure event) when it cannot start.
     bool Begin(const std::shared_ptr<Transfer>& t) {
+        if (t->local()) return BeginFile(t);
         CURL* e = curl_easy_init();
         if (!e) {
             PushFailure(t, "Cannot create the transfer");
@@ -292,7 +348,7 @@ private:
         set(CURLOPT_URL, t->url.c_str());
         set(CURLOPT_PRIVATE, static_cast<void*>(t.get()));
         set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_PROTOCOLS_STR, "http,https,file");
+        set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_FOLLOWLOCATION, 1L);
         set(CURLOPT_MAXREDIRS, 10L);
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -327,10 +383,100 @@ private:
         return true;
     }
 
+    // Local files are read here, not by libcurl (whose file reader cannot pause): a slice per
+    // turn of the loop, with the same hold-back as network transfers.
+    bool BeginFile(const std::shared_ptr<Transfer>& t) {
+        std::string why;
+        const std::optional<std::string> path = FileUrlPath(t->url, &why);
+        if (!path) {
+            PushFailure(t, FileError(*t, why));
+            return false;
+        }
+        int fd = -1;
+        struct stat st {};
+        try {
+            fd = OpenRegularFile(*path);
+        } catch (const std::exception& ex) {
+            PushFailure(t, FileError(*t, ex.what()));
+            return false;
+        }
+        if (::fstat(fd, &st) != 0) st.st_size = -1;
+        t->fd = fd;
+        if (t->timeoutMs > 0)
+            t->deadline =
+                std::chrono::steady_clock::now() + std::chrono::milliseconds(t->timeoutMs);
+        t->responseSent = true;
+        Event e{Event::Response, t};
+        e.contentLength = st.st_size;
+        files_.push_back(t);
+        Push(std::move(e));
+        return true;
+    }
+
+    void PauseFile(Transfer& t) {
+        if (t.paused) return;
+        t.paused = true;
+        pausedCount_.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    // Reads on in every local file whose main thread has caught up; true when some file can
+    // read on at once.
+    bool ReadFiles() {
+        if (files_.empty()) return false;
+        bool more = false;
+        const auto now = std::chrono::steady_clock::now();
+        auto list = files_;  // finishing a file removes it
+        for (auto& t : list) {
+            if (t->cancelled) continue;  // ended by the next command pass
+            if (t->paused) {
+                if (t->queuedBytes.load() > kResumeBelow) continue;
+                t->paused = false;
+                pausedCount_.fetch_sub(1, std::memory_order_relaxed);
+            }
+            if (t->timeoutMs > 0 && now > t->deadline) {
+                PushFailure(
+                    t, FileError(*t, "timed out after " + std::to_string(t->timeoutMs) + " ms"));
+                Release(*t, false);
+                continue;
+            }
+            std::size_t budget = kFileSlice;
+            while (t->fd >= 0 && budget > 0) {
+                if (t->queuedBytes.load() >= kPauseAbove) {
+                    PauseFile(*t);
+                    break;
+                }
+                std::string chunk(kFragmentJoin, '\0');
+                const ssize_t n = ::read(t->fd, chunk.data(), chunk.size());
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) {
+                    PushFailure(t, FileError(*t, std::strerror(errno)));
+                    Release(*t, false);
+                } else if (n == 0) {
+                    Push(Event{Event::Done, t});
+                    Release(*t, false);
+                } else {
+                    chunk.resize(std::size_t(n));
+                    t->queuedBytes += chunk.size();
+                    Push(Event{Event::Data, t, std::move(chunk)});
+                    budget -= std::min(budget, std::size_t(n));
+                }
+            }
+            if (t->fd >= 0 && !t->paused) more = true;
+        }
+        return more;
+    }
+
     void Release(Transfer& t, bool inMulti) {
-        if (inMulti) curl_multi_remove_handle(multi_, t.easy);
-        curl_easy_cleanup(t.easy);
-        t.easy = nullptr;
+        if (t.easy) {
+            if (inMulti) curl_multi_remove_handle(multi_, t.easy);
+            curl_easy_cleanup(t.easy);
+            t.easy = nullptr;
+        }
+        if (t.fd >= 0) {
+            ::close(t.fd);
+            t.fd = -1;
+            std::erase_if(files_, [&](const auto& f) { return f.get() == &t; });
+        }
         curl_slist_free_all(t.headerList);
         t.headerList = nullptr;
         if (t.paused) {
@@ -392,7 +538,7 @@ private:
                 for (auto& t : starts)
                     if (!t->cancelled) Begin(t);
                 for (auto& t : cancels)
-                    if (t->easy) End(t);
+                    if (t->easy || t->fd >= 0) End(t);
                 if (stopping) break;
                 ResumeCaughtUp();
 
@@ -401,8 +547,10 @@ private:
                 int left = 0;
                 while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
                     if (msg->msg == CURLMSG_DONE) Finished(msg->easy_handle, msg->data.result);
+                const bool filesReady = ReadFiles();
 
-                curl_multi_poll(multi_, nullptr, 0, paused_.empty() ? 1000 : 10, nullptr);
+                const int waitMs = filesReady ? 0 : pausedCount_.load() > 0 ? 10 : 1000;
+                curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
             } catch (...) {
                 // Only allocation can throw here; keep the thread alive and try again.
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -416,8 +564,9 @@ private:
             toCancel_.clear();
         }
         for (auto& [easy, t] : active_) rest.push_back(t);
+        rest.insert(rest.end(), files_.begin(), files_.end());
         for (auto& t : rest) {
-            if (t->easy) Release(*t, true);
+            if (t->easy || t->fd >= 0) Release(*t, true);
             if (!t->cancelled) PushFailure(t, "Request aborted: the network thread stopped");
         }
         active_.clear();
@@ -438,8 +587,9 @@ private:
 
     // I/O thread only.
     std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
-    std::vector<std::shared_ptr<Transfer>> paused_;
-    std::atomic<int> pausedCount_{0};
+    std::vector<std::shared_ptr<Transfer>> paused_;  // network transfers only
+    std::vector<std::shared_ptr<Transfer>> files_;   // local files being read
+    std::atomic<int> pausedCount_{0};                // paused transfers of both kinds
 };
 
 bool HasScheme(std::string_view url) {

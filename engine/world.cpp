@@ -30,9 +30,45 @@ void Guarded(Component* c, const char* event, F&& f) {
     }
 }
 
+// The object and everything below it, parents before children, siblings in order. Walks with
+// an explicit stack: hierarchies may be far deeper than the native stack allows.
 void Subtree(GameObject* go, std::vector<GameObject*>& out) {
-    out.push_back(go);
-    for (auto* ch : go->children()) Subtree(ch, out);
+    std::vector<GameObject*> stack{go};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        out.push_back(o);
+        stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
+    }
+}
+
+// A depth-first walk, parents before children, on an explicit stack. Each level keeps the
+// children it had when it was visited, and a child is visited only if `admit(parent, child)`
+// still holds when its turn comes: the order of a recursive walk whose events may change the
+// hierarchy on the way.
+template <class Visit, class Admit>
+void WalkDown(GameObject* go, Visit&& visit, Admit&& admit) {
+    struct Level {
+        GameObject* go;
+        std::vector<GameObject*> children;
+        std::size_t next = 0;
+    };
+    std::vector<Level> stack;
+    auto enter = [&](GameObject* o) {
+        visit(o);
+        stack.push_back({o, o->children()});
+    };
+    enter(go);
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next == top.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        GameObject* parent = top.go;
+        GameObject* child = top.children[top.next++];
+        if (admit(parent, child)) enter(child);  // `top` may move from here on
+    }
 }
 }  // namespace
 
@@ -91,25 +127,31 @@ void World::DisableComponent(Component* c) {
 }
 
 void World::Activate(GameObject* go) {
-    go->activeInHierarchy_ = true;
-    auto comps = go->components_;  // events may add or remove components
-    for (auto& c : comps) Wake(c.get());
-    auto children = go->children_;
-    for (auto* ch : children)
-        if (ch->alive() && ch->activeSelf_ && !ch->activeInHierarchy_ && go->activeInHierarchy_)
-            Activate(ch);
+    WalkDown(
+        go,
+        [this](GameObject* o) {
+            o->activeInHierarchy_ = true;
+            auto comps = o->components_;  // events may add or remove components
+            for (auto& c : comps) Wake(c.get());
+        },
+        [](GameObject* parent, GameObject* ch) {
+            return ch->alive() && ch->activeSelf_ && !ch->activeInHierarchy_ &&
+                   parent->activeInHierarchy_;
+        });
 }
 
 void World::Deactivate(GameObject* go) {
-    go->activeInHierarchy_ = false;
-    auto comps = go->components_;
-    for (auto& c : comps) {
-        DisableComponent(c.get());
-        StopRoutinesOf(c.get());
-    }
-    auto children = go->children_;
-    for (auto* ch : children)
-        if (ch->alive() && ch->activeInHierarchy_) Deactivate(ch);
+    WalkDown(
+        go,
+        [this](GameObject* o) {
+            o->activeInHierarchy_ = false;
+            auto comps = o->components_;
+            for (auto& c : comps) {
+                DisableComponent(c.get());
+                StopRoutinesOf(c.get());
+            }
+        },
+        [](GameObject*, GameObject* ch) { return ch->alive() && ch->activeInHierarchy_; });
 }
 
 void World::Destroy(Object* obj) {
@@ -153,7 +195,8 @@ void World::DestroyComponent(Component* c, bool detach) {
     if (c->slot_ < components_.size() && components_[c->slot_] == c)
         components_[c->slot_] = nullptr;
     compactComponents_ = true;
-    if (!c->started_) std::erase(pendingStart_, c);
+    // A whole object tree leaves the start list in one pass, in DestroyObject.
+    if (detach && !c->started_) std::erase(pendingStart_, c);
     if (detach) {
         auto& list = c->owner_->components_;
         auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
@@ -182,6 +225,7 @@ void World::DestroyObject(GameObject* go) {
         for (auto c = components.rbegin(); c != components.rend(); ++c)
             DestroyComponent(c->get(), false);
     }
+    std::erase_if(pendingStart_, [](Component* c) { return !c->alive(); });
     if (go->parent_)
         std::erase(go->parent_->children_, go);
     else

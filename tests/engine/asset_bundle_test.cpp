@@ -5,6 +5,8 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -324,6 +326,34 @@ TEST(AssetBundleLookup, ByFullNameOrWithoutExtensionAndByType) {
     EXPECT_TRUE(log.errors.empty());
 }
 
+TEST(AssetBundleLookup, EmptyBundlesAndEmptyAssetsOpen) {
+    ErrorLog log;
+    test::TempDir dir;
+    AssetBundleWriter none;
+    AssetBundleWriter one;
+    one.Add("empty.txt", "");
+    for (const AssetBundleWriter* w : {&none, &one}) {
+        const std::string bytes = w->ToBytes();
+        const fs::path file = dir / "bundle";
+        w->WriteFile(file, kPrefix);
+        const std::shared_ptr<AssetBundle> bundles[] = {
+            AssetBundle::LoadFromMemory(bytes, "text"),
+            AssetBundle::LoadFromMemory(std::vector<std::uint8_t>(bytes.begin(), bytes.end())),
+            AssetBundle::LoadFromFile(file.string(), 8),
+        };
+        for (const auto& bundle : bundles) {
+            ASSERT_TRUE(bundle);
+            EXPECT_EQ(bundle->assets().size(), w->count());
+            EXPECT_FALSE(bundle->LoadAsset("missing"));
+            if (w->count() == 1) {
+                EXPECT_EQ(bundle->ReadBytes("empty"), std::string());
+                EXPECT_EQ(bundle->LoadAsset<TextAsset>("empty")->text(), "");
+            }
+        }
+    }
+    EXPECT_TRUE(log.errors.empty());
+}
+
 TEST(AssetBundleLookup, SharedShortNamesPickTheFirstOfAFittingType) {
     AssetBundleWriter w;
     w.Add("icon.png", TwoByTwoPng());
@@ -442,13 +472,16 @@ TEST(AssetBundleCorruption, BadDataFailsToOpenWithOneClearError) {
 TEST(AssetBundleCorruption, FilesThatCannotHoldABundle) {
     test::TempDir dir;
     auto tiny = dir.Write("tiny", "12345");
+    const fs::path fifo = dir / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::string path;
         const char* fault;
     } cases[] = {
         {tiny.string(), "5 bytes, shorter than its 8-byte header"},
-        {(dir / "missing").string(), "No such file"},
-        {dir.str(), "not a regular file"},
+        {(dir / "missing").string(), "does not exist"},
+        {dir.str(), "is a directory, not a file"},
+        {fifo.string(), "is not a regular file (a FIFO)"},  // refused, never waited on
     };
     for (auto& c : cases) {
         ErrorLog log;

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,74 @@ TEST_F(TemplatesTest, BadTemplatesRaiseNamedErrorsAndLeaveNothingBuilt) {
         EXPECT_EQ(World::Get().objectCount(), before);
         EXPECT_TRUE(g_events.empty());
     }
+}
+
+// n0 -> n1 -> ... as JSON text, with a Spawner labelled by its depth at each of `probes`; the
+// deepest object's fields come from `leafFields`.
+std::string DeepTemplateText(int depth, const std::vector<int>& probes, const std::string& leaf) {
+    std::string text;
+    for (int d = 0; d < depth; ++d) {
+        text += R"({"name":"n)" + std::to_string(d) + '"';
+        if (d == depth - 1) {
+            text += R"(,"components":[{"type":"Spawner","fields":)" + leaf + "}]";
+        } else if (std::find(probes.begin(), probes.end(), d) != probes.end()) {
+            text += R"(,"components":[{"type":"Spawner","fields":{"label":")" + std::to_string(d) +
+                    R"("}}])";
+        }
+        if (d < depth - 1) text += R"(,"children":[)";
+    }
+    for (int d = 0; d < depth; ++d) text += d == 0 ? "}" : "]}";
+    return text;
+}
+
+TEST_F(TemplatesTest, DeepTemplatesBuildCopyLoadAndFailWithoutRecursion) {
+    constexpr int kDepth = 10000;
+    const std::vector<int> probes = {0, 1, kDepth / 2};
+    Resources::AddBuiltin("Prefabs/Deep",
+                          DeepTemplateText(kDepth, probes, R"({"label":"leaf","count":4})"));
+    std::string path;  // of the deepest object
+    std::vector<std::string> awake;
+    for (int d = 0; d < kDepth; ++d) {
+        path += (d ? "/n" : "n") + std::to_string(d);
+        if (std::find(probes.begin(), probes.end(), d) != probes.end())
+            awake.push_back(path + ".Awake " + std::to_string(d) + " 0 0");
+    }
+    awake.push_back(path + ".Awake leaf 4 0");
+    auto leafOf = [](GameObject* go) {
+        while (!go->children().empty()) go = go->children().front();
+        return go;
+    };
+
+    for (int pass = 0; pass < 2; ++pass) {  // parsed, then from the parsed copy
+        SCOPED_TRACE(pass);
+        g_events.clear();
+        GameObject* root = Resources::Instantiate("Prefabs/Deep");
+        ASSERT_NE(root, nullptr);
+        std::vector<std::string> woken;
+        for (auto& e : g_events)
+            if (e.find(".Awake") != std::string::npos) woken.push_back(e);
+        EXPECT_EQ(woken, awake);
+        EXPECT_EQ(leafOf(root)->Path(), path);
+        GameObject::DestroyImmediate(root);
+    }
+
+    GameObject* root = Resources::Instantiate("Prefabs/Deep");
+    ASSERT_NE(root, nullptr);
+    GameObject* copy = Templates::Copy(root);
+    EXPECT_EQ(leafOf(copy)->Path(), path);
+    EXPECT_EQ(leafOf(copy)->GetComponent<Spawner>()->count, 4);
+    EXPECT_EQ(Templates::ToJson(*copy)["children"][0]["name"], "n1");
+
+    const auto before = World::Get().objectCount();
+    try {
+        Templates::Instantiate(json::parse(DeepTemplateText(kDepth, probes, R"({"count":"x"})")),
+                               nullptr, "Prefabs/Bad");
+        ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+        EXPECT_THAT(e.what(), HasSubstr("Template 'Prefabs/Bad' at '" + path + "'"));
+        EXPECT_THAT(e.what(), HasSubstr("field 'count' expects int"));
+    }
+    EXPECT_EQ(World::Get().objectCount(), before);
 }
 
 TEST_F(TemplatesTest, UnknownFieldIsSkippedWithAWarning) {

@@ -145,6 +145,25 @@ TEST_F(UiRaycastTest, RectsFollowAnchorsPivotsScaleAndParentSize) {
     EXPECT_EQ(corner->transform()->localPosition.x, 250 - 15);
 }
 
+TEST_F(UiRaycastTest, DeepHierarchiesPlaceAndHitWithoutRecursion) {
+    constexpr int kDepth = 100000;
+    GameObject* last = MakeCanvas("Canvas");
+    for (int d = 0; d < kDepth; ++d) {  // each fills its parent, 1 unit in from the left
+        auto* go = GameObject::Create("n");
+        go->SetParent(last);
+        auto* rt = RectTransform::Ensure(go);
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->sizeDelta = {0, 0};
+        rt->anchoredPosition = {d < 10 ? 1.0f : 0.0f, 0};
+        last = go;
+    }
+    Box(last, "leaf", 10, 20, 30, 40);
+    EXPECT_EQ(Hits(25, 25), std::vector<std::string>{"leaf"});
+    EXPECT_EQ(Hits(15, 25), std::vector<std::string>{}) << "the leaf starts at 10 + 10";
+    EXPECT_EQ(last->GetComponent<RectTransform>()->position().x, 400.0f + 10.0f);  // screen centre
+}
+
 TEST_F(UiRaycastTest, OverlappingRectsHitTopmostFirst) {
     auto* canvas = MakeCanvas("Canvas");
     auto* back = Box(canvas, "back", 0, 0, 200, 200);

@@ -1,6 +1,7 @@
 #include "engine/web_request.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -344,13 +345,68 @@ TEST_F(WebRequestTest, LocalFilesReadThroughTheSameApi) {
     }
 
     const std::string missing = (dir / "StreamingAssets/absent.txt").string();
-    for (const std::string& url : {missing, WebRequest::FilePathToUrl(missing)}) {
-        SCOPED_TRACE(url);
-        auto op = WebRequest::Get(url)->SendWebRequest();
+    const std::string fifo = (dir / "StreamingAssets/pipe").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string url, fault;
+    } failures[] = {
+        {missing, "does not exist"},
+        {WebRequest::FilePathToUrl(missing), "does not exist"},
+        {(dir / "StreamingAssets").string(), "is a directory"},
+        {fifo, "not a regular file (a FIFO)"},  // refused, not waited on
+        {"file://elsewhere/config.txt", "not a local file URL"},
+    };
+    for (const auto& c : failures) {
+        SCOPED_TRACE(c.url);
+        auto recorder = std::make_shared<Recorder>();
+        auto req = WebRequest::Get(c.url);
+        req->SetDownloadHandler(recorder);
+        auto op = req->SendWebRequest();
         ASSERT_TRUE(RunUntilDone(op));
         EXPECT_EQ(op->result(), WebRequestResult::ConnectionError);
-        EXPECT_NE(op->error().find(url), std::string::npos) << op->error();
+        EXPECT_NE(op->error().find(c.url), std::string::npos) << op->error();
+        EXPECT_NE(op->error().find(c.fault), std::string::npos) << op->error();
+        EXPECT_EQ(recorder->completions, 0);
     }
+}
+
+TEST_F(WebRequestTest, LargeLocalFilesReadWholeAndAreHeldBackForTheMainThread) {
+    test::TempDir dir;
+    const std::string content = Pattern(10u << 20);
+    auto path = dir.Write("StreamingAssets/big.bytes", content);
+
+    for (const std::string& url : {path.string(), WebRequest::FilePathToUrl(path.string())}) {
+        SCOPED_TRACE(url);
+        auto req = WebRequest::Get(url);
+        auto op = req->SendWebRequest();
+        ASSERT_TRUE(RunUntilDone(op));
+        EXPECT_EQ(op->result(), WebRequestResult::Success) << op->error();
+        EXPECT_TRUE(req->text() == content) << "got " << req->text().size() << " bytes";
+        EXPECT_EQ(op->downloadedBytes(), content.size());
+    }
+
+    auto recorder = std::make_shared<Recorder>();
+    auto req = WebRequest::Get(path.string());
+    req->SetDownloadHandler(recorder);
+    auto op = req->SendWebRequest();
+    // With the main thread away, the reader stops once about 4 MiB wait to be delivered.
+    ASSERT_TRUE(WebRequest::WaitForEvents(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    g_inFrame = true;
+    WebRequest::PumpMainThread();
+    g_inFrame = false;
+    EXPECT_GT(recorder->body.size(), 0u);
+    EXPECT_LT(recorder->body.size(), 5u << 20);
+
+    ASSERT_TRUE(RunUntilDone(op));
+    EXPECT_EQ(op->result(), WebRequestResult::Success) << op->error();
+    EXPECT_TRUE(recorder->body == content) << "got " << recorder->body.size() << " bytes";
+    EXPECT_EQ(recorder->lengths, std::vector<std::uint64_t>{content.size()});
+    EXPECT_FALSE(recorder->lengthAfterData);
+    EXPECT_EQ(recorder->completions, 1);
+    EXPECT_FALSE(recorder->offMainThread);
+    EXPECT_FALSE(recorder->outsideFrame);
+    EXPECT_EQ(op->downloadProgress(), 1.0f);
 }
 
 class Fetcher : public Component {

@@ -137,6 +137,64 @@ TEST_F(WorldTest, FindByNameAndPath) {
     EXPECT_THROW(a->SetParent(c), Error);
 }
 
+TEST_F(WorldTest, DeepChainsKeepHierarchyOrderForEveryWalk) {
+    // root -> n0 -> n1 -> ... -> leaf, and a branch "side" after the chain; probes on a few.
+    constexpr int kDepth = 100000;
+    const std::vector<int> probes = {0, 1, kDepth / 2, kDepth - 1};
+    auto* root = GameObject::Create("root");
+    root->SetActive(false);
+    GameObject* last = root;
+    for (int d = 0; d < kDepth; ++d) {
+        auto* go = GameObject::Create(d == kDepth - 1 ? "leaf" : "n");
+        go->SetParent(last);
+        go->transform()->localPosition = Vector3(1, 0, 0);
+        if (std::find(probes.begin(), probes.end(), d) != probes.end())
+            go->AddComponent<Recorder>()->id = "d" + std::to_string(d);
+        last = go;
+    }
+    GameObject* leaf = last;
+    auto* side = GameObject::Create("side");
+    side->SetParent(root);
+    side->AddComponent<Recorder>()->id = "side";
+    const std::size_t objects = World::Get().objectCount();
+    EXPECT_TRUE(g_events.empty());  // asleep under the inactive root
+
+    auto expect = [&](std::vector<std::string> events) {
+        std::vector<std::string> want;
+        for (const auto& e : events) {
+            for (int d : probes) want.push_back("d" + std::to_string(d) + "." + e);
+            want.push_back("side." + e);
+        }
+        EXPECT_EQ(g_events, want);
+        g_events.clear();
+    };
+    root->SetActive(true);
+    std::vector<std::string> woken;
+    for (int d : probes)
+        for (const char* e : {".Awake", ".OnEnable"}) woken.push_back("d" + std::to_string(d) + e);
+    woken.insert(woken.end(), {"side.Awake", "side.OnEnable"});
+    EXPECT_EQ(g_events, woken);
+    g_events.clear();
+
+    EXPECT_EQ(GameObject::Find("leaf"), leaf);
+    EXPECT_EQ(root->GetComponentInChildren<Recorder>()->id, "d0");
+    EXPECT_EQ(leaf->transform()->position().x, float(kDepth));
+    EXPECT_EQ(leaf->transform()->InverseTransformPoint(Vector3(kDepth, 0, 0)).x, 0.0f);
+    EXPECT_EQ(leaf->Path().size(), std::string("root/").size() + 2 * (kDepth - 1) + 4);
+    EXPECT_THROW(root->SetParent(leaf), Error);
+
+    root->SetActive(false);
+    expect({"OnDisable"});
+    EXPECT_EQ(GameObject::Find("leaf"), nullptr);
+    root->SetActive(true);
+    expect({"OnEnable"});
+
+    GameObject::DestroyImmediate(root);
+    expect({"OnDisable", "OnDestroy"});
+    EXPECT_EQ(World::Get().objectCount(), objects - kDepth - 2);
+    Loop::Step(0.01);
+}
+
 TEST_F(WorldTest, SceneChangeKeepsSurvivors) {
     auto* keep = GameObject::Create("keep");
     auto* kid = GameObject::Create("kid");

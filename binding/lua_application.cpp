@@ -1,0 +1,45 @@
+#include <string>
+
+#include "binding/class.h"
+#include "binding/lua_engine.h"
+#include "engine/application.h"
+
+namespace reef::lua {
+
+void BindApplication(lua_State* L) {
+    Enum<RuntimePlatform>(L, "RuntimePlatform",
+                          {{"WindowsPlayer", RuntimePlatform::WindowsPlayer},
+                           {"Android", RuntimePlatform::Android},
+                           {"LinuxPlayer", RuntimePlatform::LinuxPlayer}});
+    Enum<NetworkReachability>(
+        L, "NetworkReachability",
+        {{"NotReachable", NetworkReachability::NotReachable},
+         {"ReachableViaCarrierDataNetwork", NetworkReachability::ReachableViaCarrierDataNetwork},
+         {"ReachableViaLocalAreaNetwork", NetworkReachability::ReachableViaLocalAreaNetwork}});
+    Enum<SystemLanguage>(L, "SystemLanguage",
+                         {{"Chinese", SystemLanguage::Chinese},
+                          {"English", SystemLanguage::English},
+                          {"ChineseSimplified", SystemLanguage::ChineseSimplified},
+                          {"ChineseTraditional", SystemLanguage::ChineseTraditional},
+                          {"Unknown", SystemLanguage::Unknown}});
+
+    // Read-only but for the frame pacing and background flags, as on a device.
+    Class<Application>(L, "Application")
+        .Static("Quit", [] { Application::Quit(); })
+        .StaticProperty("platform", &Application::platform)
+        .StaticProperty("isMobilePlatform", &Application::isMobilePlatform)
+        .StaticProperty("isEditor", &Application::isEditor)
+        .StaticProperty("isPlaying", &Application::isPlaying)
+        .StaticProperty("dataPath", [] { return Application::dataPath(); })
+        .StaticProperty("streamingAssetsPath", [] { return Application::streamingAssetsPath(); })
+        .StaticProperty("persistentDataPath", [] { return Application::persistentDataPath(); })
+        .StaticProperty("internetReachability", &Application::internetReachability)
+        .StaticProperty("systemLanguage", &Application::systemLanguage)
+        .StaticProperty("targetFrameRate", &Application::targetFrameRate,
+                        &Application::setTargetFrameRate)
+        .StaticProperty("runInBackground", &Application::runInBackground,
+                        &Application::setRunInBackground)
+        .StaticProperty("version", [] { return Application::version(); });
+}
+
+}  // namespace reef::lua
