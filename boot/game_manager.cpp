@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <utility>
+#include <vector>
 
 #include "core/app_const.h"
 #include "core/bundle_header.h"
@@ -123,31 +124,18 @@ void GameManager::Start() {
 }
 
 Routine GameManager::StartRoutine() {
-    std::string local;
-    try {
-        local = CryptoPrefs::GetString("LocalVersion", "");
-    } catch (const std::exception& e) {
-        LOG::Error(std::string("GameManager: cannot read LocalVersion: ") + e.what());
-    }
+    const std::string local = StoredLocalVersion();
     LOG::Log("version " + local);
     if (local != AppConst::AppVersion()) {
         Prep prep = Prep::Failed;
         co_await PrepareDataFolder(&prep);
-        if (prep == Prep::Prepared) {
-            try {
-                CryptoPrefs::SetString("LocalVersion", AppConst::AppVersion());
-                CryptoPrefs::Save();
-            } catch (const std::exception& e) {
-                // As a failed preparation: logged, and the next start prepares again.
-                LOG::Error(std::string("GameManager: cannot store LocalVersion: ") + e.what());
-            }
-        } else if (prep == Prep::Failed) {
+        if (prep == Prep::Prepared) StoreLocalVersion();
+        if (prep == Prep::Failed)
             // "LocalVersion" stays as it was, so the next start prepares the folder again. The
             // boot goes on: the version check can still repair the folder, and the scripts
             // report what they miss.
             LOG::Error("GameManager: the data folder " + DataFolders::DataPath() +
                        " was not prepared; it will be prepared again at the next start");
-        }
     }
     prepared_ = true;
     if (!AppConst::UpdateCheck) {
@@ -158,70 +146,107 @@ Routine GameManager::StartRoutine() {
     RequestUpdateUrl();
 }
 
+std::string GameManager::StoredLocalVersion() {
+    try {
+        return CryptoPrefs::GetString("LocalVersion", "");
+    } catch (const std::exception& e) {
+        LOG::Error(std::string("GameManager: cannot read LocalVersion: ") + e.what());
+        return {};
+    }
+}
+
+void GameManager::StoreLocalVersion() {
+    try {
+        CryptoPrefs::SetString("LocalVersion", AppConst::AppVersion());
+        CryptoPrefs::Save();
+    } catch (const std::exception& e) {
+        // As a failed preparation: logged, and the next start prepares again.
+        LOG::Error(std::string("GameManager: cannot store LocalVersion: ") + e.what());
+    }
+}
+
 Routine GameManager::PrepareDataFolder(Prep* result) {
     *result = Prep::Failed;
-    const std::string assetDir = DataFolders::DataPath();
-    const std::string prefix = AppConst::ChannelCode.substr(0, 4);
-    const bool keepFolder =
-        Application::platform() == RuntimePlatform::WindowsPlayer && prefix != "GFPC";
     bool isNew = false;
+    if (!ResetDataFolder(&isNew)) co_return;
+    if (auto* rm = Resources()) rm->UpdateMainifest();
+    LOG::Log(std::string("application init : ") + PlatformName(Application::platform()));
+    if (Application::platform() == RuntimePlatform::Android) {
+        bool extracted = false;
+        co_await ExtractPackagedFiles(&extracted);
+        if (extracted) *result = Prep::Prepared;
+    } else if (!isNew) {  // a kept Windows folder: no copies, no new LocalVersion
+        *result = Prep::Kept;
+    } else if (CopyVersionFiles()) {
+        *result = Prep::Prepared;
+    }
+}
+
+// Windows builds whose channel code does not start with "GFPC" keep an existing folder;
+// everywhere else it is wiped. Whether the folder is new comes back in *isNew.
+bool GameManager::ResetDataFolder(bool* isNew) {
+    const std::string assetDir = DataFolders::DataPath();
+    const bool keepFolder = Application::platform() == RuntimePlatform::WindowsPlayer &&
+                            AppConst::ChannelCode.substr(0, 4) != "GFPC";
     try {
         if (keepFolder) {
-            isNew = !fs::exists(assetDir);
-            if (isNew) fs::create_directories(assetDir);
+            *isNew = !fs::exists(assetDir);
+            if (*isNew) fs::create_directories(assetDir);
         } else {
             if (fs::exists(assetDir)) fs::remove_all(assetDir);
             fs::create_directories(assetDir);
-            isNew = true;
+            *isNew = true;
         }
+        return true;
     } catch (const std::exception& e) {
         LOG::Error(std::string("GameManager: cannot prepare the data folder: ") + e.what());
-        co_return;
+        return false;
     }
-    if (auto* rm = Resources()) rm->UpdateMainifest();
-    LOG::Log(std::string("application init : ") + PlatformName(Application::platform()));
+}
 
+// Android: every "init.txt" entry, then the version files, each extracted before the next.
+Routine GameManager::ExtractPackagedFiles(bool* ok) {
+    *ok = false;
     const std::string packaged = Application::streamingAssetsPath();
     const std::string data = DataFolders::DataPath();
-    if (Application::platform() == RuntimePlatform::Android) {
-        auto list = WebRequest::Get(packaged + "/" + AppConst::InitFile);
-        co_await list->SendWebRequest();
-        if (list->result() != WebRequestResult::Success) {
-            LOG::Error("GameManager: cannot read " + packaged + "/" + AppConst::InitFile + ": " +
-                       list->error());
+    auto list = WebRequest::Get(packaged + "/" + AppConst::InitFile);
+    co_await list->SendWebRequest();
+    if (list->result() != WebRequestResult::Success) {
+        LOG::Error("GameManager: cannot read " + packaged + "/" + AppConst::InitFile + ": " +
+                   list->error());
+        co_return;
+    }
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (const auto& line : SplitCrLf(list->text())) {
+        // Every entry is a path inside the packaged folder.
+        const fs::path rel = fs::path(line).lexically_normal();
+        if (rel.is_absolute() || rel.empty() || *rel.begin() == "..") {
+            LOG::Error("GameManager: " + std::string(AppConst::InitFile) +
+                       " names a file outside the packaged folder: " + line);
             co_return;
         }
-        for (const auto& line : SplitCrLf(list->text())) {
-            // Every entry is a path inside the packaged folder.
-            const fs::path rel = fs::path(line).lexically_normal();
-            if (rel.is_absolute() || rel.empty() || *rel.begin() == "..") {
-                LOG::Error("GameManager: " + std::string(AppConst::InitFile) +
-                           " names a file outside the packaged folder: " + line);
-                co_return;
-            }
-            const std::string source = (fs::path(packaged) / line).string();
-            const std::string dest = assetDir + source.substr(packaged.size());
-            bool extracted = false;
-            co_await ExtractFile(source, dest, &extracted);
-            if (!extracted) co_return;
-        }
-        for (auto [from, to] : kVersionFiles) {
-            bool extracted = false;
-            co_await ExtractFile(packaged + "/" + from, data + "/" + to, &extracted);
-            if (!extracted) co_return;
-        }
-        *result = Prep::Prepared;
-        co_return;
+        const std::string source = (fs::path(packaged) / line).string();
+        copies.emplace_back(source, data + source.substr(packaged.size()));
     }
-    if (!isNew) {  // a kept Windows folder: no copies, no new LocalVersion
-        *result = Prep::Kept;
-        co_return;
+    for (auto [from, to] : kVersionFiles)
+        copies.emplace_back(packaged + "/" + from, data + "/" + to);
+    for (auto& [source, dest] : copies) {
+        bool extracted = false;
+        co_await ExtractFile(source, dest, &extracted);
+        if (!extracted) co_return;
     }
+    *ok = true;
+}
+
+bool GameManager::CopyVersionFiles() {
+    const std::string packaged = Application::streamingAssetsPath();
+    const std::string data = DataFolders::DataPath();
     try {
         for (auto [from, to] : kVersionFiles) fs::copy_file(packaged + "/" + from, data + "/" + to);
-        *result = Prep::Prepared;
+        return true;
     } catch (const std::exception& e) {
         LOG::Error(std::string("GameManager: cannot copy the version files: ") + e.what());
+        return false;
     }
 }
 
