@@ -1,14 +1,22 @@
 #include "paths/path_convert.h"
 
+#include <vector>
+
 #include "engine/game_object.h"
 #include "engine/tween_path.h"
 
 namespace reef {
 
 namespace {
-void SetLoops(const GameObject* go) {
-    for (auto* tween : go->GetComponents<TweenPath>()) tween->loops = 1;
-    for (const auto* child : go->children()) SetLoops(child);
+// Every TweenPath at or below `root` plays once (an explicit stack: trees may be deep).
+void SetLoops(const GameObject* root) {
+    std::vector<const GameObject*> pending{root};
+    while (!pending.empty()) {
+        const GameObject* go = pending.back();
+        pending.pop_back();
+        for (auto* tween : go->GetComponents<TweenPath>()) tween->loops = 1;
+        for (const auto* child : go->children()) pending.push_back(child);
+    }
 }
 }  // namespace
 
