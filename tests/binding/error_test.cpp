@@ -132,7 +132,12 @@ TEST_F(ErrorTest, RecursionThroughTheHostEndsInOneStackOverflowError) {
     )");
     state->GetFunction("Careful").Call(1);
     EXPECT_EQ(Eval<int>("return caught"), 1);
+#if REEF_LUA_PUC
+    // With a pcall at every level PUC Lua's own limit of nested C calls comes first.
+    EXPECT_THAT(Eval<std::string>("return message"), HasSubstr("stack overflow"));
+#else
     EXPECT_EQ(Eval<std::string>("return message"), OverflowMessage());
+#endif
 
     // Afterwards nested errors read as before.
     try {
