@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
 
 #include "boot/register_boot.h"
 #include "core/register_core.h"
@@ -15,10 +18,13 @@
 #include "crypto/u_encrypt.h"
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/error.h"
 #include "engine/game_object.h"
 #include "engine/input_replay.h"
 #include "engine/loop.h"
 #include "engine/prefs.h"
+#include "engine/regular_file.h"
+#include "engine/scene_manager.h"
 #include "engine/register_engine.h"
 #include "engine/templates.h"
 #include "engine/thread_pool.h"
@@ -135,11 +141,36 @@ std::string LoadDeploymentSettings(const HostOptions& o, const GameFolders& fold
     }
 }
 
-// The built-in start scene: the start-up component and Main on one object; the game's own
-// templates ("Prefabs/HallPanel", ...) come from its folder.
+// The game's scene list, "scenes.json" in its folder: a JSON array of template paths in build
+// order (scene 0 carries AppMain and Main). Empty when the game has none.
+std::vector<std::string> ReadSceneList(const GameFolders& folders) {
+    const fs::path file = folders.game / "scenes.json";
+    if (!fs::exists(file)) return {};
+    try {
+        auto list = nlohmann::json::parse(ReadRegularFile(file)).get<std::vector<std::string>>();
+        if (list.empty()) throw Error("the list is empty");
+        return list;
+    } catch (const std::exception& e) {
+        throw StartFailure{file.string() + " must be a JSON array of scene template paths: " +
+                           e.what()};
+    }
+}
+
+// Scene 0 of the game's scene list, or the built-in start scene (the start-up component and
+// Main on one object). The game's own templates ("Prefabs/HallPanel", scenes) come from its
+// folder.
 void CreateStartScene(const GameFolders& folders) {
     if (fs::is_directory(folders.game / "Resources"))
         Resources::AddFolder((folders.game / "Resources").string());
+    if (auto scenes = ReadSceneList(folders); !scenes.empty()) {
+        SceneManager::SetSceneList(std::move(scenes));
+        try {
+            SceneManager::LoadScene(0);
+        } catch (const std::exception& e) {
+            throw StartFailure{e.what()};
+        }
+        return;
+    }
     auto* start = GameObject::Create("AppMain");
     start->AddComponent<AppMain>();
     start->AddComponent<Main>();

@@ -3,6 +3,7 @@
 #include "binding/class.h"
 #include "binding/lua_engine.h"
 #include "engine/application.h"
+#include "engine/scene_manager.h"
 
 namespace reef::lua {
 
@@ -40,6 +41,12 @@ void BindApplication(lua_State* L) {
         .StaticProperty("runInBackground", &Application::runInBackground,
                         &Application::setRunInBackground)
         .StaticProperty("version", [] { return Application::version(); });
+
+    Class<SceneManager>(L, "SceneManager")
+        .Static("LoadScene", [](int index) { SceneManager::LoadScene(index); },
+                [](std::string name) { SceneManager::LoadScene(name); })
+        .StaticProperty("sceneCountInBuildSettings", &SceneManager::sceneCountInBuildSettings)
+        .StaticProperty("activeSceneIndex", &SceneManager::activeSceneIndex);
 }
 
 }  // namespace reef::lua

@@ -2,6 +2,7 @@
 
 #include "engine/application.h"
 #include "engine/input.h"
+#include "engine/scene_manager.h"
 #include "engine/ui_registry.h"
 #include "engine/world.h"
 
@@ -15,6 +16,7 @@ void ResetEngine() {
     World::Get().Clear();
     InputDriver::Reset();
     Application::ResetQuit();
+    SceneManager::Reset();
 }
 
 }  // namespace reef

@@ -12,6 +12,8 @@
 #include <memory>
 
 #include "binding/lua_engine.h"
+#include "engine/scene_manager.h"
+#include "engine/templates.h"
 #include "script/lua_util.h"
 #include "tests/script/script_host_fixture.h"
 
@@ -110,6 +112,33 @@ TEST_F(LuaManagerTest, SceneLoadsCallTheOnLevelWasLoadedFoundAtTheStart) {
     World::Get().SceneLoaded(5);
     EXPECT_EQ(Hits()["level 5"], 0);
     EXPECT_THAT(Errors(), IsEmpty());
+}
+
+TEST_F(LuaManagerTest, AScriptsSceneLoadReachesOnLevelWasLoaded) {
+    Resources::AddBuiltin("Scenes/Start", R"({"name": "StartRoot"})");
+    Resources::AddBuiltin("Scenes/Hall", R"({"name": "HallRoot"})");
+    SceneManager::SetSceneList({"Scenes/Start", "Scenes/Hall"});
+    GameObject::DontDestroyOnLoad(host);
+    Script("Main.lua", R"(
+        function OnLevelWasLoaded(level)
+            Hit("level " .. level .. " " .. tostring(GameObject.Find("HallRoot") ~= nil))
+        end
+        function Main() end
+    )");
+    LuaManager* m = AddManager();
+    ASSERT_TRUE(m->InitStart()) << m->startError();
+    m->lua->DoString("SceneManager.LoadScene('Hall')", "=test");
+    EXPECT_EQ(Hits()["level 1 true"], 1);
+    EXPECT_EQ(m->lua->Eval<int>("return SceneManager.activeSceneIndex"), 1);
+    m->lua->DoString("SceneManager.LoadScene(0)", "=test");
+    EXPECT_EQ(Hits()["level 0 false"], 1);  // the hall went with its scene
+    EXPECT_TRUE(Ref<GameObject>(host));    // the managers' object survives
+    try {
+        m->lua->DoString("SceneManager.LoadScene(5)", "=test");
+        FAIL() << "loaded a scene that is not in the list";
+    } catch (const ScriptError& e) {
+        EXPECT_THAT(e.message(), HasSubstr("no scene 5 (the list has 2)"));
+    }
 }
 
 TEST_F(LuaManagerTest, BundleModeOpensTheListedBundlesAndResetReopensThem) {

@@ -1,0 +1,33 @@
+// Scenes: the application's scene list (template paths in build order) and loads by index or
+// name. A load replaces every object that does not survive scene changes with the scene's
+// template, then reports the loaded scene (World::SceneLoaded), once its objects are awake.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace reef {
+
+class SceneManager {
+public:
+    // Template paths as Resources finds them ("Scenes/Hall"); a scene's name is the last
+    // element of its path.
+    static void SetSceneList(std::vector<std::string> templatePaths);
+    static const std::vector<std::string>& sceneList();
+    static int sceneCountInBuildSettings();
+    // The index of the scene loaded last; -1 before the first load.
+    static int activeSceneIndex();
+
+    // Throws reef::Error for an index or name not in the list, or a template that cannot be
+    // built (the old scene is gone by then; the world holds only the survivors).
+    static void LoadScene(int index);
+    static void LoadScene(std::string_view name);
+
+    static void Reset();  // tests
+
+private:
+    static inline std::vector<std::string> scenes_;
+    static inline int active_ = -1;
+};
+
+}  // namespace reef
