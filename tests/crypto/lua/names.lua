@@ -11,6 +11,8 @@ names.check("crypto", {
         {"decrypt", "static", {DESEncrypt.encrypt("names")}, eq = "names"},
     },
     {class = "UEncrypt",
+        {"constant", "static roproperty",
+            eq = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"},
         {"DESprivateKey", "static rwproperty"},
         {"GenerateRandom", "static", {0}, eq = ""},
         {"ByteRandom", "static", {4}},

@@ -36,7 +36,7 @@ names.check("paths", {
         {"faceCamera", "static rwproperty"},
         {"InitData", "method"},
         {"InitByBytes", "method"},
-        {"GetPathData", "method", {-1}, eq = nil},
+        {"GetPathData", "method", {-1}},
         {"AddPath", "method"},
         {"Clear", "method"},
     },

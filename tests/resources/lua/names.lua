@@ -12,7 +12,7 @@ names.check("resources", {
         {"UpdateMainifest", "method"},
         {"Initialize", "method", {}},
         {"LoadBundle", "method"},
-        {"GetBundle", "method", {"names-no-such-bundle"}, eq = nil},
+        {"GetBundle", "method", {"names-no-such-bundle"}},
         {"LoadAsset", "method"},
         {"LoadTemplate", "method"},
         {"LoadSprite", "method"},

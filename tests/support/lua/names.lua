@@ -40,9 +40,9 @@ local function isMethod(fn, name)
 end
 
 -- What `name` is on the class table C (and, given one, on the instance obj), looked at as the
--- expected kind `want` first: "static",
--- "constant", "method", "static roproperty", "static rwproperty", "roproperty", "rwproperty",
--- or nil and the reason it was not found.
+-- expected kind `want` first: "static", "constant" (a plain value in the class table, which a
+-- write would replace), "method", "static roproperty", "static rwproperty", "roproperty",
+-- "rwproperty"; or nil and the reason it was not found.
 local function kindOf(C, obj, name, want)
     -- A method through the object: a static function of the same name does not hide it there.
     if want == "method" and obj ~= nil then
@@ -96,7 +96,7 @@ local accepts = {
     ["rwproperty"] = {rwproperty = true},
     ["static property"] = {constant = true, ["static roproperty"] = true,
                            ["static rwproperty"] = true},
-    ["static roproperty"] = {constant = true, ["static roproperty"] = true},
+    ["static roproperty"] = {["static roproperty"] = true},
     ["static rwproperty"] = {["static rwproperty"] = true},
 }
 
@@ -110,7 +110,7 @@ local function show(v)
 end
 
 -- One row: nil when it conforms, else the reason.
-local function checkRow(C, obj, label, row)
+local function checkRow(C, obj, row)
     local name, want, args = row[1], row[2], row[3]
     if not accepts[want] then return "unknown kind \"" .. tostring(want) .. "\" in the table" end
     local got, why = kindOf(C, obj, name, want)
@@ -217,7 +217,7 @@ function M.check(layer, groups)
                 for _, row in ipairs(group) do
                     local label = group.class .. (row[2]:find("method", 1, true) and ":" or ".")
                         .. row[1]
-                    outcome(label, row, checkRow(C, obj, label, row))
+                    outcome(label, row, checkRow(C, obj, row))
                 end
             end
         end
