@@ -129,8 +129,10 @@ void BindLog(lua_State* L) {
         .Raw("Warn", &LogCall<&WarnSink>)
         .Raw("Error", &LogCall<&ErrorSink>)
         .Raw("Assert", &AssertCall)
+        .Static("RegLogHander", &LOG::RegLogHander)
         .Static("IsOnMainThread", &LOG::IsOnMainThread)
         .Static("FlushLog", &LOG::FlushLog)
+        .Static("OnDestory", &LOG::OnDestory)
         .StaticField("m_isSaveLog", &LOG::m_isSaveLog);
 
     lua::Class<LogToFile>(L, "LogToFile")
@@ -138,6 +140,7 @@ void BindLog(lua_State* L) {
         .Static("WriteLogToFile", &LogToFile::WriteLogToFile)
         .Static("WriteLogToFileFlush", &LogToFile::WriteLogToFileFlush)
         .Static("FlushLog", &LogToFile::FlushLog)
+        .Static("OnDestory", &LogToFile::OnDestory)
         .Static("IsOpen", &LogToFile::IsOpen)
         .StaticProperty("m_strLogFile", [] { return LogToFile::m_strLogFile; });
 }

@@ -20,6 +20,9 @@
 #include "binding/value.h"
 #include "startup/app_facade.h"
 #include "startup/app_main.h"
+#include "startup/base.h"
+#include "startup/controller.h"
+#include "startup/dont_destroy_object.h"
 #include "startup/facade.h"
 #include "startup/main_thread_dispatcher.h"
 #include "startup/manager.h"
@@ -244,14 +247,29 @@ void BindMessages(lua_State* L) {
                 [](Facade& f, const std::string& name, Component* c) { f.AddManager(name, c); })
         .Method("RemoveManager", &Facade::RemoveManager)
         .Static("GameManagerObject", &Facade::GameManagerObject);
-    lua::Class<AppFacade>(L, "AppFacade").Base<Facade>().StaticProperty("Instance", [] {
-        return &AppFacade::Instance();
-    });
+    lua::Class<AppFacade>(L, "AppFacade")
+        .Base<Facade>()
+        .StaticProperty("Instance", [] { return &AppFacade::Instance(); })
+        .Method("StartUp", &AppFacade::StartUp);
+
+    // Views are host components (AppView, LuaBehaviour); commands are host classes, so scripts
+    // get no RegisterCommand.
+    lua::Class<Controller>(L, "Controller")
+        .StaticProperty("Instance", [] { return &Controller::Instance(); })
+        .Method("RegisterViewCommand", &Controller::RegisterViewCommand)
+        .Method("HasCommand", &Controller::HasCommand)
+        .Method("RemoveCommand", &Controller::RemoveCommand)
+        .Method("RemoveViewCommand", &Controller::RemoveViewCommand)
+        .Method("ExecuteCommand", &Controller::ExecuteCommand);
 }
 
 void BindManagers(lua_State* L) {
-    lua::Class<Manager>(L, "Manager").Base<Component>();
-    lua::Class<View>(L, "View").Base<Component>();
+    lua::Class<Base>(L, "Base")
+        .Base<Component>()
+        .Method("RegisterMessage", &Base::RegisterMessage)
+        .Method("RemoveMessage", &Base::RemoveMessage);
+    lua::Class<Manager>(L, "Manager").Base<Base>();
+    lua::Class<View>(L, "View").Base<Base>();
     lua::Class<AppView>(L, "AppView").Base<View>();
 
     StoreTimerCaller(L);
@@ -290,6 +308,13 @@ void BindManagers(lua_State* L) {
         .Property("poolRoot", [](const PoolHandle& h) { return h.get().poolRoot.get(); })
         .Property("poolObjectTemplate",
                   [](const PoolHandle& h) { return h.get().poolObjectTemplate.get(); })
+        .Property("availableObjStack",
+                  [](const PoolHandle& h) {
+                      std::vector<GameObject*> stack;  // bottom first, as the pool keeps it
+                      for (const Ref<GameObject>& go : h.get().availableObjStack)
+                          stack.push_back(go.get());
+                      return stack;
+                  })
         .Method("NextAvailableObject",
                 [](const PoolHandle& h) { return h.get().NextAvailableObject(); })
         .Method("ReturnObjectToPool", [](const PoolHandle& h, const std::string& pool,
@@ -321,6 +346,8 @@ void BindAppMain(lua_State* L) {
         .Field("objNames", &AppMain::objNames)
         .Property("configDone", &AppMain::configDone)
         .Method("CheckInit", &AppMain::CheckInit);
+
+    lua::Class<DontDestroyObject>(L, "DontDestroyObject").Base<Component>();
 
     lua::Class<MainThreadDispatcher>(L, "MainThreadDispatcher")
         .Base<Component>()

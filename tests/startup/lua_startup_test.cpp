@@ -19,6 +19,7 @@
 #include "startup/manager_name.h"
 #include "startup/object_pool_manager.h"
 #include "startup/timer_manager.h"
+#include "startup/view.h"
 #include "tests/startup/startup_fixture.h"
 
 namespace reef::test {
@@ -110,6 +111,42 @@ TEST_F(LuaStartupTest, FacadeGivesManagersAsTheirOwnClassAndCarriesBodies) {
               "Notification Name: UpdateMessage\nBody:x\nType:null");
 }
 
+// Records the name and body text of every message it hears.
+class ProbeView : public View {
+public:
+    void OnMessage(const Message& m) override {
+        heard.push_back(m.Name() + ":" + Message::BodyText(m.Body()));
+    }
+    std::vector<std::string> heard;
+};
+
+TEST_F(LuaStartupTest, ScriptsSubscribeViewsThroughTheBaseAndTheController) {
+    auto* view = host->AddComponent<ProbeView>();
+    SetGlobal("view", view);
+    Run(R"(
+        local f, c = AppFacade.Instance, Controller.Instance
+        view:RegisterMessage(view, {"A", "B"})
+        f:SendMessageCommand("A", 1)
+        f:SendMessageCommand("B")
+        view:RemoveMessage(view, {"A"})
+        f:SendMessageCommand("A", 2)
+        c:RegisterViewCommand(view, {"C"})
+        c:ExecuteCommand(Message.New("C", "x"))
+        c:RemoveViewCommand(view, {"B", "C"})
+        f:SendMessageCommand("B")
+        c:ExecuteCommand(Message.New("C"))
+    )");
+    EXPECT_THAT(view->heard, ElementsAre("A:1", "B:null", "C:x"));
+
+    AppFacade::Instance().RegisterCommand<ProbeCommand>("Probe");
+    EXPECT_TRUE(Eval<bool>(R"(
+        local c = Controller.Instance
+        local had = c:HasCommand("Probe")
+        c:RemoveCommand("Probe")
+        return had and not c:HasCommand("Probe") and not AppFacade.Instance:HasCommand("Probe")
+    )"));
+}
+
 TEST_F(LuaStartupTest, TimerTablesRunAndAreReleasedOnceTheirEntryIsRemoved) {
     auto* mgr = host->AddComponent<TimerManager>();
     SetGlobal("mgr", mgr);
@@ -149,10 +186,14 @@ TEST_F(LuaStartupTest, PoolHandlesFailOnceTheirPoolIsGone) {
     SetGlobal("fish", GameObject::Create("Fish"));
     EXPECT_TRUE(Eval<bool>(R"(
         pool = pools:CreatePool("fish", 2, 5, fish)
+        local stack = pool.availableObjStack
+        local ok = #stack == 2 and stack[2] ~= stack[1] and not stack[2].activeSelf
         local a = pools:Get("fish")
+        ok = ok and a == stack[2] and #pool.availableObjStack == 1
         local b = pool:NextAvailableObject()
-        local ok = a.activeSelf and b.activeSelf and a ~= b and pool.poolSize == 2
-                   and pool.poolObjectTemplate == fish and pools:Get("fish") == nil
+        ok = ok and a.activeSelf and b.activeSelf and a ~= b and pool.poolSize == 2
+                and pool.poolObjectTemplate == fish and pools:Get("fish") == nil
+                and #pool.availableObjStack == 0
         pools:Release("fish", a)
         return ok and pools:Get("fish") == a and pools:GetPool("none") == nil
     )"));
