@@ -8,8 +8,10 @@
 #include "app/host_runner.h"
 #include "app/pack_command.h"
 #include "app/paths_command.h"
+#include "app/publish_command.h"
 #include "app/script_command.h"
 #include "app/serve_game_command.h"
+#include "app/serve_update_command.h"
 
 namespace {
 
@@ -44,11 +46,14 @@ const Command kCommands[] = {
      reef::ServeGameCommand},
     {"paths", "build and inspect fish path files", reef::PathsCommand},
     {"script", "run a Lua test script in the booted host", reef::ScriptCommand},
+    {"publish", "build a hot-resource tree from a folder of zip packages", reef::PublishCommand},
+    {"serve-update", "serve a published hot-resource tree on loopback (byte ranges)",
+     reef::ServeUpdateCommand},
 };
 
 void PrintHelp() {
     std::printf("usage: reef COMMAND [options]\n\ncommands:\n");
-    for (auto& c : kCommands) std::printf("  %-10s %s\n", c.name, c.summary);
+    for (auto& c : kCommands) std::printf("  %-13s %s\n", c.name, c.summary);
     std::printf("\n'reef COMMAND --help' describes a command's options.\n");
 }
 

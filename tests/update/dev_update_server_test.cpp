@@ -1,0 +1,163 @@
+#include "update/dev_update_server.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/error.h"
+#include "tests/support/raw_http.h"
+#include "tests/support/temp_dir.h"
+
+namespace reef {
+namespace {
+
+namespace fs = std::filesystem;
+using test::RawHttpConnection;
+using test::RawHttpGet;
+
+std::string Pattern(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = char(i % 251);
+    return s;
+}
+
+class DevUpdateServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tmp.Write("secret.txt", "s3cr3t");
+        tmp.Write("root/data.bin", Pattern(100));
+        tmp.Write("root/big.bin", Pattern(600000));
+        tmp.Write("root/empty.bin", "");
+        tmp.Write("root/sub/inner.txt", "inner");
+        tmp.Write("root/.hidden", "staging");
+        fs::create_symlink(tmp / "root" / "data.bin", tmp / "root" / "link_in");
+        fs::create_symlink(tmp / "secret.txt", tmp / "root" / "link_out");
+        fs::create_symlink(tmp.path(), tmp / "root" / "dir_out");
+        DevUpdateServerOptions options;
+        options.root = tmp / "root";
+        options.routes["/version"] = [](const DevUpdateRequest& req) {
+            return DevUpdateResponse{
+                200, {{"Content-Type", "text/plain"}}, req.method + " " + req.body};
+        };
+        server.emplace(std::move(options));
+    }
+
+    test::TempDir tmp;
+    std::optional<DevUpdateServer> server;
+};
+
+TEST_F(DevUpdateServerTest, RangesOnOneKeptAliveConnection) {
+    struct Case {
+        const char* file;
+        const char* range;  // nullptr: no Range header
+        int status;
+        const char* contentRange;  // "" when absent
+        std::size_t first, count;  // the body: bytes of the file
+    } cases[] = {
+        {"data.bin", nullptr, 200, "", 0, 100},
+        {"data.bin", "bytes=0-9", 206, "bytes 0-9/100", 0, 10},
+        {"data.bin", "bytes=90-", 206, "bytes 90-99/100", 90, 10},
+        {"data.bin", "bytes=-10", 206, "bytes 90-99/100", 90, 10},
+        {"data.bin", "bytes=99-99", 206, "bytes 99-99/100", 99, 1},
+        {"data.bin", "bytes=95-200", 206, "bytes 95-99/100", 95, 5},
+        {"data.bin", "bytes=-200", 206, "bytes 0-99/100", 0, 100},
+        {"data.bin", "bytes=100-", 416, "bytes */100", 0, 0},
+        {"data.bin", "bytes=100-150", 416, "bytes */100", 0, 0},
+        {"data.bin", "bytes=-0", 416, "bytes */100", 0, 0},
+        {"empty.bin", "bytes=0-", 416, "bytes */0", 0, 0},
+        {"empty.bin", "bytes=-5", 416, "bytes */0", 0, 0},
+        // Not a single satisfiable-or-not byte range: ignored, the whole file.
+        {"data.bin", "bytes=5-2", 200, "", 0, 100},
+        {"data.bin", "bytes=0-1,5-6", 200, "", 0, 100},
+        {"data.bin", "items=0-9", 200, "", 0, 100},
+        {"data.bin", "bytes=x-9", 200, "", 0, 100},
+        {"big.bin", "bytes=1000-599999", 206, "bytes 1000-599999/600000", 1000, 599000},
+    };
+    RawHttpConnection c(server->port());
+    for (auto& k : cases) {
+        SCOPED_TRACE(std::string(k.file) + " " + (k.range ? k.range : "(no range)"));
+        test::RawHeaders headers;
+        if (k.range) headers.emplace_back("Range", k.range);
+        const auto head = c.Request("HEAD", std::string("/") + k.file, headers);
+        const auto r = c.Request("GET", std::string("/") + k.file, headers);
+        for (auto* got : {&head, &r}) {
+            EXPECT_EQ(got->status, k.status);
+            EXPECT_EQ(got->header("Content-Range"), k.contentRange);
+            EXPECT_EQ(got->header("Connection"), "keep-alive");
+        }
+        EXPECT_TRUE(head.body.empty());
+        if (k.status == 416) continue;
+        const std::string content = test::ReadFile(tmp / "root" / k.file);
+        EXPECT_EQ(head.header("Content-Length"), std::to_string(k.count));
+        EXPECT_EQ(r.header("Accept-Ranges"), "bytes");
+        EXPECT_TRUE(r.body == content.substr(k.first, k.count)) << "body of " << r.body.size();
+    }
+}
+
+TEST_F(DevUpdateServerTest, PathsStayInsideTheRoot) {
+    struct Case {
+        const char* target;
+        int status;
+    } cases[] = {
+        {"/data.bin?t=638400000000000000", 200},
+        {"/sub/inner.txt", 200},
+        {"//sub/./inner.txt", 200},
+        {"/link_in", 200},
+        {"/sub/../data.bin", 403},
+        {"/../secret.txt", 403},
+        {"/%2e%2e/secret.txt", 403},
+        {"/sub/%2E%2E/%2E%2E/secret.txt", 403},
+        {"/link_out", 403},
+        {"/dir_out/secret.txt", 403},
+        {"/.hidden", 404},
+        {"/", 404},
+        {"/sub", 404},
+        {"/missing", 404},
+        {"/%zz", 400},
+        {"/a%00b", 400},
+        {"data.bin", 400},
+    };
+    for (auto& k : cases) {
+        SCOPED_TRACE(k.target);
+        const auto r = RawHttpGet(server->port(), k.target);
+        EXPECT_EQ(r.status, k.status);
+        if (k.status != 200) {
+            EXPECT_EQ(r.body.find("s3cr3t"), std::string::npos) << r.body;
+        }
+    }
+    RawHttpConnection c(server->port());
+    EXPECT_EQ(c.Request("POST", "/data.bin").status, 405);
+}
+
+TEST_F(DevUpdateServerTest, RoutesPipeliningAndConnectionEnds) {
+    RawHttpConnection c(server->port());
+    // Two requests in one write are answered in order.
+    c.Send(
+        "POST /version HTTP/1.1\r\nHost: x\r\nContent-Length: 9\r\n\r\ncmd=check"
+        "GET /sub/inner.txt HTTP/1.1\r\nHost: x\r\n\r\n");
+    const auto routed = c.Read();
+    EXPECT_EQ(routed.status, 200);
+    EXPECT_EQ(routed.body, "POST cmd=check");
+    EXPECT_EQ(c.Read().body, "inner");
+    // "Connection: close" ends the connection after the answer, and so does HTTP/1.0.
+    const auto last = c.Request("GET", "/sub/inner.txt", {{"Connection", "close"}});
+    EXPECT_EQ(last.header("Connection"), "close");
+    EXPECT_TRUE(c.Closed());
+    RawHttpConnection old(server->port());
+    old.Send("GET /sub/inner.txt HTTP/1.0\r\n\r\n");
+    EXPECT_EQ(old.Read().body, "inner");
+    EXPECT_TRUE(old.Closed());
+}
+
+TEST(DevUpdateServerStartTest, ARootThatIsNotAFolderIsRefused) {
+    test::TempDir tmp;
+    DevUpdateServerOptions options;
+    options.root = tmp.Write("file", "x");
+    EXPECT_THROW(DevUpdateServer{options}, Error);
+    options.root = tmp / "missing";
+    EXPECT_THROW(DevUpdateServer{options}, Error);
+}
+
+}  // namespace
+}  // namespace reef

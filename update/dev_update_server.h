@@ -1,0 +1,79 @@
+// A development server for published hot-resource trees (`reef serve-update`).
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace reef {
+
+struct DevUpdateRequest {
+    std::string method;
+    std::string target;  // as sent: path and query
+    std::string path;    // percent-decoded, without the query
+    std::string query;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body;
+
+    std::string header(std::string_view name) const;  // case-insensitive; empty when absent
+};
+
+struct DevUpdateResponse {
+    int status = 200;
+    std::vector<std::pair<std::string, std::string>> headers;  // besides Content-Length
+    std::string body;
+};
+
+// A dynamic endpoint, answered on the server's thread.
+using DevUpdateHandler = std::function<DevUpdateResponse(const DevUpdateRequest&)>;
+
+struct DevUpdateServerOptions {
+    std::filesystem::path root;  // the published tree
+    int port = 0;                // 0: a free port
+    // Endpoints by exact path, answered before files for every method. This is where the
+    // version-check endpoint (the update server's form POST) plugs in.
+    std::map<std::string, DevUpdateHandler> routes;
+    // One line per request and faults; called on the server's thread. Empty: silent.
+    std::function<void(const std::string&)> log;
+};
+
+// The byte range a Range header asks of a file of `size` bytes (first and last byte,
+// inclusive): nullopt when the header is absent, not a single "bytes=" range or malformed (the
+// whole file is sent), {0, 0, false} when the range cannot be satisfied (416).
+struct ByteRange {
+    std::uint64_t first = 0, last = 0;
+    bool satisfiable = true;
+};
+std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size);
+
+// Serves the files below the root on 127.0.0.1 only: GET and HEAD, single byte ranges (206
+// with Content-Range; 416 with "bytes */size" when the range starts past the end), HTTP/1.1
+// keep-alive. Paths are confined to the root: ".." segments are refused, and so is any file
+// whose real path (symbolic links resolved) lies outside it; names starting with '.' (staging
+// folders, temporary files) are not served. One I/O thread serves every connection;
+// destroying the server (or Stop) closes them and joins it.
+class DevUpdateServer {
+public:
+    // Listens at once. Throws reef::Error when the root is not a folder or the port cannot be
+    // used.
+    explicit DevUpdateServer(DevUpdateServerOptions options);
+    ~DevUpdateServer();
+    DevUpdateServer(const DevUpdateServer&) = delete;
+    DevUpdateServer& operator=(const DevUpdateServer&) = delete;
+
+    static constexpr const char* kHost = "127.0.0.1";
+    int port() const;
+    void Stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace reef
