@@ -1,6 +1,7 @@
 #include "update/register_update.h"
 
 #include "update/lua_update.h"
+#include "update/web_download_files_task.h"
 
 namespace reef {
 
@@ -8,6 +9,8 @@ void RegisterUpdate() {
     RegisterUpdateBindings();
 }
 
-void ResetUpdate() {}
+void ResetUpdate() {
+    ResetWebDownload();
+}
 
 }  // namespace reef
