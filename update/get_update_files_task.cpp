@@ -1,0 +1,205 @@
+#include "update/get_update_files_task.h"
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "core/app_const.h"
+#include "core/data_folders.h"
+#include "engine/atomic_file.h"
+#include "engine/debug.h"
+#include "engine/error.h"
+#include "engine/regular_file.h"
+#include "engine/time.h"
+#include "engine/web_request.h"
+#include "log/log.h"
+#include "update/update_manager.h"
+
+namespace reef {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+double Since() {
+    return Time::realtimeSinceStartup();
+}
+
+// Local time in 100-nanosecond ticks since 0001-01-01 (a query value that defeats caches).
+std::int64_t LocalTicksNow() {
+    using namespace std::chrono;
+    constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    const std::int64_t sinceEpoch =
+        duration_cast<nanoseconds>(now.time_since_epoch()).count() / 100;
+    return kUnixEpochTicks + sinceEpoch + std::int64_t(local.tm_gmtoff) * 10'000'000;
+}
+
+// The whole file, or nothing when it does not exist (a folder or FIFO there throws).
+std::optional<std::string> ReadIfPresent(const std::string& path) {
+    std::error_code ec;
+    if (fs::status(path, ec).type() == fs::file_type::not_found) return std::nullopt;
+    return ReadRegularFile(path);
+}
+
+std::string WithoutBom(std::string text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
+    return text;
+}
+
+// Comparison notes, outside "PROD" only.
+void Note(const std::string& text) {
+    if (!AppConst::IsProd()) Debug::Log(text);
+}
+
+}  // namespace
+
+GetUpdateFilesTask::GetUpdateFilesTask(std::string url_, std::string zipPath,
+                                       std::string remoteVersionNum_)
+    : url(std::move(url_)),
+      dataZipPath(std::move(zipPath)),
+      remoteVersionNum(std::move(remoteVersionNum_)) {}
+
+Routine GetUpdateFilesTask::DoTask() {
+    std::string failure;
+    try {
+        co_await Work(failure);
+    } catch (const std::exception& e) {
+        failure = e.what();
+        if (failure.empty()) failure = "the update list could not be prepared";
+    } catch (...) {
+        failure = "the update list could not be prepared (unknown error)";
+    }
+    if (!failure.empty()) {
+        error = failure;
+        LOG::Error("GetUpdateFilesTask = {0}", error);
+    }
+    if (OnCompelete) OnCompelete(failure);
+}
+
+Routine GetUpdateFilesTask::Work(std::string& failure) {
+    const std::string dataPath = DataFolders::DataPath();
+    const std::string numPath = JoinPackagePath(dataPath, AppConst::HotresVersionNum);
+    const std::string remotePath = JoinPackagePath(dataPath, AppConst::HotresRemoteVersion);
+    const std::string localPath = JoinPackagePath(dataPath, AppConst::HotresVersion);
+
+    LOG::Log("start version 1, {0}", Since());
+    // A missing number counts as changed.
+    const std::optional<std::string> localNum = ReadIfPresent(numPath);
+    std::optional<EntityMap> remote;
+    if (localNum && WithoutBom(*localNum) == remoteVersionNum) {
+        // A cached list that is missing or unreadable is fetched again.
+        if (auto cached = ReadIfPresent(remotePath)) {
+            version = std::move(*cached);
+            LOG::Log("start version 2, {0}", Since());
+            try {
+                remote = UpdateManager::ParseVersion(version, url);
+            } catch (const Error& e) {
+                Debug::LogError(remotePath + " is damaged (" + e.what() +
+                                "): fetching the list again");
+            }
+        } else {
+            LOG::Warn("{0} is missing: fetching the list again", remotePath);
+        }
+    }
+    if (!remote) {
+        LOG::Log("start version 3, {0}", Since());
+        co_await Fetch(failure);
+        if (!failure.empty()) co_return;
+        LOG::Log("start version 4, {0}", Since());
+        // Parsed before it is stored: a damaged download never becomes the cached list.
+        try {
+            remote = UpdateManager::ParseVersion(version, url);
+        } catch (const Error& e) {
+            throw Error("the remote version list from " + url + " is damaged: " + e.what());
+        }
+        WriteFileAtomically(remotePath, version);
+        WriteFileAtomically(numPath, remoteVersionNum);
+        LOG::Log("start version 5, {0}", Since());
+    }
+
+    UpdateManager& manager = UpdateManager::Instance();
+    manager.remoteEntities = std::move(*remote);
+    LOG::Log("start version 5.1, {0}", Since());
+
+    // A missing or damaged installed list reads as empty: everything is installed again.
+    const std::optional<std::string> localBytes = ReadIfPresent(localPath);
+    LOG::Log("start version 5.3 {0}", Since());
+    EntityMap local;
+    if (localBytes) {
+        try {
+            local = UpdateManager::ParseVersion(*localBytes, url);
+        } catch (const Error& e) {
+            Debug::LogError(localPath + " is damaged (" + e.what() +
+                            "): every package counts as new");
+        }
+    }
+    LOG::Log("start version 6 {0}", Since());
+    manager.localEntities = std::move(local);
+
+    manager.ClearUpdateFiles();
+    Compare(manager.remoteEntities, manager.localEntities);
+    LOG::Log("totalsize {0}", totalSize);
+    LOG::Log("start version 7 {0}", Since());
+}
+
+Routine GetUpdateFilesTask::Fetch(std::string& failure) {
+    auto request = WebRequest::Get(url + "/" + AppConst::HotresVersion +
+                                   "?t=" + std::to_string(LocalTicksNow()));
+    request->timeout = timeOut;
+    auto op = request->SendWebRequest();
+    co_await op;
+    if (request->result() != WebRequestResult::Success || !request->error().empty()) {
+        failure = request->error();
+        if (failure.empty()) failure = WebRequestResultName(request->result());
+        co_return;
+    }
+    version = request->data();
+}
+
+void GetUpdateFilesTask::Compare(const EntityMap& remote, const EntityMap& local) {
+    UpdateManager& manager = UpdateManager::Instance();
+    const std::string dataPath = DataFolders::DataPath();
+    std::uint32_t moduleTotal = 0;  // a 32-bit sum that wraps
+    for (const auto& [name, r] : remote) {
+        const bool base = r.module == 0;
+        if (!base) moduleTotal += std::uint32_t(r.size);
+
+        const FileEntity* l = local.Find(name);
+        if (!l) {
+            Note("update=> new " + name);
+            if (base) {
+                needUncompressFiles.push_back(r);
+                updateFiles.push_back(r);
+                totalSize += r.size;
+            } else {
+                manager.InsertUpdateBundle(name, r);
+            }
+            continue;
+        }
+        // Module packages only count as installed while their unpacked file is there.
+        std::error_code ec;
+        if (l->check == r.check &&
+            ((base && l->module == 0) ||
+             fs::is_regular_file(JoinPackagePath(dataPath, UnpackedFileName(name)), ec)))
+            continue;
+
+        if (!base) {
+            manager.InsertUpdateBundle(name, r);
+            continue;  // fetched later, on demand
+        }
+        needUncompressFiles.push_back(r);
+        if (PackageZipMatches(JoinPackagePath(dataZipPath, name), r.md5)) continue;
+        Note("update=> modify " + name);
+        updateFiles.push_back(r);
+        totalSize += r.size;
+    }
+    manager.m_allDownloadHotresSize = std::int32_t(moduleTotal);
+}
+
+}  // namespace reef

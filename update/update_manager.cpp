@@ -1,0 +1,222 @@
+#include "update/update_manager.h"
+
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/app_const.h"
+#include "core/data_folders.h"
+#include "crypto/digest.h"
+#include "engine/atomic_file.h"
+#include "engine/debug.h"
+#include "log/log.h"
+#include "update/version_list.h"
+
+namespace reef {
+
+namespace {
+
+std::mutex g_instanceMutex;
+std::shared_ptr<UpdateManager> g_instance;
+
+bool SharesBit(std::int32_t module, std::int32_t code) {
+    return (module & code) != 0;
+}
+
+// The name as a log can show it: control bytes as \xNN.
+std::string Printable(std::string_view name) {
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string JoinPackagePath(const std::string& folder, std::string_view name) {
+    if (folder.empty()) return std::string(name);
+    std::string out = folder;
+    if (out.back() != '/' && out.back() != '\\') out += '/';
+    out += name;
+    return out;
+}
+
+bool PackageZipMatches(const std::string& path, const std::string& md5) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    try {
+        return Md5FileHex(path) == md5;
+    } catch (const std::exception&) {
+        return false;  // unreadable: fetch it again
+    }
+}
+
+std::string UnpackedFileName(std::string_view name) {
+    static constexpr std::string_view kZip = ".zip";
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = name.find(kZip, pos)) != std::string_view::npos;
+         pos = hit + kZip.size())
+        out += name.substr(pos, hit - pos);
+    out += name.substr(pos);
+    return out;
+}
+
+UpdateManager& UpdateManager::Instance() {
+    return *SharedInstance();
+}
+
+std::shared_ptr<UpdateManager> UpdateManager::SharedInstance() {
+    std::lock_guard lock(g_instanceMutex);
+    if (!g_instance) g_instance = std::make_shared<UpdateManager>();
+    return g_instance;
+}
+
+void UpdateManager::ResetForTests() {
+    std::shared_ptr<UpdateManager> old;
+    {
+        std::lock_guard lock(g_instanceMutex);
+        old = std::move(g_instance);
+    }
+    allAssetsModule = 2047;
+}
+
+void UpdateManager::Start() {
+    percent = 0;
+    decompressPercent = 0;
+    description.clear();
+}
+
+void UpdateManager::Complete(std::int32_t module) {
+    LOG::Log("update finishend {0}", module);
+    UpdateVersion(module);
+}
+
+void UpdateManager::UpdateVersion(std::int32_t module) {
+    // Records of other modules keep their local values.
+    std::vector<FileEntity> list;
+    std::vector<bool> dropped;
+    std::unordered_map<std::string, std::size_t> kept;
+    for (const auto& [name, e] : localEntities) {
+        if (e.module == 0 || SharesBit(e.module, module)) continue;
+        kept[name] = list.size();
+        list.push_back(e);
+        dropped.push_back(false);
+    }
+    // Base records and those of the installed module come from the remote list.
+    std::unordered_set<std::string> installed;
+    for (const auto& [name, r] : remoteEntities) {
+        if (r.module != 0 && !SharesBit(r.module, module)) continue;
+        installed.insert(name);
+        if (auto it = kept.find(name); it != kept.end()) {
+            dropped[it->second] = true;
+            kept.erase(it);
+        }
+        list.push_back(r);
+        dropped.push_back(false);
+    }
+    std::vector<FileEntity> records;
+    records.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!dropped[i]) records.push_back(std::move(list[i]));
+
+    // Replaced in one step: a failed write leaves the old list in place.
+    WriteFileAtomically(JoinPackagePath(DataFolders::DataPath(), AppConst::HotresVersion),
+                        WriteVersionList(records));
+    update.EraseIf([&](const std::string& name) { return installed.count(name) != 0; });
+    m_cacheModuleSize.clear();
+}
+
+void UpdateManager::InsertUpdateBundle(const std::string& filename, const FileEntity& entity) {
+    LOG::Log("need update => {0}", filename);
+    update.Set(filename, entity);
+}
+
+void UpdateManager::ClearUpdateFiles() {
+    update.Clear();
+}
+
+std::int32_t UpdateManager::GetUpdateModuleAssetsSize(std::int32_t module) {
+    if (auto it = m_cacheModuleSize.find(module); it != m_cacheModuleSize.end()) return it->second;
+    std::uint32_t sum = 0;  // a 32-bit sum that wraps
+    for (const auto& [name, e] : update)
+        if (SharesBit(e.module, module)) sum += std::uint32_t(e.size);
+    const auto size = std::int32_t(sum);
+    m_cacheModuleSize[module] = size;
+    return size;
+}
+
+std::int32_t UpdateManager::GetRealUpdateModuleSize(std::int32_t module) const {
+    const std::string zipFolder = DataFolders::DataZipPath();
+    std::uint32_t sum = 0;
+    for (const auto& [name, e] : update)
+        if (SharesBit(e.module, module) &&
+            !PackageZipMatches(JoinPackagePath(zipFolder, e.fileName), e.md5))
+            sum += std::uint32_t(e.size);
+    return std::int32_t(sum);
+}
+
+bool UpdateManager::NeedUpdate(std::int32_t code) const {
+    if (code == 0) return false;
+    for (const auto& [name, e] : update)
+        if (SharesBit(e.module, code)) return true;
+    return false;
+}
+
+std::vector<FileEntity> UpdateManager::GetModuleFileEntity(std::int32_t code) {
+    Start();
+    std::vector<FileEntity> out;
+    for (const auto& [name, e] : update)
+        if (SharesBit(e.module, code)) out.push_back(e);
+    return out;
+}
+
+std::string UpdateManager::UnsafeNameReason(std::string_view name) {
+    if (name.empty()) return "is empty";
+    if (name.front() == '/' ||
+        (name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))))
+        return "is absolute";
+    if (name.find('\0') != std::string_view::npos) return "contains a NUL";
+    if (name.find('\\') != std::string_view::npos) return "contains a backslash";
+    if (name.find("..") != std::string_view::npos) return "contains \"..\"";
+    return "";
+}
+
+EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string& url) {
+    const std::vector<FileEntity> records = ReadVersionList(bytes);
+    const std::string zipFolder = DataFolders::DataZipPath();
+    const std::string dataFolder = DataFolders::DataPath();
+    EntityMap map;
+    std::size_t index = 0;
+    for (const FileEntity& record : records) {
+        ++index;
+        if (const std::string why = UnsafeNameReason(record.fileName); !why.empty()) {
+            Debug::LogError("ParseVersion refuses record " + std::to_string(index) + " of " +
+                            std::to_string(records.size()) + ": the package name \"" +
+                            Printable(record.fileName) + "\" " + why +
+                            " and could reach outside the zip or data folder");
+            continue;
+        }
+        FileEntity e = record;
+        e.filePath = JoinPackagePath(zipFolder, e.fileName);
+        e.savePath = dataFolder;
+        e.fileUrl = url + "/" + e.fileName;
+        const std::string name = e.fileName;
+        if (map.Set(name, std::move(e)) && !AppConst::IsProd())
+            Debug::LogError("ParseVersion fileName AlreadyExist = " + name);
+    }
+    return map;
+}
+
+}  // namespace reef
