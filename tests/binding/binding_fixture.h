@@ -9,6 +9,7 @@
 #include "engine/world.h"
 #include "binding/binding.h"
 #include "binding/lua_engine.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/lua_run.h"
 
 namespace reef::test {
@@ -19,11 +20,6 @@ protected:
     void SetUp() override {
         MainThread::Claim();
         World::Get().Clear();
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& msg, const std::string& stack, LogType type) {
-                if (type == LogType::Error || type == LogType::Exception)
-                    errors.push_back(stack.empty() ? msg : msg + "\n" + stack);
-            });
         state = std::make_unique<lua::State>();
         lua::BindEngine(L());
         state->Start();
@@ -31,7 +27,6 @@ protected:
     void TearDown() override {
         state.reset();
         World::Get().Clear();
-        Debug::RemoveListener(listener_);
     }
 
     lua_State* L() const { return state->L(); }
@@ -43,12 +38,17 @@ protected:
     std::string ErrorOf(const std::string& code) { return ScriptErrorOf(*state, code); }
     // The registry's sequence length: grows only when more references are alive at once.
     int RegistrySize() const { return int(lua_objlen(L(), LUA_REGISTRYINDEX)); }
+    // The errors and exceptions logged, in order, each with its stack trace.
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        for (const auto& e : logged.entries())
+            if (e.type == LogType::Error || e.type == LogType::Exception)
+                out.push_back(e.WithStack());
+        return out;
+    }
 
+    LogRecorder logged;
     std::unique_ptr<lua::State> state;
-    std::vector<std::string> errors;
-
-private:
-    int listener_ = 0;
 };
 
 }  // namespace reef::test

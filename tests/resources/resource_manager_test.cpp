@@ -100,7 +100,7 @@ TEST_F(ResourceManagerTest, DataFolderWinsAndABrokenDataManifestFallsBack) {
 TEST_F(ResourceManagerTest, FailuresAreLoggedAndNothingIsCached) {
     rm->UpdateMainifest();  // no manifest anywhere: logged, no crash
     EXPECT_EQ(rm->manifest, nullptr);
-    logged.clear();
+    logged.Clear();
     EXPECT_EQ(rm->LoadBundle("missing"), nullptr);
     EXPECT_EQ(Count("load fail missing"), 1);
     EXPECT_EQ(rm->GetBundle("missing"), nullptr);

@@ -91,7 +91,7 @@ TEST_F(LuaBehaviourTest, LifeEventsReachTheModuleInOrder) {
                                      "OnTweenAnimCall shown", "OnDestroy"));
     EXPECT_EQ(click.useCount(), 1);
     EXPECT_EQ(go->FindChild("Ok")->GetComponent<Button>()->onClick.listenerCount(), 1);
-    auto logs = Logged(LogType::Log);
+    auto logs = logged.Of(LogType::Log);
     EXPECT_NE(std::find(logs.begin(), logs.end(), "~PanelRoot was destroy!"), logs.end());
 }
 
@@ -103,9 +103,9 @@ TEST_F(LuaBehaviourTest, AFailingOnDestroyStillReleasesAndLogs) {
     GameObject::Destroy(b);
     Frame();
     EXPECT_EQ(click.useCount(), 1);
-    auto logs = Logged(LogType::Log);
+    auto logs = logged.Of(LogType::Log);
     EXPECT_NE(std::find(logs.begin(), logs.end(), "~Panel was destroy!"), logs.end());
-    auto exceptions = Logged(LogType::Exception);
+    auto exceptions = logged.Of(LogType::Exception);
     ASSERT_EQ(exceptions.size(), 1u);
     EXPECT_THAT(exceptions[0], ::testing::HasSubstr("kaputt"));
 }
@@ -299,10 +299,10 @@ TEST_F(LuaBehaviourTest, EventsRecursingThroughTheHostEndInAStackOverflow) {
     EXPECT_EQ(Eval<int>("return Loop.clicks"), lua::kMaxHostCalls);
 
     // A control's script function clicking its control again: the event system logs it once.
-    logged.clear();
+    logged.Clear();
     Tap(10, 10);
-    auto errors = Logged(LogType::Error);
-    for (const std::string& m : Logged(LogType::Exception)) errors.push_back(m);
+    auto errors = logged.Of(LogType::Error);
+    for (const std::string& m : logged.Of(LogType::Exception)) errors.push_back(m);
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     EXPECT_THAT(errors[0], ::testing::HasSubstr("stack overflow: more than"));
     EXPECT_EQ(Eval<int>("return Loop.presses"), lua::kMaxHostCalls);
@@ -336,7 +336,7 @@ TEST_F(LuaBehaviourTest, SampleHallPanelRunsItsControls) {
     Run("HallPanel.Close()");
     Frame();
     EXPECT_TRUE(Eval<bool>("return HallPanel.gameObject == nil"));
-    auto logs = Logged(LogType::Log);
+    auto logs = logged.Of(LogType::Log);
     EXPECT_NE(std::find(logs.begin(), logs.end(), "~HallPanel was destroy!"), logs.end());
 }
 

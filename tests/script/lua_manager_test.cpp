@@ -41,7 +41,7 @@ TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
     };
     for (const Case& c : cases) {
         AppConst::UpdateMode = c.updateMode;
-        logged.clear();
+        logged.Clear();
         LuaManager* m = host->AddComponent<LuaManager>();
         ASSERT_TRUE(m->lua);
         EXPECT_EQ(m->loader->searchPaths, c.paths) << c.updateMode;
@@ -194,7 +194,7 @@ TEST_F(LuaManagerTest, StartStopsWithAClearError) {
         if (!c.rootBundle.empty()) Bundle("lua", c.rootBundle);
         if (!c.main.empty()) Script("Main.lua", c.main);
         LuaManager* m = AddManager();
-        logged.clear();
+        logged.Clear();
 
         EXPECT_FALSE(m->InitStart());
         EXPECT_FALSE(m->started());
@@ -249,7 +249,7 @@ TEST_F(LuaManagerTest, TheGamesOwnBaseScriptsWinOverTheHosts) {
             Script("Main.lua", main);
         }
         LuaManager* m = AddManager();
-        logged.clear();
+        logged.Clear();
         ASSERT_TRUE(m->InitStart()) << m->startError();
         EXPECT_TRUE(m->lua->Eval<bool>("return Vector3.fromGame == true"));
         EXPECT_TRUE(m->lua->Eval<bool>("return Mathf.Clamp(5, 0, 1) == 1 and Vector2 ~= nil"));
@@ -284,7 +284,7 @@ protected:
         )");
         m = AddManager();
         ASSERT_TRUE(m->InitStart()) << m->startError();
-        logged.clear();
+        logged.Clear();
     }
     LuaManager* m = nullptr;
 };
@@ -301,7 +301,7 @@ TEST_F(LuaCallsTest, CallFunctionLogsWhatItCallsAndMisses) {
                             "CallFunction---funname:T.g"));
     EXPECT_THAT(Errors(), IsEmpty());
 
-    logged.clear();
+    logged.Clear();
     m->CallFunction("T.nope");
     m->CallFunction("T.nope", 1);
     m->CallFunctionNoRet("Nobody.nope", 1, 2);
@@ -320,13 +320,13 @@ TEST_F(LuaCallsTest, CallFunctionLogsWhatItCallsAndMisses) {
     EXPECT_EQ(m->CallFunction("T.none", std::vector<lua::Value>{}), std::nullopt);
 
     EXPECT_TRUE(m->GetFunction("T.f"));
-    logged.clear();
+    logged.Clear();
     EXPECT_FALSE(m->GetLuaFunction("T.none", false));
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.entries(), IsEmpty());
 
     // Without a state: the first log line, nothing else.
     m->Close();
-    logged.clear();
+    logged.Clear();
     m->CallFunction("T.f", 1);
     EXPECT_THAT(Logged(LogType::Log), ElementsAre("CallFunction---funname:T.f"));
     EXPECT_THAT(Errors(), IsEmpty());
@@ -394,7 +394,7 @@ TEST_F(LuaCallsTest, NamesAreReadWithPlainTableReads) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        logged.clear();
+        logged.Clear();
         EXPECT_NO_THROW(c.call());
         const std::vector<std::string> errors = Errors();
         ASSERT_EQ(errors.size(), c.errors.size()) << ::testing::PrintToString(errors);
@@ -481,10 +481,10 @@ TEST_F(LuaCallsTest, UtilCallsGoThroughTheRegisteredManager) {
     EXPECT_TRUE(Util::GetLuaFuncion("T", "f"));
     Util::CallLuaMethod("T", "f");
     EXPECT_EQ(Hits()["f"], 1);
-    logged.clear();
+    logged.Clear();
     EXPECT_FALSE(Util::GetFunction("T.none", false));
     Util::CallLuaMethod("T", "none", false);
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.entries(), IsEmpty());
     EXPECT_FALSE(Util::GetLuaFuncion("T", "none"));
     EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'T.none' does not exist")));
 
@@ -568,10 +568,8 @@ TEST_F(LuaCallsTest, CallFunctionTakesOneThreeOrFourTypedArguments) {
                                                   {"x,2,3,d", 1},
                                                   {"7,8", 1},
                                                   {"1,2,nil", 1}}));
-    EXPECT_EQ(std::count(logged.begin(), logged.end(),
-                         std::pair<LogType, std::string>(LogType::Log,
-                                                         "CallFunction---funname:T.args")),
-              9);
+    const auto logs = Logged(LogType::Log);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "CallFunction---funname:T.args"), 9);
     EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'T.nope' does not exist"),
                                       "LuaManager CallFunction func is null funcName = T.nope"));
 }

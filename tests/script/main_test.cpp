@@ -91,7 +91,7 @@ TEST_F(MainTest, PauseAndFocusReachTheScriptsOnceDefined) {
     Frame();
     InputDriver::SetPaused(true);  // nothing defined yet: nothing called, nothing logged
     Frame();
-    EXPECT_TRUE(Logged(LogType::Error).empty());
+    EXPECT_TRUE(logged.Of(LogType::Error).empty());
 
     Run(R"lua(
         calls = {}
@@ -112,7 +112,7 @@ TEST_F(MainTest, PauseAndFocusReachTheScriptsOnceDefined) {
     InputDriver::SetPaused(true);
     Frame();
     EXPECT_TRUE(Calls().empty());
-    EXPECT_TRUE(Logged(LogType::Error).empty());
+    EXPECT_TRUE(logged.Of(LogType::Error).empty());
 }
 
 TEST_F(MainTest, StartsTheFrameworkInTheFirstFrameWithTheGameManager) {

@@ -39,12 +39,6 @@ protected:
         ManagerFactories::Clear();
         StartUpCommand::RegisterNetworkCommand = nullptr;
     }
-    std::vector<std::string> Logged(LogType type) const {
-        std::vector<std::string> out;
-        for (auto& [t, m] : logged)
-            if (t == type) out.push_back(m);
-        return out;
-    }
     AppFacade& facade() { return AppFacade::Instance(); }
 };
 
@@ -251,7 +245,7 @@ TEST_F(FacadeTest, StartUpAddsTheDefinedManagersInOrderOnce) {
     EXPECT_FALSE(facade().HasCommand(NotiConst::START_UP));
     EXPECT_NE(facade().GetManager<TimerManager>(ManagerName::Timer), nullptr);
     EXPECT_NE(facade().GetManager<ObjectPoolManager>(ManagerName::ObjectPool), nullptr);
-    auto debug = Logged(LogType::Log);
+    auto debug = logged.Of(LogType::Log);
     for (const char* skipped : {"SoundManager", "NetworkManager"})
         EXPECT_NE(std::find(debug.begin(), debug.end(),
                             std::string("StartUpCommand: ") + skipped + " not built in, skipped"),
