@@ -25,7 +25,6 @@ protected:
         BindingTest::SetUp();
         LOG::SetFlags(false, false);
         BindLog(L());
-        logged.Clear();
     }
     void TearDown() override {
         LOG::SetFlags(false, false);

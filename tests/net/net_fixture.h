@@ -132,7 +132,6 @@ protected:
         StartupTest::SetUp();
         ResetNet();
         RegisterNet();
-        anyThreadLog.Clear();  // from here on
         NetScriptHooks::onSocket = [this](int code, std::shared_ptr<ByteBuffer> buffer) {
             seen.push_back(std::to_string(code) + (buffer ? ":" + buffer->ToBytes() : ""));
         };

@@ -43,7 +43,6 @@ protected:
         Application::SetPersistentDataPath((dir / "persistent").string());
         RegisterUiComponents();
         RegisterScriptComponents();
-        logged.Clear();
         // The script host as the manager "LuaManager", with its state started but no game
         // scripts run.
         manager = GameObject::Create("Scripts")->AddComponent<LuaManager>();

@@ -58,7 +58,6 @@ protected:
             lua_setglobal(L, "Hit");
         });
         RegisterScriptHost();
-        logged.Clear();
         host = GameObject::Create("GameManager");
         host->AddComponent<MainThreadDispatcher>();
     }
