@@ -198,10 +198,12 @@ TEST_F(PrefsTest, AFolderThatCannotBeCreatedGivesOneErrorAndMemoryOnly) {
     EXPECT_EQ(PlayerPrefs::GetInt("i"), 1);
     PlayerPrefs::Save();
     ASSERT_EQ(logged.Errors().size(), 1u);
-    EXPECT_NE(logged.Errors()[0].find((dir / "blocker/persistent" / PlayerPrefs::kFileName).string()),
-              std::string::npos)
+    EXPECT_NE(
+        logged.Errors()[0].find((dir / "blocker/persistent" / PlayerPrefs::kFileName).string()),
+        std::string::npos)
         << logged.Errors()[0];
-    EXPECT_NE(logged.Errors()[0].find("folder cannot be created"), std::string::npos) << logged.Errors()[0];
+    EXPECT_NE(logged.Errors()[0].find("folder cannot be created"), std::string::npos)
+        << logged.Errors()[0];
     EXPECT_EQ(ReadFile(dir / "blocker"), "a file where a folder should be");
 }
 

@@ -201,7 +201,8 @@ TEST_F(TemplatesTest, CopyIsDeepAndSkipsUnregisteredComponents) {
     EXPECT_EQ(copy->parent(), nullptr);
     EXPECT_EQ(copy->GetComponent<Unregistered>(), nullptr);
     ASSERT_EQ(logged.Of(LogType::Warning).size(), 1u);
-    EXPECT_THAT(logged.Of(LogType::Warning)[0], AllOf(HasSubstr("Unregistered"), HasSubstr("Boss")));
+    EXPECT_THAT(logged.Of(LogType::Warning)[0],
+                AllOf(HasSubstr("Unregistered"), HasSubstr("Boss")));
 
     EXPECT_EQ(Templates::ToJson(*copy), Templates::ToJson(*boss));
     EXPECT_EQ(g_events.front(), "Boss.Awake root 9 3");

@@ -143,11 +143,12 @@ TEST_F(ThreadPoolTest, FailuresInWorkItemsAreLoggedAndTheWorkerGoesOn) {
 
     EXPECT_EQ(before, after);
     using Entry = std::pair<LogType, std::string>;
-    EXPECT_EQ(logged.TypedMessages(), (std::vector<Entry>{
-                          {LogType::Exception, "ThreadPool work item: boom"},
-                          {LogType::Exception, "ThreadPool work item: unknown exception"},
-                          {LogType::Error, "ThreadPool.Shutdown called from a work item; ignored"},
-                      }));
+    EXPECT_EQ(logged.TypedMessages(),
+              (std::vector<Entry>{
+                  {LogType::Exception, "ThreadPool work item: boom"},
+                  {LogType::Exception, "ThreadPool work item: unknown exception"},
+                  {LogType::Error, "ThreadPool.Shutdown called from a work item; ignored"},
+              }));
 }
 
 TEST_F(ThreadPoolTest, MaxCountsRoundTripAndRejectValuesBelowOne) {

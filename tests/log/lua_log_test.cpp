@@ -40,10 +40,11 @@ TEST_F(LuaLogTest, ArgumentsFillTheFormatAsTheHostWritesThem) {
         LOG.Log("{0} and {missing} {5}", "x")
         LOG.Log("{keep} {0} {{0}}")
     )");
-    EXPECT_THAT(logged.TypedMessages(), ElementsAre(Pair(LogType::Log, "1 + 2.5 = 3.5 True []"),
-                                   Pair(LogType::Warning, "b-a-b"), Pair(LogType::Error, "custom"),
-                                   Pair(LogType::Log, "x and {missing} {5}"),
-                                   Pair(LogType::Log, "{keep} {0} {{0}}")));
+    EXPECT_THAT(
+        logged.TypedMessages(),
+        ElementsAre(Pair(LogType::Log, "1 + 2.5 = 3.5 True []"), Pair(LogType::Warning, "b-a-b"),
+                    Pair(LogType::Error, "custom"), Pair(LogType::Log, "x and {missing} {5}"),
+                    Pair(LogType::Log, "{keep} {0} {{0}}")));
 }
 
 TEST_F(LuaLogTest, NumbersKeepTheirTypeForFormatParts) {

@@ -310,9 +310,10 @@ TEST_F(UtilTest, LogWritesAtEachLevel) {
     Util::Log("info");
     Util::LogWarning("warn");
     Util::LogError("err {0}");
-    EXPECT_THAT(logged.TypedMessages(), ElementsAre(std::pair{LogType::Log, std::string("info")},
-                                    std::pair{LogType::Warning, std::string("warn")},
-                                    std::pair{LogType::Error, std::string("err {0}")}));
+    EXPECT_THAT(logged.TypedMessages(),
+                ElementsAre(std::pair{LogType::Log, std::string("info")},
+                            std::pair{LogType::Warning, std::string("warn")},
+                            std::pair{LogType::Error, std::string("err {0}")}));
 }
 
 }  // namespace

@@ -9,10 +9,10 @@
 #include "engine/thread_pool.h"
 #include "engine/time.h"
 #include "engine/world.h"
+#include "tests/support/log_recorder.h"
 #include "update/base_enumerator.h"
 #include "update/sub_tasks.h"
 #include "update/thread_manager.h"
-#include "tests/support/log_recorder.h"
 
 namespace reef {
 namespace {
