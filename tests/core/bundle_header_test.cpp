@@ -15,6 +15,7 @@
 namespace reef {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -62,9 +63,8 @@ TEST_F(BundleHeaderTest, ABundleWithoutThePrefixFailsThroughBoth) {
     for (Loader load : kLoaders) {
         logged.Clear();
         EXPECT_FALSE(load(path));
-        ASSERT_EQ(logged.Errors().size(), 1u);
-        EXPECT_THAT(logged.Errors()[0], HasSubstr("bare"));
-        EXPECT_THAT(logged.Errors()[0], HasSubstr("not a resource bundle"));
+        EXPECT_THAT(logged.Errors(),
+                    ElementsAre(AllOf(HasSubstr("bare"), HasSubstr("not a resource bundle"))));
     }
 }
 
@@ -73,8 +73,7 @@ TEST_F(BundleHeaderTest, MissingFilesYieldNoBundle) {
     for (Loader load : kLoaders) {
         logged.Clear();
         EXPECT_FALSE(load(path));
-        ASSERT_EQ(logged.Errors().size(), 1u);
-        EXPECT_THAT(logged.Errors()[0], HasSubstr(path));
+        EXPECT_THAT(logged.Errors(), ElementsAre(HasSubstr(path)));
     }
 }
 
@@ -88,8 +87,7 @@ TEST_F(BundleHeaderTest, AFileShorterThanTheHeader) {
         EXPECT_THAT(e.what(), HasSubstr("5 bytes, shorter than the 8-byte bundle header"));
     }
     EXPECT_FALSE(BundleHeader::LoadFromFile(path)) << "opening in place logs instead";
-    ASSERT_EQ(logged.Errors().size(), 1u);
-    EXPECT_THAT(logged.Errors()[0], HasSubstr("shorter than its 8-byte header"));
+    EXPECT_THAT(logged.Errors(), ElementsAre(HasSubstr("shorter than its 8-byte header")));
 
     // Exactly the header: empty bundle data, which is no bundle.
     auto header = dir.Write("header", "Tormiksx").string();

@@ -28,6 +28,7 @@ namespace reef {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -268,8 +269,7 @@ TEST_F(PackedSource, UnloadKeepsOrDestroysLoadedAssets) {
         bundle->Unload(destroy);
         EXPECT_FALSE(bundle->isOpen());
         EXPECT_FALSE(bundle->LoadAsset("shot"));
-        ASSERT_EQ(log.Errors().size(), 1u);
-        EXPECT_THAT(log.Errors()[0], HasSubstr("unloaded"));
+        EXPECT_THAT(log.Errors(), ElementsAre(HasSubstr("unloaded")));
         EXPECT_FALSE(bundle->Contains("notes"));
 
         EXPECT_EQ(text->alive(), !destroy);
@@ -340,9 +340,7 @@ TEST(AssetBundleLookup, UndecodableAssetsFailAloneWithOneError) {
          {"broken.png", "broken.wav", "broken.prefab", "broken.mat", "broken.asset"}) {
         log.Clear();
         EXPECT_FALSE(bundle->LoadAsset(name)) << name;
-        ASSERT_EQ(log.Errors().size(), 1u) << name;
-        EXPECT_THAT(log.Errors()[0], HasSubstr(name));
-        EXPECT_THAT(log.Errors()[0], HasSubstr("mixed"));
+        EXPECT_THAT(log.Errors(), ElementsAre(AllOf(HasSubstr(name), HasSubstr("mixed")))) << name;
     }
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("fine")->text(), "ok");
 }
@@ -414,17 +412,15 @@ TEST(AssetBundleCorruption, BadDataFailsToOpenWithOneClearError) {
         {
             MainThreadLog log;
             EXPECT_FALSE(AssetBundle::LoadFromMemory(c.data, "bad_bundle"));
-            ASSERT_EQ(log.Errors().size(), 1u);
-            EXPECT_THAT(log.Errors()[0], HasSubstr("bad_bundle"));
-            EXPECT_THAT(log.Errors()[0], HasSubstr(c.fault));
+            EXPECT_THAT(log.Errors(),
+                        ElementsAre(AllOf(HasSubstr("bad_bundle"), HasSubstr(c.fault))));
         }
         {
             MainThreadLog log;
             auto path = dir.Write("bad_file", kPrefix + c.data);
             EXPECT_FALSE(AssetBundle::LoadFromFile(path.string(), 8));
-            ASSERT_EQ(log.Errors().size(), 1u);
-            EXPECT_THAT(log.Errors()[0], HasSubstr(path.string()));
-            EXPECT_THAT(log.Errors()[0], HasSubstr(c.fault));
+            EXPECT_THAT(log.Errors(),
+                        ElementsAre(AllOf(HasSubstr(path.string()), HasSubstr(c.fault))));
         }
     }
 }
@@ -443,9 +439,7 @@ TEST(AssetBundleCorruption, FilesThatCannotHoldABundle) {
     for (auto& c : cases) {
         MainThreadLog log;
         EXPECT_FALSE(AssetBundle::LoadFromFile(c.path, 8)) << c.path;
-        ASSERT_EQ(log.Errors().size(), 1u);
-        EXPECT_THAT(log.Errors()[0], HasSubstr(c.path));
-        EXPECT_THAT(log.Errors()[0], HasSubstr(c.fault));
+        EXPECT_THAT(log.Errors(), ElementsAre(AllOf(HasSubstr(c.path), HasSubstr(c.fault))));
     }
 }
 
@@ -458,8 +452,7 @@ TEST(AssetBundleCorruption, AFileTruncatedAfterOpeningFailsTheLoadOnly) {
     fs::resize_file(path, Layout::kData + 5);  // "a.txt" whole, "b.txt" gone
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("a")->text(), "hello");
     EXPECT_FALSE(bundle->LoadAsset("b"));
-    ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_THAT(log.Errors()[0], HasSubstr("'b.txt'"));
+    EXPECT_THAT(log.Errors(), ElementsAre(HasSubstr("'b.txt'")));
 }
 
 TEST(AssetBundleManifestTest, AllDependenciesComeBeforeTheirDependentsOnce) {
@@ -486,8 +479,7 @@ TEST(AssetBundleManifestTest, ACycleIsCutAndLoggedOnce) {
     AssetBundleManifest m({{"a", {"b"}}, {"b", {"c"}}, {"c", {"a", "d"}}, {"d", {}}});
     EXPECT_THAT(m.GetAllDependencies("a"), ElementsAre("d", "c", "b"));
     EXPECT_THAT(m.GetAllDependencies("b"), ElementsAre("a", "d", "c"));
-    ASSERT_EQ(log.Errors().size(), 1u);
-    EXPECT_THAT(log.Errors()[0], HasSubstr("a -> b -> c -> a"));
+    EXPECT_THAT(log.Errors(), ElementsAre(HasSubstr("a -> b -> c -> a")));
 
     AssetBundleManifest self(AssetBundleManifest::Graph{{"s", {"s"}}});
     EXPECT_THAT(self.GetAllDependencies("s"), ElementsAre());

@@ -1,5 +1,6 @@
 #include "engine/prefs.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class PrefsTest : public ::testing::Test {
 protected:
@@ -144,9 +148,8 @@ TEST_P(PrefsUnusableFileTest, OneErrorThenMemoryOnlyAndTheFileIsLeftAlone) {
     const fs::path file =
         dir.Write("bad/" + std::string(PlayerPrefs::kFileName), GetParam().content);
     PlayerPrefs::Open(file.string());
-    ASSERT_EQ(logged.Errors().size(), 1u);
-    EXPECT_NE(logged.Errors()[0].find(file.string()), std::string::npos) << logged.Errors()[0];
-    EXPECT_NE(logged.Errors()[0].find(GetParam().cause), std::string::npos) << logged.Errors()[0];
+    EXPECT_THAT(logged.Errors(),
+                ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr(GetParam().cause))));
     EXPECT_FALSE(PlayerPrefs::persistent());
 
     PlayerPrefs::SetString("s", "v");
@@ -182,8 +185,7 @@ TEST_F(PrefsTest, ADamagedDatabaseGivesOneErrorAndIsLeftAlone) {
     dir.Write("persistent/" + std::string(PlayerPrefs::kFileName), bytes);
 
     Restart();
-    ASSERT_EQ(logged.Errors().size(), 1u);
-    EXPECT_NE(logged.Errors()[0].find("damaged"), std::string::npos) << logged.Errors()[0];
+    EXPECT_THAT(logged.Errors(), ElementsAre(HasSubstr("damaged")));
     PlayerPrefs::SetInt("i", 1);
     PlayerPrefs::Close();
     EXPECT_EQ(ReadFile(File()), bytes);
@@ -197,13 +199,10 @@ TEST_F(PrefsTest, AFolderThatCannotBeCreatedGivesOneErrorAndMemoryOnly) {
     PlayerPrefs::SetInt("i", 1);
     EXPECT_EQ(PlayerPrefs::GetInt("i"), 1);
     PlayerPrefs::Save();
-    ASSERT_EQ(logged.Errors().size(), 1u);
-    EXPECT_NE(
-        logged.Errors()[0].find((dir / "blocker/persistent" / PlayerPrefs::kFileName).string()),
-        std::string::npos)
-        << logged.Errors()[0];
-    EXPECT_NE(logged.Errors()[0].find("folder cannot be created"), std::string::npos)
-        << logged.Errors()[0];
+    ASSERT_THAT(
+        logged.Errors(),
+        ElementsAre(AllOf(HasSubstr((dir / "blocker/persistent" / PlayerPrefs::kFileName).string()),
+                          HasSubstr("folder cannot be created"))));
     EXPECT_EQ(ReadFile(dir / "blocker"), "a file where a folder should be");
 }
 
@@ -214,8 +213,7 @@ TEST_F(PrefsTest, AReadOnlyFileIsReadButNotWritten) {
     fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = ReadFile(File());
     Restart();
-    ASSERT_EQ(logged.Errors().size(), 1u);
-    EXPECT_NE(logged.Errors()[0].find("read-only"), std::string::npos) << logged.Errors()[0];
+    EXPECT_THAT(logged.Errors(), ElementsAre(HasSubstr("read-only")));
     EXPECT_EQ(PlayerPrefs::GetInt("old"), 1);
     PlayerPrefs::SetInt("new", 2);
     PlayerPrefs::Close();
