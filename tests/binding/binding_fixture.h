@@ -14,7 +14,8 @@
 
 namespace reef::test {
 
-// A started state with the engine classes bound, and the error log captured.
+// A started state with the engine classes bound, and the error log captured. Each test must
+// leave the Lua stack as SetUp left it.
 class BindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -23,8 +24,14 @@ protected:
         state = std::make_unique<lua::State>();
         lua::BindEngine(L());
         state->Start();
+        top_ = lua_gettop(L());
     }
     void TearDown() override {
+        // A test stopped by a fatal failure may leave values behind; that failure is the news.
+        if (!HasFatalFailure()) {
+            EXPECT_EQ(lua_gettop(L()), top_) << "the Lua stack holds " << lua_gettop(L())
+                                             << " values, " << top_ << " after SetUp";
+        }
         state.reset();
         World::Get().Clear();
     }
@@ -49,6 +56,9 @@ protected:
 
     LogRecorder logged;
     std::unique_ptr<lua::State> state;
+
+private:
+    int top_ = 0;
 };
 
 }  // namespace reef::test
