@@ -1,8 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/debug.h"
@@ -43,6 +46,15 @@ protected:
         return state->Eval<R>(code);
     }
     std::string ErrorOf(const std::string& code) { return ScriptErrorOf(*state, code); }
+    // Each fact, a Lua expression, must hold (after `prelude`, in its scope): see lua_run.h.
+    void ExpectFacts(std::string_view prelude, std::initializer_list<std::string_view> facts,
+                     std::source_location where = std::source_location::current()) {
+        test::ExpectFacts(*state, prelude, facts, where);
+    }
+    void ExpectFacts(std::initializer_list<std::string_view> facts,
+                     std::source_location where = std::source_location::current()) {
+        test::ExpectFacts(*state, "", facts, where);
+    }
     // The registry's sequence length: grows only when more references are alive at once.
     int RegistrySize() const { return int(lua_objlen(L(), LUA_REGISTRYINDEX)); }
     // The errors and exceptions logged, in order, each with its stack trace.

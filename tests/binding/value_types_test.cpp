@@ -89,9 +89,8 @@ TEST_F(ValueTypesTest, ConversionKeepsTheMetatableBothWays) {
     lua_setglobal(L, "c");
     lua::Push(L, Vector2(5, 6));
     lua_setglobal(L, "v2");
-    EXPECT_TRUE(Eval<bool>("return getmetatable(v) == Vector3 and v + v == Vector3.New(2, 4, 6)"));
-    EXPECT_TRUE(
-        Eval<bool>("return q * Vector3.up == Vector3.up and c.a == 0.5 and v2.magnitude > 7"));
+    ExpectFacts({"getmetatable(v) == Vector3", "v + v == Vector3.New(2, 4, 6)",
+                 "q * Vector3.up == Vector3.up", "c.a == 0.5", "v2.magnitude > 7"});
 
     EXPECT_EQ(Eval<Vector3>("return Vector3.New(1, 2, 3) * 2"), Vector3(2, 4, 6));
     EXPECT_EQ(Eval<Vector3>("return {x = 1, y = 2}"), Vector3(1, 2, 0));  // z absent

@@ -262,7 +262,9 @@ TEST_F(PackedSource, UnloadKeepsOrDestroysLoadedAssets) {
         auto text = bundle->LoadAsset<TextAsset>("notes");
         auto tex = bundle->LoadAsset<Texture2D>("icon");
         auto sprite = bundle->LoadAsset<Sprite>("icon");
-        ASSERT_TRUE(text && tex && sprite);
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(tex);
+        ASSERT_TRUE(sprite);
         EXPECT_EQ(bundle->LoadAsset("notes"), text) << "a held asset is returned again";
 
         log.Clear();

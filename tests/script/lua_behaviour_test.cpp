@@ -13,6 +13,7 @@
 #include "script/lua_behaviour.h"
 #include "script/pointer_event_listener.h"
 #include "tests/script/behaviour_fixture.h"
+#include "tests/support/lua_run.h"
 
 namespace reef::test {
 namespace {
@@ -212,9 +213,8 @@ TEST_F(LuaBehaviourTest, SecondPointerDownForAnObjectIsIgnored) {
         b:AddPointerDown(pad, recorder('f2'))
         b:AddPointerUp(pad, recorder('up'))
     )lua");
-    EXPECT_TRUE(
-        Eval<bool>("return b:Get(pad).onDown == f1 and b:Get(pad) == "
-                   "PointerEventListener.Get(pad)"));
+    test::ExpectFacts(*state,
+                      {"b:Get(pad).onDown == f1", "b:Get(pad) == PointerEventListener.Get(pad)"});
     EXPECT_EQ(pad->GetComponents<PointerEventListener>().size(), 1u);
     Tap(10, 10);
     EXPECT_THAT(Calls(), ElementsAre("f1 pad", "up pad"));

@@ -14,6 +14,7 @@
 #include "binding/lua_engine.h"
 #include "script/lua_util.h"
 #include "tests/script/script_host_fixture.h"
+#include "tests/support/lua_run.h"
 
 namespace reef::test {
 namespace {
@@ -145,7 +146,8 @@ TEST_F(LuaManagerTest, BundleModeOpensTheListedBundlesAndResetReopensThem) {
     EXPECT_EQ(Hits()["Cat"], 2);
     EXPECT_TRUE(m->started());
     Frame();
-    EXPECT_TRUE(m->loop && m->loop->running());
+    ASSERT_TRUE(m->loop);
+    EXPECT_TRUE(m->loop->running());
     EXPECT_EQ(host->GetComponents<LuaLooper>().size(), 1u);
 }
 
@@ -252,7 +254,7 @@ TEST_F(LuaManagerTest, TheGamesOwnBaseScriptsWinOverTheHosts) {
         logged.Clear();
         ASSERT_TRUE(m->InitStart()) << m->startError();
         EXPECT_TRUE(m->lua->Eval<bool>("return Vector3.fromGame == true"));
-        EXPECT_TRUE(m->lua->Eval<bool>("return Mathf.Clamp(5, 0, 1) == 1 and Vector2 ~= nil"));
+        test::ExpectFacts(*m->lua, {"Mathf.Clamp(5, 0, 1) == 1", "Vector2 ~= nil"});
         // Base scripts that the bundles lack are no error.
         EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'OnLevelWasLoaded' does not exist")));
     }
@@ -501,14 +503,16 @@ TEST_F(LuaCallsTest, UtilCallsGoThroughTheRegisteredManager) {
 TEST_F(LuaCallsTest, ScriptsSeeTheHostClasses) {
     m->lua->DoString(R"(
         local mgr = LuaHelper.GetLuaManager()
-        assert(mgr ~= nil and mgr:IsLuaBundle("lua") == false)
+        assert(mgr ~= nil, "no LuaManager")
+        assert(mgr:IsLuaBundle("lua") == false, "lua is a bundle")
         assert(LuaHelper.GetSoundManager() == nil)
         Util.CallMethod("T", "g", "a", nil, 3)
         Util.CallMethod("T", "f")
         assert(Util.GetFunction("T.none", false) == nil)
         assert(type(Util.GetLuaFuncion("T", "f")) == "function")
         local results = mgr:CallFunction("T.sum", {4, 5})
-        assert(results[1] == 9 and results[2] == "ok")
+        assert(results[1] == 9, "first result: " .. tostring(results[1]))
+        assert(results[2] == "ok", "second result: " .. tostring(results[2]))
         local t = mgr:NewTable(0, 2)
         assert(type(t) == "table")
         got = {}
@@ -552,7 +556,8 @@ TEST_F(LuaCallsTest, CallFunctionTakesOneThreeOrFourTypedArguments) {
         mgr:CallFunction("T.args", "x", nil, false)
         mgr:CallFunction("T.args", "x", 2, 3, "d")
         local results = mgr:CallFunction("T.sum", {4, 5})
-        assert(results[1] == 9 and results[2] == "ok")
+        assert(results[1] == 9, "first result: " .. tostring(results[1]))
+        assert(results[2] == "ok", "second result: " .. tostring(results[2]))
         mgr:CallFunction("T.args", {7, 8})
         mgr:CallFunction("T.nope", 1, 2, 3)
         mgr:CallFunction("T.args", 1, 2)  -- the three-argument form, the last one nil

@@ -117,9 +117,11 @@ TEST_F(FacadeTest, CommandsRunAndViewsReceiveInSubscriptionOrder) {
 
     // Multi registration: every name runs the command; removal of all of them.
     facade().RegisterMultiCommand<CountingCommand>({"M1", "M2"});
-    EXPECT_TRUE(facade().HasCommand("M1") && facade().HasCommand("M2"));
+    EXPECT_TRUE(facade().HasCommand("M1"));
+    EXPECT_TRUE(facade().HasCommand("M2"));
     facade().RemoveMultiCommand({"M1", "M2"});
-    EXPECT_FALSE(facade().HasCommand("M1") || facade().HasCommand("M2"));
+    EXPECT_FALSE(facade().HasCommand("M1"));
+    EXPECT_FALSE(facade().HasCommand("M2"));
 }
 
 TEST_F(FacadeTest, DestroyedViewsAreSkipped) {
