@@ -35,8 +35,9 @@ inline void ExpectFacts(lua::State& state, std::string_view prelude,
     for (std::string_view fact : facts) {
         code += "do local ok_, v_ = pcall(function() return (";
         code += fact;
-        code += ") end)\nfacts_[#facts_ + 1] = not ok_ and '!' .. tostring(v_):gsub('\\n', ' ') "
-                "or v_ and '1' or '0' end\n";
+        code +=
+            ") end)\nfacts_[#facts_ + 1] = not ok_ and '!' .. tostring(v_):gsub('\\n', ' ') "
+            "or v_ and '1' or '0' end\n";
     }
     code += "return table.concat(facts_, '\\n')\n";
     std::istringstream results(state.Eval<std::string>(code));
