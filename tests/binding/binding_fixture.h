@@ -31,7 +31,8 @@ protected:
     }
     void TearDown() override {
         // A test stopped by a fatal failure may leave values behind; that failure is the news.
-        if (!HasFatalFailure()) {
+        // A test may also have closed the state.
+        if (state && !state->closed() && !HasFatalFailure()) {
             EXPECT_EQ(lua_gettop(L()), top_) << "the Lua stack holds " << lua_gettop(L())
                                              << " values, " << top_ << " after SetUp";
         }
