@@ -1,37 +1,43 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
+#include <source_location>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/debug.h"
 #include "engine/world.h"
 #include "binding/binding.h"
 #include "binding/lua_engine.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/lua_run.h"
 
 namespace reef::test {
 
-// A started state with the engine classes bound, and the error log captured.
+// A started state with the engine classes bound, and the error log captured. Each test must
+// leave the Lua stack as SetUp left it.
 class BindingTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MainThread::Claim();
         World::Get().Clear();
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& msg, const std::string& stack, LogType type) {
-                if (type == LogType::Error || type == LogType::Exception)
-                    errors.push_back(stack.empty() ? msg : msg + "\n" + stack);
-            });
         state = std::make_unique<lua::State>();
         lua::BindEngine(L());
         state->Start();
+        top_ = lua_gettop(L());
     }
     void TearDown() override {
+        // A test stopped by a fatal failure may leave values behind; that failure is the news.
+        // A test may also have closed the state.
+        if (state && !state->closed() && !HasFatalFailure()) {
+            EXPECT_EQ(lua_gettop(L()), top_) << "the Lua stack holds " << lua_gettop(L())
+                                             << " values, " << top_ << " after SetUp";
+        }
         state.reset();
         World::Get().Clear();
-        Debug::RemoveListener(listener_);
     }
 
     lua_State* L() const { return state->L(); }
@@ -41,14 +47,31 @@ protected:
         return state->Eval<R>(code);
     }
     std::string ErrorOf(const std::string& code) { return ScriptErrorOf(*state, code); }
+    // Each fact, a Lua expression, must hold (after `prelude`, in its scope): see lua_run.h.
+    void ExpectFacts(std::string_view prelude, std::initializer_list<std::string_view> facts,
+                     std::source_location where = std::source_location::current()) {
+        test::ExpectFacts(*state, prelude, facts, where);
+    }
+    void ExpectFacts(std::initializer_list<std::string_view> facts,
+                     std::source_location where = std::source_location::current()) {
+        test::ExpectFacts(*state, "", facts, where);
+    }
     // The registry's sequence length: grows only when more references are alive at once.
     int RegistrySize() const { return int(lua_objlen(L(), LUA_REGISTRYINDEX)); }
+    // The errors and exceptions logged, in order, each with its stack trace.
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> out;
+        for (const auto& e : logged.entries())
+            if (e.type == LogType::Error || e.type == LogType::Exception)
+                out.push_back(e.WithStack());
+        return out;
+    }
 
+    LogRecorder logged;
     std::unique_ptr<lua::State> state;
-    std::vector<std::string> errors;
 
 private:
-    int listener_ = 0;
+    int top_ = 0;
 };
 
 }  // namespace reef::test

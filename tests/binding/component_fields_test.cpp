@@ -68,13 +68,20 @@ protected:
 };
 
 TEST_F(ComponentFieldsTest, FieldsReadAsScriptValues) {
-    EXPECT_TRUE(Eval<bool>(R"(
-        return probe.count == 1 and probe.speed == 0.5 and probe.on == false
-           and probe.label == "hand-written"
-           and probe.offset.z == 3 and probe.offset.magnitude > 3.7
-           and probe.tint.r == 1 and probe.tint.a == 1 and getmetatable(probe.tint) == Color
-           and probe.tags[1] == "a" and #probe.points == 0 and probe.limits.max == 9
-    )"));
+    ExpectFacts({
+        "probe.count == 1",
+        "probe.speed == 0.5",
+        "probe.on == false",
+        "probe.label == 'hand-written'",
+        "probe.offset.z == 3",
+        "probe.offset.magnitude > 3.7",
+        "probe.tint.r == 1",
+        "probe.tint.a == 1",
+        "getmetatable(probe.tint) == Color",
+        "probe.tags[1] == 'a'",
+        "#probe.points == 0",
+        "probe.limits.max == 9",
+    });
 }
 
 TEST_F(ComponentFieldsTest, WritesConvertBackAndBadValuesChangeNothing) {
@@ -120,8 +127,7 @@ TEST_F(ComponentFieldsTest, EveryBoundRegisteredClassGetsItsFieldsOnce) {
     EXPECT_EQ(lua::BindAllRegisteredFields(L()), 0);
     lua::Push(L(), GameObject::Create("o")->AddComponent<OtherProbe>());
     lua_setglobal(L(), "other");
-    EXPECT_TRUE(
-        Eval<bool>("return other.count == 42 and other.label == 'field' and other.tags[1] == 'a'"));
+    ExpectFacts({"other.count == 42", "other.label == 'field'", "other.tags[1] == 'a'"});
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(ErrorTest, CppExceptionInsideScriptCallReachesTheHost) {
 
 TEST_F(ErrorTest, ScriptsCatchBothKindsWithPcall) {
     Run("ok1, e1 = pcall(Outer); ok2, e2 = pcall(OuterThrow)");
-    EXPECT_FALSE(Eval<bool>("return ok1 or ok2"));
+    ExpectFacts({"not ok1", "not ok2"});
     EXPECT_THAT(Eval<std::string>("return e1"), HasSubstr("inner.lua:3: exploded with 64"));
     EXPECT_EQ(Eval<std::string>("return e2"), "host says no");
     EXPECT_EQ(Tracker::destroyed, 2);

@@ -34,6 +34,7 @@ TEST_F(FrameTest, HooksCallTheGlobalFunctionsWhenDefined) {
     Run("function Update() error('bad frame') end");
     Frame();
     EXPECT_EQ(Log(), "F0.02 U0.5/1 L F0.02 L");
+    const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], HasSubstr("bad frame"));
     EXPECT_THAT(errors[0], HasSubstr("stack traceback"));
@@ -97,6 +98,7 @@ TEST_F(FrameTest, StoppedAndFailingCoroutines) {
     Frame();
     Frame();
     EXPECT_EQ(Log(), "");
+    const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], HasSubstr("inside the routine"));
     EXPECT_THAT(errors[0], HasSubstr("stack traceback"));

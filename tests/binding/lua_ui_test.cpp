@@ -80,8 +80,7 @@ TEST_F(LuaUiTest, ClickListenersRunOnClicksAndGoWithTheButton) {
     Tap(150, 120);
     Tap(10, 10);  // outside
     Run("collectgarbage(); collectgarbage()");
-    EXPECT_TRUE(Eval<bool>(
-        "return clicks == 1 and other == 0 and btn.onClick.listenerCount == 1 and weak[1] ~= nil"));
+    ExpectFacts({"clicks == 1", "other == 0", "btn.onClick.listenerCount == 1", "weak[1] ~= nil"});
 
     Run("ev = btn.onClick");
     GameObject::Destroy(go);
@@ -127,20 +126,17 @@ TEST_F(LuaUiTest, ValueEventsFollowTheSetters) {
 }
 
 TEST_F(LuaUiTest, InputKeysPointersAndTouches) {
-    EXPECT_TRUE(
-        Eval<bool>("return KeyCode.Escape == 27 and KeyCode.A == 97 and KeyCode.Alpha0 == 48"));
+    ExpectFacts({"KeyCode.Escape == 27", "KeyCode.A == 97", "KeyCode.Alpha0 == 48"});
     InputDriver::KeyDown(KeyCode::Escape);
     InputDriver::PointerDown(0, {10, 20});
     Frame();
-    EXPECT_TRUE(Eval<bool>(R"(
-        local t = Input.GetTouch(0)
-        return Input.GetKey(KeyCode.Escape) and Input.GetKeyDown(KeyCode.Escape)
-           and Input.GetKey("Escape") and not Input.GetKey(KeyCode.Space)
-           and Input.GetMouseButton(0) and Input.mousePosition.x == 10
-           and Input.touchCount == 1 and t.position.y == 20 and t.phase == TouchPhase.Began
-    )"));
+    ExpectFacts("local t = Input.GetTouch(0)",
+                {"Input.GetKey(KeyCode.Escape)", "Input.GetKeyDown(KeyCode.Escape)",
+                 "Input.GetKey('Escape')", "not Input.GetKey(KeyCode.Space)",
+                 "Input.GetMouseButton(0)", "Input.mousePosition.x == 10", "Input.touchCount == 1",
+                 "t.position.y == 20", "t.phase == TouchPhase.Began"});
     Frame();
-    EXPECT_TRUE(Eval<bool>("return Input.GetKey(KeyCode.Escape) and not Input.GetKeyDown(27)"));
+    ExpectFacts({"Input.GetKey(KeyCode.Escape)", "not Input.GetKeyDown(27)"});
     Run("Input.multiTouchEnabled = false");
     EXPECT_FALSE(Input::multiTouchEnabled());
 }
@@ -148,21 +144,23 @@ TEST_F(LuaUiTest, InputKeysPointersAndTouches) {
 TEST_F(LuaUiTest, RectanglesAndRaycasts) {
     GameObject* go = Box("panel", 100, 100, 200, 50);
     SetGlobal("rt", go->GetComponent<RectTransform>());
-    EXPECT_TRUE(Eval<bool>(R"(
+    const char* prelude = R"(
         local r = rt.rect
         local hits = EventSystem.current:RaycastAll(Vector2.New(150, 120))
         local corners = rt:GetWorldCorners()
-        return r.width == 200 and r.height == 50 and #corners == 4 and corners[3].x == 300
-           and #hits == 1 and hits[1].gameObject == rt.gameObject
-           and RectTransformUtility.RectangleContainsScreenPoint(rt, Vector2.New(150, 120), nil)
-    )"));
+    )";
+    ExpectFacts(
+        prelude,
+        {"r.width == 200", "r.height == 50", "#corners == 4", "corners[3].x == 300", "#hits == 1",
+         "hits[1].gameObject == rt.gameObject",
+         "RectTransformUtility.RectangleContainsScreenPoint(rt, Vector2.New(150, 120), nil)"});
     Run("rt.sizeDelta = Vector2.New(40, 30); rt.anchoredPosition = Vector2.New(5, 6)");
     auto* rt = go->GetComponent<RectTransform>();
     EXPECT_EQ(rt->sizeDelta, Vector2(40, 30));
-    EXPECT_TRUE(Eval<bool>(R"(
-        local ok, local_ = RectTransformUtility.ScreenPointToLocalPointInRectangle(rt, Vector2.New(15, 16))
-        return ok and local_.x == 10 and local_.y == 10
-    )"));
+    ExpectFacts(
+        "local ok, local_ = RectTransformUtility.ScreenPointToLocalPointInRectangle(rt, "
+        "Vector2.New(15, 16))",
+        {"ok", "local_.x == 10", "local_.y == 10"});
 }
 
 // Authored fields without a hand-written property come from the component registry.
@@ -182,8 +180,7 @@ TEST_F(LuaUiTest, RegisteredFieldsFillInTheRest) {
     EXPECT_EQ(scroll->movementType, ScrollRect::MovementType::Clamped);
     EXPECT_EQ(grid->cellSize, Vector2(64, 32));
     EXPECT_EQ(grid->padding.bottom, 4);
-    EXPECT_TRUE(Eval<bool>(
-        "return scroll.inertia == true and grid.cellSize.y == 32 and grid.padding[3] == 3"));
+    ExpectFacts({"scroll.inertia == true", "grid.cellSize.y == 32", "grid.padding[3] == 3"});
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(ObjectTest, SameLiveObjectIsTheSameUserdata) {
     GameObject* go = GameObject::Create("hero");
     Push(go);
     Run("a = GameObject.Find('hero'); b = GameObject.Find('hero'); keyed = {[a] = 1}");
-    EXPECT_TRUE(Eval<bool>("return rawequal(a, b) and rawequal(a, pushed) and keyed[b] == 1"));
+    ExpectFacts({"rawequal(a, b)", "rawequal(a, pushed)", "keyed[b] == 1"});
     EXPECT_TRUE(Eval<bool>("return rawequal(a.transform, b.transform)"));
     EXPECT_TRUE(Eval<bool>("return a.transform.gameObject == a"));
     EXPECT_EQ(Eval<GameObject*>("return a"), go);
@@ -54,8 +54,8 @@ TEST_F(ObjectTest, DestroyedObjectsReadAsNilAndStaleHandlesRaise) {
     GameObject::DestroyImmediate(go);
 
     Push(go);  // a destroyed object pushes nil
-    EXPECT_TRUE(Eval<bool>("return pushed == nil and GameObject.Find('doomed') == nil"));
-    EXPECT_TRUE(Eval<bool>("return IsNull(held) and IsNull(t) and IsNull(nil)"));
+    ExpectFacts({"pushed == nil", "GameObject.Find('doomed') == nil"});
+    ExpectFacts({"IsNull(held)", "IsNull(t)", "IsNull(nil)"});
     const std::pair<const char*, const char*> cases[] = {
         {"held:SetActive(true)", "attempt to use a destroyed GameObject"},
         {"return held.name", "attempt to use a destroyed GameObject"},
@@ -105,8 +105,7 @@ TEST_F(ObjectTest, EngineObjectsFromScripts) {
     EXPECT_FALSE(child->activeSelf());
     EXPECT_EQ(child->tag, "Player");
     EXPECT_EQ(child->transform()->localPosition, Vector3(1, 2, 3));
-    EXPECT_TRUE(
-        Eval<bool>("return pos == Vector3.New(1, 2, 3) and found.gameObject.activeSelf == false"));
+    ExpectFacts({"pos == Vector3.New(1, 2, 3)", "found.gameObject.activeSelf == false"});
     EXPECT_EQ(Eval<int>("return GameObject.Find('root').transform.childCount"), 1);
     Run("Object.DestroyImmediate(GameObject.Find('root'))");
     EXPECT_EQ(GameObject::Find("root"), nullptr);

@@ -13,6 +13,7 @@ namespace reef {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 // A component that keeps a script callback, as host components do.
 struct Holder : Component {
@@ -87,7 +88,7 @@ TEST_F(ScriptRefTest, LookupSplitsAtTheLastDotAndLogsMisses) {
     Run("Net = {Socket = {}}; function Net.Socket.OnSocket() end; function Main() end");
     EXPECT_TRUE(state->GetFunction("Net.Socket.OnSocket"));
     EXPECT_TRUE(state->GetFunction("Main"));
-    EXPECT_TRUE(errors.empty());
+    EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_FALSE(state->GetFunction("Net.Socket.Missing", false));
     EXPECT_FALSE(state->GetFunction("Nowhere.At.All", false));
     EXPECT_FALSE(state->GetFunction("Net.Socket", false));  // a table, not a function
@@ -99,8 +100,9 @@ TEST_F(ScriptRefTest, LookupSplitsAtTheLastDotAndLogsMisses) {
     EXPECT_FALSE(state->GetFunction("Undefined.f", false));
     EXPECT_FALSE(state->GetTable("Undefined"));
     EXPECT_TRUE(state->GetFunction("Main", false));
-    EXPECT_TRUE(errors.empty());
+    EXPECT_THAT(Errors(), IsEmpty());
     EXPECT_FALSE(state->GetFunction("Net.Socket.Missing"));
+    const auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_THAT(errors[0], HasSubstr("Net.Socket.Missing"));
 }

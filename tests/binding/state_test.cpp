@@ -51,7 +51,7 @@ TEST_F(StateTest, NativeModulesWorkFromScripts) {
     )");
     EXPECT_EQ(Eval<std::string>("return json"), R"({"a":[1,2,3]})");
     EXPECT_EQ(Eval<int>("return decoded.n"), 5);
-    EXPECT_TRUE(Eval<bool>("return bad == nil and type(why) == 'string'"));
+    ExpectFacts({"bad == nil", "type(why) == 'string'"});
     EXPECT_EQ(Eval<std::string>("return digits"), "2024");
     EXPECT_EQ(Eval<int>("return band"), 0x0f00);
     EXPECT_EQ(Eval<int>("return bxor"), 6);
@@ -106,7 +106,7 @@ TEST_F(StateTest, ModulesAndFilesComeFromTheFileSource) {
 }
 
 TEST_F(StateTest, StartRunsTheBaseScriptsThroughTheFileSource) {
-    EXPECT_TRUE(Eval<bool>("return Vector3 ~= nil and Quaternion ~= nil and Color ~= nil"));
+    ExpectFacts({"Vector3 ~= nil", "Quaternion ~= nil", "Color ~= nil"});
     EXPECT_TRUE(Eval<bool>("return require('Vector3') == Vector3"));
 
     test::TempDir empty;

@@ -74,7 +74,7 @@ TEST_F(BootTest, FailuresLeaveLocalVersionForTheNextStart) {
         SCOPED_TRACE(c.name);
         Application::SetPlatform(RuntimePlatform::Android);
         dir.Write("game/StreamingAssets/init.txt", c.initTxt);
-        logged.clear();
+        logged.Clear();
         ASSERT_GT(Boot(), 0);
         EXPECT_EQ(Stored(), "");
         EXPECT_FALSE(Errors().empty());

@@ -6,13 +6,14 @@
 #include <thread>
 #include <utility>
 
-#include "boot/game_manager.h"
-#include "boot/lua_boot.h"
 #include "binding/lua_engine.h"
 #include "binding/state.h"
+#include "boot/game_manager.h"
+#include "boot/lua_boot.h"
 #include "engine/game_object.h"
 #include "engine/loop.h"
 #include "tests/startup/startup_fixture.h"
+#include "tests/support/lua_run.h"
 
 namespace reef::test {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(LuaBootTest, ScriptsWaitForExtractFileInACoroutine) {
     state.DoString("pending = gm:ExtractFile(src, failed)", "=test");
     GameObject::DestroyImmediate(gm->gameObject());
     Loop::Step(1.0 / 30);  // the stopped routine is dropped by the end of the frame
-    EXPECT_TRUE(state.Eval<bool>("return pending.isDone and not pending.ok"));
+    test::ExpectFacts(state, {"pending.isDone", "not pending.ok"});
     EXPECT_FALSE(fs::exists(failed));
 }
 

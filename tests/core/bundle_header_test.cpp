@@ -9,11 +9,13 @@
 #include "engine/asset_bundle_writer.h"
 #include "engine/debug.h"
 #include "engine/error.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
 namespace {
 
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -21,16 +23,11 @@ class BundleHeaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MainThread::Claim();
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                if (t == LogType::Error) errors.push_back(m);
-            });
         AssetBundleWriter w;
         w.Add("greeting.txt", "hello");
         w.Add("paths.bytes", std::string("_pat\0\1", 6));
         data = w.ToBytes();
     }
-    void TearDown() override { Debug::RemoveListener(listener_); }
 
     using Loader = std::shared_ptr<AssetBundle> (*)(const std::string&);
     static constexpr Loader kLoaders[] = {&BundleHeader::LoadFromFile,
@@ -38,8 +35,7 @@ protected:
 
     test::TempDir dir;
     std::string data;
-    std::vector<std::string> errors;
-    int listener_ = 0;
+    test::LogRecorder logged;
 };
 
 TEST_F(BundleHeaderTest, TheHeaderIsTheEightBytesOfTheBinKey) {
@@ -59,27 +55,25 @@ TEST_F(BundleHeaderTest, AnyEightBytesAreSkippedByBothLoaders) {
             EXPECT_EQ(bundle->LoadAsset<TextAsset>("paths")->text(), std::string("_pat\0\1", 6));
         }
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(logged.Errors().empty());
 }
 
 TEST_F(BundleHeaderTest, ABundleWithoutThePrefixFailsThroughBoth) {
     auto path = dir.Write("bare", data).string();
     for (Loader load : kLoaders) {
-        errors.clear();
+        logged.Clear();
         EXPECT_FALSE(load(path));
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_THAT(errors[0], HasSubstr("bare"));
-        EXPECT_THAT(errors[0], HasSubstr("not a resource bundle"));
+        EXPECT_THAT(logged.Errors(),
+                    ElementsAre(AllOf(HasSubstr("bare"), HasSubstr("not a resource bundle"))));
     }
 }
 
 TEST_F(BundleHeaderTest, MissingFilesYieldNoBundle) {
     auto path = (dir / "missing").string();
     for (Loader load : kLoaders) {
-        errors.clear();
+        logged.Clear();
         EXPECT_FALSE(load(path));
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_THAT(errors[0], HasSubstr(path));
+        EXPECT_THAT(logged.Errors(), ElementsAre(HasSubstr(path)));
     }
 }
 
@@ -93,8 +87,7 @@ TEST_F(BundleHeaderTest, AFileShorterThanTheHeader) {
         EXPECT_THAT(e.what(), HasSubstr("5 bytes, shorter than the 8-byte bundle header"));
     }
     EXPECT_FALSE(BundleHeader::LoadFromFile(path)) << "opening in place logs instead";
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_THAT(errors[0], HasSubstr("shorter than its 8-byte header"));
+    EXPECT_THAT(logged.Errors(), ElementsAre(HasSubstr("shorter than its 8-byte header")));
 
     // Exactly the header: empty bundle data, which is no bundle.
     auto header = dir.Write("header", "Tormiksx").string();

@@ -46,9 +46,8 @@ TEST_F(LuaCoreTest, ScriptsReadAndWriteTheSettings) {
     EXPECT_EQ(Eval<int>("return AppConst.UseDownloadType"), 3);
     Run("AppConst.UseDownloadType = DownloadType.WebDownload");
     EXPECT_EQ(AppConst::UseDownloadType, DownloadType::WebDownload);
-    EXPECT_TRUE(
-        Eval<bool>("return DownloadType.NewDownload == 1 and DownloadType.WebDownload == 2 and "
-                   "DownloadType.HttpClientDownload == 3"));
+    ExpectFacts({"DownloadType.NewDownload == 1", "DownloadType.WebDownload == 2",
+                 "DownloadType.HttpClientDownload == 3"});
 
     // A value of the wrong type leaves the setting alone.
     EXPECT_THAT(ErrorOf("AppConst.SocketPort = 1.5"), HasSubstr("AppConst.SocketPort"));

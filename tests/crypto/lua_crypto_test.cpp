@@ -62,12 +62,10 @@ TEST_F(LuaCryptoTest, PrefsRoundTripThroughTheStore) {
         CryptoPrefs.SetFloat("f", 0.25)
     )");
     EXPECT_EQ(CryptoPrefs::GetString("name"), std::string("caf\xc3\xa9 \0 end", 11));
-    EXPECT_TRUE(Eval<bool>(R"(
-        return CryptoPrefs.GetString("name") == "caf\195\169 \0 end"
-           and CryptoPrefs.GetString("absent", "dflt") == "dflt"
-           and CryptoPrefs.GetString("absent") == ""
-           and CryptoPrefs.GetInt("n", 7) == 5 and CryptoPrefs.GetFloat("f") == 0.25
-    )"));
+    ExpectFacts({R"(CryptoPrefs.GetString("name") == "caf\195\169 \0 end")",
+                 R"(CryptoPrefs.GetString("absent", "dflt") == "dflt")",
+                 R"(CryptoPrefs.GetString("absent") == "")", R"(CryptoPrefs.GetInt("n", 7) == 5)",
+                 R"(CryptoPrefs.GetFloat("f") == 0.25)"});
     Run("CryptoPrefs.DeleteKey('n')");
     EXPECT_EQ(Eval<int>("return CryptoPrefs.GetInt('n', 7)"), 7);
     EXPECT_FALSE(Eval<bool>("return CryptoPrefs.HasKey('n')"));
@@ -81,12 +79,10 @@ TEST_F(LuaCryptoTest, AppValuesAreSharedByStaticsAndInstances) {
         b:SetAppFloat("f", 1.5)
     )");
     EXPECT_EQ(CryptoPrefs::GetAppStr("s"), "text");
-    EXPECT_TRUE(Eval<bool>(R"(
-        local p = CryptoPrefs.New()
-        return p:GetAppInt("i") == 3 and CryptoPrefs.GetAppFloat("f") == 1.5
-           and CryptoPrefs.GetAppStr("s") == "text" and p:GetAppStr("unknown") == nil
-           and CryptoPrefs.GetAppInt("unknown") == 0
-    )"));
+    ExpectFacts("local p = CryptoPrefs.New()",
+                {"p:GetAppInt('i') == 3", "CryptoPrefs.GetAppFloat('f') == 1.5",
+                 "CryptoPrefs.GetAppStr('s') == 'text'", "p:GetAppStr('unknown') == nil",
+                 "CryptoPrefs.GetAppInt('unknown') == 0"});
 }
 
 TEST_F(LuaCryptoTest, CiphersRoundTripByteStrings) {
@@ -95,13 +91,11 @@ TEST_F(LuaCryptoTest, CiphersRoundTripByteStrings) {
     SetGlobal("aesKey", RandomKey(32));
     Run("DESEncrypt.KEY = desKey");
     EXPECT_EQ(DESEncrypt::KEY, desKey);
-    EXPECT_TRUE(Eval<bool>(R"(
-        local bytes = "\0\1\2\255 text \0"
-        return DESEncrypt.decrypt(DESEncrypt.encrypt("caf\195\169")) == "caf\195\169"
-           and UEncrypt.DESDecrypt(UEncrypt.DESEncrypt(bytes, desKey), desKey) == bytes
-           and UEncrypt.AESDecrypt(UEncrypt.AESEncrypt(bytes, aesKey), aesKey) == bytes
-           and #UEncrypt.ByteRandom(5) == 5 and #UEncrypt.GenerateRandom(7) == 7
-    )"));
+    ExpectFacts(R"(local bytes = "\0\1\2\255 text \0")",
+                {R"(DESEncrypt.decrypt(DESEncrypt.encrypt("caf\195\169")) == "caf\195\169")",
+                 "UEncrypt.DESDecrypt(UEncrypt.DESEncrypt(bytes, desKey), desKey) == bytes",
+                 "UEncrypt.AESDecrypt(UEncrypt.AESEncrypt(bytes, aesKey), aesKey) == bytes",
+                 "#UEncrypt.ByteRandom(5) == 5", "#UEncrypt.GenerateRandom(7) == 7"});
     EXPECT_THAT(ErrorOf("UEncrypt.DESEncrypt('x', 'short')"), HasSubstr("DES"));
 }
 

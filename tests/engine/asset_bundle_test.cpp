@@ -23,32 +23,23 @@
 #include "engine/template_asset.h"
 #include "engine/texture.h"
 #include "engine/world.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 constexpr const char* kPrefix = "Tormiksx";
 
-// Errors logged while the object lives.
-class ErrorLog {
-public:
-    ErrorLog() {
-        MainThread::Claim();
-        id_ = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                if (t == LogType::Error) errors.push_back(m);
-            });
-    }
-    ~ErrorLog() { Debug::RemoveListener(id_); }
-    std::vector<std::string> errors;
-
-private:
-    int id_;
+// The engine log of this thread, made the main thread, while the object lives.
+struct MainThreadLog : test::LogRecorder {
+    MainThreadLog() { MainThread::Claim(); }
 };
 
 void AppendU16(std::string& s, std::uint16_t v) {
@@ -161,7 +152,7 @@ protected:
 class BundleRoundTrip : public PackedSource, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(BundleRoundTrip, EveryTypeLoadsBack) {
-    ErrorLog log;
+    MainThreadLog log;
     auto bundle = Open(GetParam());
     ASSERT_TRUE(bundle);
     EXPECT_EQ(bundle->name(), "arts_all");
@@ -247,7 +238,7 @@ TEST_P(BundleRoundTrip, EveryTypeLoadsBack) {
     ASSERT_TRUE(intro);
     EXPECT_EQ(intro->bytes().size(), 12u);
 
-    EXPECT_TRUE(log.errors.empty()) << log.errors.front();
+    EXPECT_THAT(log.Errors(), IsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(InPlaceAndInMemory, BundleRoundTrip, ::testing::Bool(),
@@ -265,7 +256,7 @@ TEST_F(PackedSource, TheManifestBundleListsDeclaredDependencies) {
 }
 
 TEST_F(PackedSource, UnloadKeepsOrDestroysLoadedAssets) {
-    ErrorLog log;
+    MainThreadLog log;
     for (bool destroy : {false, true}) {
         SCOPED_TRACE(destroy ? "Unload(true)" : "Unload(false)");
         auto bundle = Open(true);
@@ -273,15 +264,16 @@ TEST_F(PackedSource, UnloadKeepsOrDestroysLoadedAssets) {
         auto text = bundle->LoadAsset<TextAsset>("notes");
         auto tex = bundle->LoadAsset<Texture2D>("icon");
         auto sprite = bundle->LoadAsset<Sprite>("icon");
-        ASSERT_TRUE(text && tex && sprite);
+        ASSERT_TRUE(text);
+        ASSERT_TRUE(tex);
+        ASSERT_TRUE(sprite);
         EXPECT_EQ(bundle->LoadAsset("notes"), text) << "a held asset is returned again";
 
-        log.errors.clear();
+        log.Clear();
         bundle->Unload(destroy);
         EXPECT_FALSE(bundle->isOpen());
         EXPECT_FALSE(bundle->LoadAsset("shot"));
-        ASSERT_EQ(log.errors.size(), 1u);
-        EXPECT_THAT(log.errors[0], HasSubstr("unloaded"));
+        EXPECT_THAT(log.Errors(), ElementsAre(HasSubstr("unloaded")));
         EXPECT_FALSE(bundle->Contains("notes"));
 
         EXPECT_EQ(text->alive(), !destroy);
@@ -295,7 +287,7 @@ TEST_F(PackedSource, UnloadKeepsOrDestroysLoadedAssets) {
 }
 
 TEST(AssetBundleLookup, ByFullNameOrWithoutExtensionAndByType) {
-    ErrorLog log;
+    MainThreadLog log;
     AssetBundleWriter w;
     w.Add("icon.png", TwoByTwoPng());
     w.Add("icon.json", "{}");
@@ -323,11 +315,11 @@ TEST(AssetBundleLookup, ByFullNameOrWithoutExtensionAndByType) {
         ASSERT_TRUE(t) << i;
         EXPECT_EQ(t->text(), std::to_string(i));
     }
-    EXPECT_TRUE(log.errors.empty());
+    EXPECT_THAT(log.Errors(), IsEmpty());
 }
 
 TEST(AssetBundleLookup, EmptyBundlesAndEmptyAssetsOpen) {
-    ErrorLog log;
+    MainThreadLog log;
     test::TempDir dir;
     AssetBundleWriter none;
     AssetBundleWriter one;
@@ -351,7 +343,7 @@ TEST(AssetBundleLookup, EmptyBundlesAndEmptyAssetsOpen) {
             }
         }
     }
-    EXPECT_TRUE(log.errors.empty());
+    EXPECT_THAT(log.Errors(), IsEmpty());
 }
 
 TEST(AssetBundleLookup, SharedShortNamesPickTheFirstOfAFittingType) {
@@ -366,7 +358,7 @@ TEST(AssetBundleLookup, SharedShortNamesPickTheFirstOfAFittingType) {
 }
 
 TEST(AssetBundleLookup, UndecodableAssetsFailAloneWithOneError) {
-    ErrorLog log;
+    MainThreadLog log;
     AssetBundleWriter w;
     w.Add("broken.png", "not an image");
     w.Add("broken.wav", "RIFF....WAVE");
@@ -378,11 +370,9 @@ TEST(AssetBundleLookup, UndecodableAssetsFailAloneWithOneError) {
     ASSERT_TRUE(bundle);
     for (const char* name :
          {"broken.png", "broken.wav", "broken.prefab", "broken.mat", "broken.asset"}) {
-        log.errors.clear();
+        log.Clear();
         EXPECT_FALSE(bundle->LoadAsset(name)) << name;
-        ASSERT_EQ(log.errors.size(), 1u) << name;
-        EXPECT_THAT(log.errors[0], HasSubstr(name));
-        EXPECT_THAT(log.errors[0], HasSubstr("mixed"));
+        EXPECT_THAT(log.Errors(), ElementsAre(AllOf(HasSubstr(name), HasSubstr("mixed")))) << name;
     }
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("fine")->text(), "ok");
 }
@@ -452,19 +442,17 @@ TEST(AssetBundleCorruption, BadDataFailsToOpenWithOneClearError) {
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         {
-            ErrorLog log;
+            MainThreadLog log;
             EXPECT_FALSE(AssetBundle::LoadFromMemory(c.data, "bad_bundle"));
-            ASSERT_EQ(log.errors.size(), 1u);
-            EXPECT_THAT(log.errors[0], HasSubstr("bad_bundle"));
-            EXPECT_THAT(log.errors[0], HasSubstr(c.fault));
+            EXPECT_THAT(log.Errors(),
+                        ElementsAre(AllOf(HasSubstr("bad_bundle"), HasSubstr(c.fault))));
         }
         {
-            ErrorLog log;
+            MainThreadLog log;
             auto path = dir.Write("bad_file", kPrefix + c.data);
             EXPECT_FALSE(AssetBundle::LoadFromFile(path.string(), 8));
-            ASSERT_EQ(log.errors.size(), 1u);
-            EXPECT_THAT(log.errors[0], HasSubstr(path.string()));
-            EXPECT_THAT(log.errors[0], HasSubstr(c.fault));
+            EXPECT_THAT(log.Errors(),
+                        ElementsAre(AllOf(HasSubstr(path.string()), HasSubstr(c.fault))));
         }
     }
 }
@@ -484,16 +472,14 @@ TEST(AssetBundleCorruption, FilesThatCannotHoldABundle) {
         {fifo.string(), "is not a regular file (a FIFO)"},  // refused, never waited on
     };
     for (auto& c : cases) {
-        ErrorLog log;
+        MainThreadLog log;
         EXPECT_FALSE(AssetBundle::LoadFromFile(c.path, 8)) << c.path;
-        ASSERT_EQ(log.errors.size(), 1u);
-        EXPECT_THAT(log.errors[0], HasSubstr(c.path));
-        EXPECT_THAT(log.errors[0], HasSubstr(c.fault));
+        EXPECT_THAT(log.Errors(), ElementsAre(AllOf(HasSubstr(c.path), HasSubstr(c.fault))));
     }
 }
 
 TEST(AssetBundleCorruption, AFileTruncatedAfterOpeningFailsTheLoadOnly) {
-    ErrorLog log;
+    MainThreadLog log;
     test::TempDir dir;
     auto path = dir.Write("b", TwoAssetBundle());
     auto bundle = AssetBundle::LoadFromFile(path.string());
@@ -501,8 +487,7 @@ TEST(AssetBundleCorruption, AFileTruncatedAfterOpeningFailsTheLoadOnly) {
     fs::resize_file(path, Layout::kData + 5);  // "a.txt" whole, "b.txt" gone
     EXPECT_EQ(bundle->LoadAsset<TextAsset>("a")->text(), "hello");
     EXPECT_FALSE(bundle->LoadAsset("b"));
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_THAT(log.errors[0], HasSubstr("'b.txt'"));
+    EXPECT_THAT(log.Errors(), ElementsAre(HasSubstr("'b.txt'")));
 }
 
 TEST(AssetBundleManifestTest, AllDependenciesComeBeforeTheirDependentsOnce) {
@@ -525,12 +510,11 @@ TEST(AssetBundleManifestTest, AllDependenciesComeBeforeTheirDependentsOnce) {
 }
 
 TEST(AssetBundleManifestTest, ACycleIsCutAndLoggedOnce) {
-    ErrorLog log;
+    MainThreadLog log;
     AssetBundleManifest m({{"a", {"b"}}, {"b", {"c"}}, {"c", {"a", "d"}}, {"d", {}}});
     EXPECT_THAT(m.GetAllDependencies("a"), ElementsAre("d", "c", "b"));
     EXPECT_THAT(m.GetAllDependencies("b"), ElementsAre("a", "d", "c"));
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_THAT(log.errors[0], HasSubstr("a -> b -> c -> a"));
+    EXPECT_THAT(log.Errors(), ElementsAre(HasSubstr("a -> b -> c -> a")));
 
     AssetBundleManifest self(AssetBundleManifest::Graph{{"s", {"s"}}});
     EXPECT_THAT(self.GetAllDependencies("s"), ElementsAre());

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "engine/debug.h"
@@ -9,6 +14,7 @@
 #include "engine/math_json.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+#include "tests/support/math_cases.h"
 
 namespace reef {
 namespace {
@@ -34,126 +40,177 @@ void ExpectNear(const Vector3& a, const Vector3& b, float eps = 1e-4f) {
     EXPECT_NEAR(a.z, b.z, eps);
 }
 
-TEST(MathTest, VectorArithmeticAndTheEqualityRule) {
-    const Vector3 a(1, 2, 3), b(4, 5, 6);
-    EXPECT_EQ(a + b, Vector3(5, 7, 9));
-    EXPECT_EQ(b - a, Vector3(3, 3, 3));
-    EXPECT_EQ(2.0f * a, Vector3(2, 4, 6));
-    EXPECT_EQ(b / 2, Vector3(2, 2.5f, 3));
-    EXPECT_EQ(-a, Vector3(-1, -2, -3));
-    EXPECT_EQ(Vector3::Dot(a, b), 32);
-    EXPECT_EQ(Vector3::Cross(Vector3::right(), Vector3::up()), Vector3::forward());
-    EXPECT_EQ(Vector3(3, 4, 0).magnitude(), 5);
-    EXPECT_EQ(Vector3(0, 0, 9).normalized(), Vector3::forward());
-    EXPECT_EQ(Vector3(0, 0, 1e-6f).normalized(), Vector3::zero());
-    EXPECT_EQ(Vector3::Distance(a, b), std::sqrt(27.0f));
-    // Factors are clamped; the unclamped form extrapolates.
-    EXPECT_EQ(Vector3::Lerp(a, b, 0.5f), Vector3(2.5f, 3.5f, 4.5f));
-    EXPECT_EQ(Vector3::Lerp(a, b, 2), b);
-    EXPECT_EQ(Vector3::Lerp(a, b, -1), a);
-    EXPECT_EQ(Vector3::LerpUnclamped(a, b, 2), Vector3(7, 8, 9));
-    EXPECT_EQ(Vector2::Lerp({0, 0}, {2, 4}, 3), Vector2(2, 4));
-    EXPECT_EQ(Vector2(3, 4).normalized(), Vector2(0.6f, 0.8f));
+// The engine's form of every expression of the shared math cases, by the types of its inputs.
+class CppForms {
+public:
+    using Args = std::vector<test::MathValue>;
+    using Eval = std::function<test::MathValue(const Args&)>;
 
-    // Equal when the squared length of the difference is below 1e-10.
-    EXPECT_EQ(Vector3(1, 1, 1), Vector3(1 + 5e-6f, 1, 1));
-    EXPECT_NE(Vector3(1, 1, 1), Vector3(1 + 2e-5f, 1, 1));
-    EXPECT_EQ(Vector2(1, 1), Vector2(1, 1 + 5e-6f));
-    EXPECT_NE(Vector2(1, 1), Vector2(1, 1 + 2e-5f));
-    EXPECT_EQ(Vector4(1, 2, 3, 4), Vector4(1, 2, 3, 4 + 5e-6f));
-    EXPECT_NE(Vector4(1, 2, 3, 4), Vector4(1, 2, 3, 4.001f));
-
-    EXPECT_NEAR(Vector3::Angle(Vector3::right(), Vector3(1, 1, 0)), 45, 1e-4);
-    EXPECT_NEAR(Vector3::Angle(Vector3::right(), Vector3(-1, 0, 0)), 180, 1e-4);
-    EXPECT_EQ(Vector3::Angle(Vector3::zero(), Vector3::up()), 0);
-}
-
-TEST(MathTest, EulerAnglesApplyZThenXThenYAboutFixedAxes) {
-    EXPECT_EQ(Quaternion::Euler(0, 90, 0) * Vector3::forward(), Vector3::right());
-    EXPECT_EQ(Quaternion::Euler(90, 0, 0) * Vector3::forward(), Vector3::down());
-    EXPECT_EQ(Quaternion::Euler(0, 0, 90) * Vector3::right(), Vector3::up());
-    // z first: right turns to up about z, then x = 90 turns up to forward.
-    EXPECT_EQ(Quaternion::Euler(90, 0, 90) * Vector3::right(), Vector3::forward());
-    EXPECT_TRUE(SameRotation(
-        Quaternion::Euler(30, 45, 60),
-        Quaternion::Euler(0, 45, 0) * Quaternion::Euler(30, 0, 0) * Quaternion::Euler(0, 0, 60)));
-    // The template loader reads Euler angles the same way.
-    EXPECT_TRUE(SameRotation(Quaternion::Euler(30, 45, 60), QuaternionFromEuler(30, 45, 60)));
-    EXPECT_TRUE(
-        SameRotation(Quaternion::AngleAxis(90, Vector3::up()), Quaternion::Euler(0, 90, 0)));
-    EXPECT_TRUE(SameRotation(Quaternion::AngleAxis(30, {0, 0, 5}), Quaternion::Euler(0, 0, 30)));
-
-    // eulerAngles gives the angles back, each in [0, 360).
-    struct Case {
-        Vector3 in, out;
-    };
-    for (const Case& c : std::vector<Case>{{{30, 45, 60}, {30, 45, 60}},
-                                           {{-30, 300, 0}, {330, 300, 0}},
-                                           {{0, 180, 10}, {0, 180, 10}},
-                                           {{10, -20, 370}, {10, 340, 10}}}) {
-        SCOPED_TRACE(Str(c.in));
-        ExpectNear(Quaternion::Euler(c.in).eulerAngles(), c.out, 2e-3f);
+    template <class... A, class F>
+    CppForms& Def(std::string expr, F f) {
+        forms_.push_back({std::move(expr), {IndexOf<A>()...}, [f](const Args& in) {
+                              return Apply<A...>(f, in, std::index_sequence_for<A...>{});
+                          }});
+        return *this;
     }
-    // At x = 90 only the combination of y and z is defined: the rotation survives.
-    const Quaternion gimbal = Quaternion::Euler(90, 30, 20);
-    EXPECT_TRUE(SameRotation(Quaternion::Euler(gimbal.eulerAngles()), gimbal, 0.05f));
+    // The form for the expression and the inputs' types, or null.
+    const Eval* Find(const std::string& expr, const Args& in) const {
+        for (const auto& f : forms_) {
+            if (f.expr != expr || f.types.size() != in.size()) continue;
+            bool fits = true;
+            for (std::size_t i = 0; i < in.size(); ++i) fits = fits && in[i].index() == f.types[i];
+            if (fits) return &f.eval;
+        }
+        return nullptr;
+    }
+
+private:
+    struct Form {
+        std::string expr;
+        std::vector<std::size_t> types;
+        Eval eval;
+    };
+    template <class T, std::size_t I = 0>
+    static constexpr std::size_t IndexOf() {
+        if constexpr (std::is_same_v<std::variant_alternative_t<I, test::MathValue>, T>)
+            return I;
+        else
+            return IndexOf<T, I + 1>();
+    }
+    template <class... A, class F, std::size_t... I>
+    static test::MathValue Apply(const F& f, const Args& in, std::index_sequence<I...>) {
+        return test::MathValue(f(std::get<A>(in[I])...));
+    }
+    std::vector<Form> forms_;
+};
+
+const CppForms& EngineForms() {
+    using V2 = Vector2;
+    using V3 = Vector3;
+    using V4 = Vector4;
+    using Q = Quaternion;
+    static const CppForms forms = [] {
+        CppForms f;
+        f.Def("Vector2.zero", [] { return V2::zero(); })
+            .Def("Vector2.one", [] { return V2::one(); })
+            .Def("Vector2.up", [] { return V2::up(); })
+            .Def("Vector2.down", [] { return V2::down(); })
+            .Def("Vector2.left", [] { return V2::left(); })
+            .Def("Vector2.right", [] { return V2::right(); })
+            .Def("Vector3.zero", [] { return V3::zero(); })
+            .Def("Vector3.one", [] { return V3::one(); })
+            .Def("Vector3.up", [] { return V3::up(); })
+            .Def("Vector3.down", [] { return V3::down(); })
+            .Def("Vector3.left", [] { return V3::left(); })
+            .Def("Vector3.right", [] { return V3::right(); })
+            .Def("Vector3.forward", [] { return V3::forward(); })
+            .Def("Vector3.back", [] { return V3::back(); })
+            .Def("Quaternion.identity", [] { return Q::identity(); })
+            .Def("Color.white", [] { return Color::white(); })
+            .Def("Color.black", [] { return Color::black(); })
+            .Def("Color.clear", [] { return Color::clear(); });
+        f.Def<V3, V3>("a + b", [](V3 a, V3 b) { return a + b; })
+            .Def<V2, V2>("a + b", [](V2 a, V2 b) { return a + b; })
+            .Def<V3, V3>("a - b", [](V3 a, V3 b) { return a - b; })
+            .Def<float, V3>("a * b", [](float a, V3 b) { return a * b; })
+            .Def<V3, float>("a * b", [](V3 a, float b) { return a * b; })
+            .Def<V4, float>("a * b", [](V4 a, float b) { return a * b; })
+            .Def<V3, float>("a / b", [](V3 a, float b) { return a / b; })
+            .Def<V3>("-a", [](V3 a) { return -a; })
+            .Def<V3, V3>("Vector3.Dot(a, b)", [](V3 a, V3 b) { return V3::Dot(a, b); })
+            .Def<V3, V3>("Vector3.Cross(a, b)", [](V3 a, V3 b) { return V3::Cross(a, b); })
+            .Def<V3>("a.magnitude", [](V3 a) { return a.magnitude(); })
+            .Def<V2>("a.magnitude", [](V2 a) { return a.magnitude(); })
+            .Def<V3>("a:Magnitude()", [](V3 a) { return a.magnitude(); })
+            .Def<V3>("a.normalized", [](V3 a) { return a.normalized(); })
+            .Def<V2>("a.normalized", [](V2 a) { return a.normalized(); })
+            .Def<V3>("Vector3.Normalize(a)", [](V3 a) { return V3::Normalize(a); })
+            .Def<V3, V3>("Vector3.Distance(a, b)", [](V3 a, V3 b) { return V3::Distance(a, b); })
+            .Def<V3, V3, float>("Vector3.Lerp(a, b, c)",
+                                [](V3 a, V3 b, float t) { return V3::Lerp(a, b, t); })
+            .Def<V3, V3, float>("Vector3.LerpUnclamped(a, b, c)",
+                                [](V3 a, V3 b, float t) { return V3::LerpUnclamped(a, b, t); })
+            .Def<V2, V2, float>("Vector2.Lerp(a, b, c)",
+                                [](V2 a, V2 b, float t) { return V2::Lerp(a, b, t); })
+            .Def<V3, V3>("a == b", [](V3 a, V3 b) { return a == b; })
+            .Def<V2, V2>("a == b", [](V2 a, V2 b) { return a == b; })
+            .Def<V4, V4>("a == b", [](V4 a, V4 b) { return a == b; })
+            .Def<Q, Q>("a == b", [](Q a, Q b) { return a == b; })
+            .Def<Color, Color>("a == b", [](Color a, Color b) { return a == b; })
+            .Def<V3, V3>("Vector3.Angle(a, b)", [](V3 a, V3 b) { return V3::Angle(a, b); });
+        f.Def<float, float, float, V3>(
+             "Quaternion.Euler(a, b, c) * d",
+             [](float x, float y, float z, V3 v) { return Q::Euler(x, y, z) * v; })
+            .Def<float, float, float>(
+                "Quaternion.Angle(Quaternion.Euler(a, b, c), Quaternion.Euler(0, b, 0) * "
+                "Quaternion.Euler(a, 0, 0) * Quaternion.Euler(0, 0, c))",
+                [](float x, float y, float z) {
+                    return Q::Angle(Q::Euler(x, y, z),
+                                    Q::Euler(0, y, 0) * Q::Euler(x, 0, 0) * Q::Euler(0, 0, z));
+                })
+            .Def<V3>("Quaternion.Angle(Quaternion.Euler(a), Quaternion.Euler(a.x, a.y, a.z))",
+                     [](V3 e) { return Q::Angle(Q::Euler(e), Q::Euler(e.x, e.y, e.z)); })
+            .Def<float, V3>("Quaternion.AngleAxis(a, b)",
+                            [](float angle, V3 axis) { return Q::AngleAxis(angle, axis); })
+            .Def<V3>("Quaternion.identity * a", [](V3 v) { return Q::identity() * v; })
+            .Def<Q, Q>("Quaternion.Angle(a, b)", [](Q a, Q b) { return Q::Angle(a, b); })
+            .Def<V3>("Quaternion.Euler(a).eulerAngles",
+                     [](V3 e) { return Q::Euler(e).eulerAngles(); })
+            .Def<V3>("Quaternion.Euler(a):ToEulerAngles()",
+                     [](V3 e) { return Q::Euler(e).eulerAngles(); })
+            .Def<V3>(
+                "Quaternion.Angle(Quaternion.Euler(Quaternion.Euler(a).eulerAngles), "
+                "Quaternion.Euler(a))",
+                [](V3 e) { return Q::Angle(Q::Euler(Q::Euler(e).eulerAngles()), Q::Euler(e)); })
+            .Def<Q, Q, V3>("((a * b) * c - a * (b * c)).magnitude",
+                           [](Q a, Q b, V3 v) { return ((a * b) * v - a * (b * v)).magnitude(); })
+            .Def<Q>("Quaternion.Angle(Quaternion.Inverse(a) * a, Quaternion.identity)",
+                    [](Q a) { return Q::Angle(Q::Inverse(a) * a, Q::identity()); })
+            .Def<Q, V3>("(Quaternion.Inverse(a) * (a * b) - b).magnitude",
+                        [](Q a, V3 v) { return (Q::Inverse(a) * (a * v) - v).magnitude(); })
+            .Def<Q, Q, float>("Quaternion.Slerp(a, b, c)",
+                              [](Q a, Q b, float t) { return Q::Slerp(a, b, t); })
+            .Def<Q, Q, float>("Quaternion.SlerpUnclamped(a, b, c)",
+                              [](Q a, Q b, float t) { return Q::SlerpUnclamped(a, b, t); })
+            .Def<Q, Q, float>("Quaternion.Angle(Quaternion.Slerp(a, b, c), a)",
+                              [](Q a, Q b, float t) { return Q::Angle(Q::Slerp(a, b, t), a); })
+            .Def<V3>("Quaternion.LookRotation(a)", [](V3 f) { return Q::LookRotation(f); })
+            .Def<V3, V3, V3>("Quaternion.LookRotation(a, b) * c",
+                             [](V3 f, V3 up, V3 v) { return Q::LookRotation(f, up) * v; })
+            .Def<V3, V3>("Vector3.Dot(Quaternion.LookRotation(a, b) * Vector3.up, a)",
+                         [](V3 f, V3 up) { return V3::Dot(Q::LookRotation(f, up) * V3::up(), f); })
+            .Def<V3, V3>(
+                "Vector3.Dot(Quaternion.LookRotation(a, b) * Vector3.up, b) > 0.99",
+                [](V3 f, V3 up) { return V3::Dot(Q::LookRotation(f, up) * V3::up(), up) > 0.99f; })
+            .Def<V3, V3, float>("Vector3.Slerp(a, b, c)",
+                                [](V3 a, V3 b, float t) { return V3::Slerp(a, b, t); })
+            .Def<V3, V3, float>("Vector3.Slerp(a, b, c).magnitude",
+                                [](V3 a, V3 b, float t) { return V3::Slerp(a, b, t).magnitude(); })
+            .Def<V3, V3, float>("Vector3.Slerp(a, b, c).x",
+                                [](V3 a, V3 b, float t) { return V3::Slerp(a, b, t).x; })
+            .Def<V3, V3, float>(
+                "Vector3.Angle(Vector3.Slerp(a, b, c), Vector3.New(1, 1, 0))",
+                [](V3 a, V3 b, float t) { return V3::Angle(V3::Slerp(a, b, t), V3(1, 1, 0)); });
+        return f;
+    }();
+    return forms;
 }
 
-TEST(MathTest, CompositionAndInverse) {
-    const Quaternion a = Quaternion::Euler(10, 20, 30), b = Quaternion::Euler(-40, 5, 70);
-    const Vector3 v(1, -2, 3);
-    ExpectNear((a * b) * v, a * (b * v));
-    EXPECT_TRUE(SameRotation(Quaternion::Inverse(a) * a, Quaternion::identity()));
-    ExpectNear(Quaternion::Inverse(a) * (a * v), v);
+TEST(MathTest, TheSharedCases) {
+    for (const test::MathCase& c : test::MathCases()) {
+        SCOPED_TRACE(test::Describe(c));
+        const CppForms::Eval* eval = EngineForms().Find(c.expr, c.in);
+        if (c.sides == test::Sides::LuaOnly) {
+            EXPECT_EQ(eval, nullptr) << "the engine has this now: make the case one of both";
+            continue;
+        }
+        ASSERT_NE(eval, nullptr) << "no engine form of this expression for these inputs";
+        EXPECT_TRUE(test::Matches((*eval)(c.in), c.expected, c.match, c.tolerance));
+    }
 }
 
-TEST(MathTest, SlerpTakesTheShorterArcAndClampsItsFactor) {
-    const Quaternion start = Quaternion::identity(), end = Quaternion::Euler(0, 90, 0);
-    EXPECT_TRUE(SameRotation(Quaternion::Slerp(start, end, 0.5f), Quaternion::Euler(0, 45, 0)));
-    EXPECT_TRUE(SameRotation(Quaternion::Slerp(start, end, 7), end));
-    EXPECT_TRUE(SameRotation(Quaternion::Slerp(start, end, -1), start));
-    EXPECT_TRUE(
-        SameRotation(Quaternion::SlerpUnclamped(start, end, 2), Quaternion::Euler(0, 180, 0)));
-    // -end is the same rotation as end: halfway is still 45 degrees away, not 135.
-    const Quaternion negated(-end.x, -end.y, -end.z, -end.w);
-    EXPECT_NEAR(Quaternion::Angle(Quaternion::Slerp(start, negated, 0.5f), start), 45, 0.01);
-    // 10 and 350 degrees about z meet at 0, not at 180.
-    EXPECT_TRUE(SameRotation(
-        Quaternion::Slerp(Quaternion::Euler(0, 0, 10), Quaternion::Euler(0, 0, 350), 0.5f),
-        Quaternion::identity()));
-}
-
-TEST(MathTest, LookRotationPointsForwardAndKeepsUpInPlane) {
-    EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::forward()), Quaternion::identity()));
-    const Quaternion r = Quaternion::LookRotation(Vector3::right(), Vector3::up());
-    EXPECT_EQ(r * Vector3::forward(), Vector3::right());
-    EXPECT_EQ(r * Vector3::up(), Vector3::up());
-
-    const Vector3 dir(3, 4, 0), upHint(0, 0, -1);
-    const Quaternion q = Quaternion::LookRotation(dir, upHint);
-    ExpectNear(q * Vector3::forward(), dir.normalized());
-    const Vector3 up = q * Vector3::up();
-    EXPECT_NEAR(Vector3::Dot(up, dir), 0, 1e-5);
-    EXPECT_GT(Vector3::Dot(up, upHint), 0.99f);  // the hint is already perpendicular
-
-    // Degenerate input still gives a rotation: up parallel to forward, zero forward.
-    const Quaternion straightUp = Quaternion::LookRotation(Vector3::up(), Vector3::up());
-    EXPECT_EQ(straightUp * Vector3::forward(), Vector3::up());
-    EXPECT_TRUE(SameRotation(Quaternion::LookRotation(Vector3::zero()), Quaternion::identity()));
-}
-
-TEST(MathTest, VectorSlerpTurnsAboutTheOriginAndBlendsLengths) {
-    // A quarter turn from length 1 to length 2: halfway is 45 degrees at length 1.5.
-    const Vector3 mid = Vector3::Slerp({1, 0, 0}, {0, 2, 0}, 0.5f);
-    EXPECT_NEAR(mid.magnitude(), 1.5f, 1e-5);
-    EXPECT_NEAR(Vector3::Angle(mid, {1, 1, 0}), 0, 0.01);
-    EXPECT_EQ(Vector3::Slerp({1, 0, 0}, {0, 2, 0}, 3), Vector3(0, 2, 0));
-    // Opposite directions turn about some perpendicular axis, keeping the length.
-    const Vector3 across = Vector3::Slerp({2, 0, 0}, {-2, 0, 0}, 0.5f);
-    EXPECT_NEAR(across.magnitude(), 2, 1e-5);
-    EXPECT_NEAR(across.x, 0, 1e-5);
-    // From the origin there is no direction: a straight line.
-    EXPECT_EQ(Vector3::Slerp(Vector3::zero(), {4, 0, 0}, 0.25f), Vector3(1, 0, 0));
+TEST(MathTest, TemplatesReadEulerAnglesAsTheEngineDoes) {
+    EXPECT_TRUE(SameRotation(Quaternion::Euler(30, 45, 60), QuaternionFromEuler(30, 45, 60)));
 }
 
 class TransformMathTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "engine/prefs.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include "engine/application.h"
 #include "engine/debug.h"
 #include "engine/error.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
@@ -22,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
+using ::testing::AllOf;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 class PrefsTest : public ::testing::Test {
 protected:
@@ -29,22 +34,14 @@ protected:
         MainThread::Claim();
         Application::SetPersistentDataPath((dir / "persistent").string());
         PlayerPrefs::Open();
-        listener = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                if (t == LogType::Error) errors.push_back(m);
-            });
     }
-    void TearDown() override {
-        PlayerPrefs::Close();
-        Debug::RemoveListener(listener);
-    }
+    void TearDown() override { PlayerPrefs::Close(); }
     fs::path File() const { return dir / "persistent" / PlayerPrefs::kFileName; }
     // Closes (saving) and opens the file again, as a restart would.
     void Restart() { PlayerPrefs::Open(File().string()); }
 
     TempDir dir;
-    int listener = 0;
-    std::vector<std::string> errors;
+    test::LogRecorder logged;
 };
 
 TEST_F(PrefsTest, ValuesKeepTheirTypeAcrossARestart) {
@@ -79,7 +76,7 @@ TEST_F(PrefsTest, ValuesKeepTheirTypeAcrossARestart) {
         EXPECT_FALSE(PlayerPrefs::HasKey("absent"));
         Restart();
     }
-    EXPECT_TRUE(errors.empty());
+    EXPECT_TRUE(logged.Errors().empty());
 }
 
 TEST_F(PrefsTest, ASetReplacesTheValueAndItsType) {
@@ -151,9 +148,8 @@ TEST_P(PrefsUnusableFileTest, OneErrorThenMemoryOnlyAndTheFileIsLeftAlone) {
     const fs::path file =
         dir.Write("bad/" + std::string(PlayerPrefs::kFileName), GetParam().content);
     PlayerPrefs::Open(file.string());
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find(file.string()), std::string::npos) << errors[0];
-    EXPECT_NE(errors[0].find(GetParam().cause), std::string::npos) << errors[0];
+    EXPECT_THAT(logged.Errors(),
+                ElementsAre(AllOf(HasSubstr(file.string()), HasSubstr(GetParam().cause))));
     EXPECT_FALSE(PlayerPrefs::persistent());
 
     PlayerPrefs::SetString("s", "v");
@@ -164,7 +160,7 @@ TEST_P(PrefsUnusableFileTest, OneErrorThenMemoryOnlyAndTheFileIsLeftAlone) {
     PlayerPrefs::DeleteAll();
     PlayerPrefs::Save();
     PlayerPrefs::Close();
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(logged.Errors().size(), 1u);
     EXPECT_EQ(ReadFile(file), GetParam().content);
     // Nothing beside it either (no journal).
     EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()),
@@ -189,12 +185,11 @@ TEST_F(PrefsTest, ADamagedDatabaseGivesOneErrorAndIsLeftAlone) {
     dir.Write("persistent/" + std::string(PlayerPrefs::kFileName), bytes);
 
     Restart();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("damaged"), std::string::npos) << errors[0];
+    EXPECT_THAT(logged.Errors(), ElementsAre(HasSubstr("damaged")));
     PlayerPrefs::SetInt("i", 1);
     PlayerPrefs::Close();
     EXPECT_EQ(ReadFile(File()), bytes);
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(logged.Errors().size(), 1u);
 }
 
 TEST_F(PrefsTest, AFolderThatCannotBeCreatedGivesOneErrorAndMemoryOnly) {
@@ -204,11 +199,10 @@ TEST_F(PrefsTest, AFolderThatCannotBeCreatedGivesOneErrorAndMemoryOnly) {
     PlayerPrefs::SetInt("i", 1);
     EXPECT_EQ(PlayerPrefs::GetInt("i"), 1);
     PlayerPrefs::Save();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find((dir / "blocker/persistent" / PlayerPrefs::kFileName).string()),
-              std::string::npos)
-        << errors[0];
-    EXPECT_NE(errors[0].find("folder cannot be created"), std::string::npos) << errors[0];
+    ASSERT_THAT(
+        logged.Errors(),
+        ElementsAre(AllOf(HasSubstr((dir / "blocker/persistent" / PlayerPrefs::kFileName).string()),
+                          HasSubstr("folder cannot be created"))));
     EXPECT_EQ(ReadFile(dir / "blocker"), "a file where a folder should be");
 }
 
@@ -219,13 +213,12 @@ TEST_F(PrefsTest, AReadOnlyFileIsReadButNotWritten) {
     fs::permissions(File(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string before = ReadFile(File());
     Restart();
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_NE(errors[0].find("read-only"), std::string::npos) << errors[0];
+    EXPECT_THAT(logged.Errors(), ElementsAre(HasSubstr("read-only")));
     EXPECT_EQ(PlayerPrefs::GetInt("old"), 1);
     PlayerPrefs::SetInt("new", 2);
     PlayerPrefs::Close();
     EXPECT_EQ(ReadFile(File()), before);
-    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(logged.Errors().size(), 1u);
 }
 
 TEST_F(PrefsTest, OtherThreadsAreRefused) {

@@ -9,6 +9,7 @@
 #include "engine/loop.h"
 #include "engine/time.h"
 #include "engine/world.h"
+#include "tests/support/log_recorder.h"
 
 namespace reef {
 namespace {
@@ -87,16 +88,12 @@ Routine Catcher(std::vector<std::string>& log) {
 }
 
 TEST_F(RoutineTest, ExceptionsReachTheWaitingParentOrTheLog) {
-    std::vector<std::string> logged;
-    int id = Debug::AddMainThreadListener([&](const std::string& m, const std::string&, LogType t) {
-        if (t == LogType::Exception) logged.push_back(m);
-    });
+    test::LogRecorder logged;
     host->StartCoroutine(Catcher(log));
     host->StartCoroutine(Thrower());
     Loop::Step(0.02);
-    Debug::RemoveListener(id);
     EXPECT_EQ(log, (std::vector<std::string>{"caught bad step"}));
-    EXPECT_EQ(logged, (std::vector<std::string>{"Host routine: bad step"}));
+    EXPECT_EQ(logged.Of(LogType::Exception), (std::vector<std::string>{"Host routine: bad step"}));
 }
 
 Routine Until(std::vector<std::string>& log, FakeOp& op, const bool& flag) {

@@ -12,6 +12,7 @@
 #include "engine/error.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
@@ -56,27 +57,13 @@ protected:
             .Field("offset", &Spawner::offset);
         Resources::Clear();
         g_events.clear();
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                logged.push_back({t, m});
-            });
     }
     void TearDown() override {
-        Debug::RemoveListener(listener_);
         World::Get().Clear();
         Resources::Clear();
     }
-    std::vector<std::string> Logged(LogType type) const {
-        std::vector<std::string> out;
-        for (auto& [t, m] : logged)
-            if (t == type) out.push_back(m);
-        return out;
-    }
 
-    std::vector<std::pair<LogType, std::string>> logged;
-
-private:
-    int listener_ = 0;
+    test::LogRecorder logged;
 };
 
 const json kBoss = json::parse(R"({
@@ -263,8 +250,8 @@ TEST_F(TemplatesTest, UnknownFieldIsSkippedWithAWarning) {
     auto* go = Templates::Instantiate(json::parse(
         R"({"name": "A", "components": [{"type": "Spawner", "fields": {"colour": 1, "count": 2}}]})"));
     EXPECT_EQ(go->GetComponent<Spawner>()->count, 2);
-    ASSERT_EQ(Logged(LogType::Warning).size(), 1u);
-    EXPECT_THAT(Logged(LogType::Warning)[0],
+    ASSERT_EQ(logged.Of(LogType::Warning).size(), 1u);
+    EXPECT_THAT(logged.Of(LogType::Warning)[0],
                 AllOf(HasSubstr("'A'"), HasSubstr("'Spawner'"), HasSubstr("'colour'")));
 }
 
@@ -282,8 +269,9 @@ TEST_F(TemplatesTest, CopyIsDeepAndSkipsUnregisteredComponents) {
     ASSERT_NE(copy, boss);
     EXPECT_EQ(copy->parent(), nullptr);
     EXPECT_EQ(copy->GetComponent<Unregistered>(), nullptr);
-    ASSERT_EQ(Logged(LogType::Warning).size(), 1u);
-    EXPECT_THAT(Logged(LogType::Warning)[0], AllOf(HasSubstr("Unregistered"), HasSubstr("Boss")));
+    ASSERT_EQ(logged.Of(LogType::Warning).size(), 1u);
+    EXPECT_THAT(logged.Of(LogType::Warning)[0],
+                AllOf(HasSubstr("Unregistered"), HasSubstr("Boss")));
 
     EXPECT_EQ(Templates::ToJson(*copy), Templates::ToJson(*boss));
     EXPECT_EQ(g_events.front(), "Boss.Awake root 9 3");
@@ -341,7 +329,7 @@ TEST_F(TemplatesTest, ResourcesLooksInBuiltinsFirstThenFoldersInOrder) {
     EXPECT_EQ(Resources::Load("Prefabs/Second").value()["name"], "OnlySecond");
     for (const char* outside : {"../Outside", "Prefabs/../../Outside", "/Outside", "", "Prefabs/"})
         EXPECT_FALSE(Resources::Load(outside)) << outside;
-    EXPECT_TRUE(logged.empty());
+    EXPECT_TRUE(logged.entries().empty());
 
     GameObject* shared = Resources::Instantiate("Prefabs/Shared");
     ASSERT_NE(shared, nullptr);
@@ -351,7 +339,7 @@ TEST_F(TemplatesTest, ResourcesLooksInBuiltinsFirstThenFoldersInOrder) {
     EXPECT_EQ(Resources::Instantiate("Prefabs/Broken"), nullptr);
     EXPECT_EQ(Resources::Instantiate("Prefabs/BadBuiltin"), nullptr);
     EXPECT_EQ(Resources::Instantiate("Prefabs/BadType"), nullptr);
-    auto errors = Logged(LogType::Error);
+    auto errors = logged.Of(LogType::Error);
     ASSERT_EQ(errors.size(), 4u);
     EXPECT_EQ(errors[0], "Resources.Load failed: Prefabs/Missing");
     EXPECT_THAT(errors[1], AllOf(HasSubstr("'Prefabs/Broken'"), HasSubstr("parse error")));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/debug.h"
+#include "tests/support/log_recorder.h"
 
 namespace reef {
 namespace {
@@ -130,13 +131,7 @@ TEST_F(ThreadPoolTest, ShutdownDrainsTheQueueAndThePoolRestarts) {
 }
 
 TEST_F(ThreadPoolTest, FailuresInWorkItemsAreLoggedAndTheWorkerGoesOn) {
-    std::mutex mu;
-    std::vector<std::pair<LogType, std::string>> logged;
-    int listener =
-        Debug::AddAnyThreadListener([&](const std::string& m, const std::string&, LogType t) {
-            std::lock_guard lock(mu);
-            logged.emplace_back(t, m);
-        });
+    test::LogRecorder logged(test::LogRecorder::From::AnyThread);
     ThreadPool::SetMaxThreads(1, 1);
     std::thread::id before, after;
     ThreadPool::QueueUserWorkItem([&] { before = std::this_thread::get_id(); });
@@ -145,15 +140,15 @@ TEST_F(ThreadPoolTest, FailuresInWorkItemsAreLoggedAndTheWorkerGoesOn) {
     ThreadPool::QueueUserWorkItem([] { ThreadPool::Shutdown(); });  // would join itself
     ThreadPool::QueueUserWorkItem([&] { after = std::this_thread::get_id(); });
     ThreadPool::Shutdown();
-    Debug::RemoveListener(listener);
 
     EXPECT_EQ(before, after);
     using Entry = std::pair<LogType, std::string>;
-    EXPECT_EQ(logged, (std::vector<Entry>{
-                          {LogType::Exception, "ThreadPool work item: boom"},
-                          {LogType::Exception, "ThreadPool work item: unknown exception"},
-                          {LogType::Error, "ThreadPool.Shutdown called from a work item; ignored"},
-                      }));
+    EXPECT_EQ(logged.TypedMessages(),
+              (std::vector<Entry>{
+                  {LogType::Exception, "ThreadPool work item: boom"},
+                  {LogType::Exception, "ThreadPool work item: unknown exception"},
+                  {LogType::Error, "ThreadPool.Shutdown called from a work item; ignored"},
+              }));
 }
 
 TEST_F(ThreadPoolTest, MaxCountsRoundTripAndRejectValuesBelowOne) {

@@ -17,6 +17,7 @@
 #include "engine/ui_selectable.h"
 #include "engine/world.h"
 
+#include "tests/support/log_recorder.h"
 #include "tests/support/ui_stage.h"
 namespace reef {
 namespace {
@@ -90,16 +91,10 @@ protected:
         Time::Reset(std::make_shared<ManualClock>());
         g_log.clear();
         BuildStage(800, 600);
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType) { logged_.push_back(m); });
     }
-    void TearDown() override {
-        Debug::RemoveListener(listener_);
-        ClearStage();
-    }
+    void TearDown() override { ClearStage(); }
 
-    int listener_ = 0;
-    std::vector<std::string> logged_;
+    test::LogRecorder logged_;
 };
 
 TEST_F(UiEventsTest, ClickOnlyWhenReleasedOverThePressedObject) {
@@ -139,7 +134,7 @@ TEST_F(UiEventsTest, EventsGoToTheFirstHandlerUpTheHierarchy) {
     Up(20, 20);
     EXPECT_THAT(g_log,
                 ElementsAre("panel.enter", "panel.down", "panel.up", "panel.click1", "panel.exit"));
-    EXPECT_THAT(logged_, ElementsAre(HasSubstr("boom")));
+    EXPECT_THAT(logged_.Messages(), ElementsAre(HasSubstr("boom")));
     g_log.clear();
     Down(20, 20);  // a second tap within 0.3 s counts as a double click
     Up(20, 20);

@@ -13,6 +13,7 @@
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/world.h"
+#include "tests/support/log_recorder.h"
 
 namespace reef {
 namespace {
@@ -207,11 +208,8 @@ TEST_F(WorldTest, SceneChangeKeepsSurvivors) {
 }
 
 TEST_F(WorldTest, SceneLoadsReachEveryListenerInOrder) {
-    std::vector<std::string> heard, exceptions;
-    int log =
-        Debug::AddMainThreadListener([&](const std::string& m, const std::string&, LogType t) {
-            if (t == LogType::Exception) exceptions.push_back(m);
-        });
+    std::vector<std::string> heard;
+    test::LogRecorder logged;
     World& w = World::Get();
     int second = 0;
     const int first = w.AddSceneLoadedListener([&](int level) {
@@ -229,13 +227,13 @@ TEST_F(WorldTest, SceneLoadsReachEveryListenerInOrder) {
     w.SceneLoaded(2);
     EXPECT_FLOAT_EQ(Time::timeSinceLevelLoad(), 0.0f);
     EXPECT_EQ(heard, (std::vector<std::string>{"first 2", "last 2"}));
-    EXPECT_EQ(exceptions, (std::vector<std::string>{"World.SceneLoaded: bad scene"}));
+    EXPECT_EQ(logged.Of(LogType::Exception),
+              (std::vector<std::string>{"World.SceneLoaded: bad scene"}));
 
     for (int id : {first, thrower, last}) w.RemoveSceneLoadedListener(id);
     heard.clear();
     w.SceneLoaded(3);
     EXPECT_TRUE(heard.empty());
-    Debug::RemoveListener(log);
 }
 
 TEST_F(WorldTest, ThrowingEventIsLoggedAndFrameGoesOn) {
@@ -243,15 +241,11 @@ TEST_F(WorldTest, ThrowingEventIsLoggedAndFrameGoesOn) {
         std::string TypeName() const override { return "Thrower"; }
         void Update() override { throw Error("boom"); }
     };
-    std::vector<std::string> logged;
-    int id = Debug::AddMainThreadListener([&](const std::string& m, const std::string&, LogType t) {
-        if (t == LogType::Exception) logged.push_back(m);
-    });
+    test::LogRecorder logged;
     GameObject::Create("t")->AddComponent<Thrower>();
     GameObject::Create("r")->AddComponent<Recorder>();
     Loop::Step(0.01);
-    Debug::RemoveListener(id);
-    EXPECT_EQ(logged, (std::vector<std::string>{"Thrower.Update: boom"}));
+    EXPECT_EQ(logged.Of(LogType::Exception), (std::vector<std::string>{"Thrower.Update: boom"}));
     EXPECT_NE(std::find(g_events.begin(), g_events.end(), "r.Update"), g_events.end());
 }
 

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -21,6 +20,7 @@
 #include "engine/debug.h"
 #include "log/composite_format.h"
 #include "log/log_to_file.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
@@ -34,25 +34,14 @@ using ::testing::Not;
 
 const std::string kStamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}: )";
 
-struct Heard {
-    LogType type;
-    std::string message;
-};
-
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         MainThread::Claim();
         LOG::ResetForTests();
         Application::SetPersistentDataPath(dir_.str());
-        listener_ = Debug::AddAnyThreadListener(
-            [this](const std::string& message, const std::string&, LogType type) {
-                std::lock_guard lock(mu_);
-                heard_.push_back({type, message});
-            });
     }
     void TearDown() override {
-        Debug::RemoveListener(listener_);
         LOG::ResetForTests();
         LOG::SetFlags(false, false);
     }
@@ -75,21 +64,15 @@ protected:
         }
         return n;
     }
-    std::vector<Heard> HeardAll() {
-        std::lock_guard lock(mu_);
-        return heard_;
-    }
-    int CountHeardStartingWith(const std::string& prefix) {
+    int CountHeardStartingWith(const std::string& prefix) const {
         int n = 0;
-        for (const auto& h : HeardAll())
+        for (const auto& h : heard_.entries())
             if (h.message.rfind(prefix, 0) == 0) ++n;
         return n;
     }
 
     test::TempDir dir_;
-    int listener_ = 0;
-    std::mutex mu_;
-    std::vector<Heard> heard_;
+    test::LogRecorder heard_{test::LogRecorder::From::AnyThread};
 };
 
 TEST(CompositeFormatTest, ReplacesPlaceholdersAndKeepsWhatItCannotUse) {
@@ -237,12 +220,9 @@ TEST_F(LogTest, FacadeFormatsArgumentsAndPassesBareTextUnchanged) {
         {[] { LOG::Assert(true, "never"); }, LogType::Log, nullptr},
     };
     for (const auto& c : cases) {
-        {
-            std::lock_guard lock(mu_);
-            heard_.clear();
-        }
+        heard_.Clear();
         c.call();
-        const auto heard = HeardAll();
+        const auto heard = heard_.entries();
         if (c.expected == nullptr) {
             EXPECT_THAT(heard, IsEmpty());
             continue;
@@ -294,7 +274,7 @@ TEST_F(LogTest, ProductionSilencesTheFacadeButNotTheEngineLog) {
 
     EXPECT_THAT(FileText(), Not(HasSubstr("facade")));
     EXPECT_EQ(CountLines("direct engine log"), 1);
-    ASSERT_EQ(HeardAll().size(), 1u);
+    ASSERT_EQ(heard_.entries().size(), 1u);
 }
 
 TEST_F(LogTest, EachMessageIsWrittenOnceWhicheverThreadLogsIt) {

@@ -25,18 +25,11 @@ protected:
         BindingTest::SetUp();
         LOG::SetFlags(false, false);
         BindLog(L());
-        listener_ = Debug::AddMainThreadListener([this](const std::string& m, const std::string&,
-                                                        LogType t) { heard.emplace_back(t, m); });
     }
     void TearDown() override {
-        Debug::RemoveListener(listener_);
         LOG::SetFlags(false, false);
         BindingTest::TearDown();
     }
-    std::vector<std::pair<LogType, std::string>> heard;
-
-private:
-    int listener_ = 0;
 };
 
 TEST_F(LuaLogTest, ArgumentsFillTheFormatAsTheHostWritesThem) {
@@ -47,10 +40,11 @@ TEST_F(LuaLogTest, ArgumentsFillTheFormatAsTheHostWritesThem) {
         LOG.Log("{0} and {missing} {5}", "x")
         LOG.Log("{keep} {0} {{0}}")
     )");
-    EXPECT_THAT(heard, ElementsAre(Pair(LogType::Log, "1 + 2.5 = 3.5 True []"),
-                                   Pair(LogType::Warning, "b-a-b"), Pair(LogType::Error, "custom"),
-                                   Pair(LogType::Log, "x and {missing} {5}"),
-                                   Pair(LogType::Log, "{keep} {0} {{0}}")));
+    EXPECT_THAT(
+        logged.TypedMessages(),
+        ElementsAre(Pair(LogType::Log, "1 + 2.5 = 3.5 True []"), Pair(LogType::Warning, "b-a-b"),
+                    Pair(LogType::Error, "custom"), Pair(LogType::Log, "x and {missing} {5}"),
+                    Pair(LogType::Log, "{keep} {0} {{0}}")));
 }
 
 TEST_F(LuaLogTest, NumbersKeepTheirTypeForFormatParts) {
@@ -62,7 +56,7 @@ TEST_F(LuaLogTest, NumbersKeepTheirTypeForFormatParts) {
         LOG.Assert(false, "{0:F1}|{1,4}", 2.25, nil)
     )");
     EXPECT_THAT(
-        heard,
+        logged.TypedMessages(),
         ElementsAre(Pair(LogType::Log, "1.50 1,234,567 007 [    ab] [False ] FFFFFFFF 12.5 %"),
                     Pair(LogType::Warning, "3 9007199254740992 1E+20 0.1 0 Infinity"),
                     // Texts ignore the format part; so does a fraction for "D".
@@ -71,13 +65,13 @@ TEST_F(LuaLogTest, NumbersKeepTheirTypeForFormatParts) {
 
 TEST_F(LuaLogTest, AssertLogsOnlyAFailedCondition) {
     Run("LOG.Assert(true, 'fine {0}', 1); LOG.Assert(nil, 'failed {0}', 2)");
-    EXPECT_THAT(heard, ElementsAre(Pair(LogType::Error, "failed 2")));
+    EXPECT_THAT(logged.TypedMessages(), ElementsAre(Pair(LogType::Error, "failed 2")));
 }
 
 TEST_F(LuaLogTest, ProdIsSilentAndBadArgumentsAreLuaErrors) {
     LOG::SetFlags(true, false);
     Run("LOG.Log('hidden {0}', 1); LOG.Error('hidden')");
-    EXPECT_THAT(heard, IsEmpty());
+    EXPECT_THAT(logged.TypedMessages(), IsEmpty());
     LOG::SetFlags(false, false);
 
     EXPECT_THAT(ErrorOf("LOG.Log()"), HasSubstr("string expected"));
@@ -86,7 +80,7 @@ TEST_F(LuaLogTest, ProdIsSilentAndBadArgumentsAreLuaErrors) {
                 HasSubstr("no text"));
     // The state is still usable after both.
     Run("LOG.Log('after')");
-    EXPECT_THAT(heard, ElementsAre(Pair(LogType::Log, "after")));
+    EXPECT_THAT(logged.TypedMessages(), ElementsAre(Pair(LogType::Log, "after")));
     EXPECT_TRUE(Eval<bool>("return LOG.IsOnMainThread() == LOG.IsOnMainThread()"));
 }
 

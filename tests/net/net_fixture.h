@@ -6,7 +6,6 @@
 #include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +26,7 @@
 #include "startup/manager_factories.h"
 #include "startup/start_up_command.h"
 #include "tests/startup/startup_fixture.h"
+#include "tests/support/log_recorder.h"
 
 namespace reef::test {
 
@@ -132,11 +132,6 @@ protected:
         StartupTest::SetUp();
         ResetNet();
         RegisterNet();
-        logListener_ = Debug::AddAnyThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                std::lock_guard lock(logMutex_);
-                lines_.push_back({t, m});
-            });
         NetScriptHooks::onSocket = [this](int code, std::shared_ptr<ByteBuffer> buffer) {
             seen.push_back(std::to_string(code) + (buffer ? ":" + buffer->ToBytes() : ""));
         };
@@ -147,7 +142,6 @@ protected:
     }
     void TearDown() override {
         StartupTest::TearDown();  // destroys the manager, which joins the client's thread
-        Debug::RemoveListener(logListener_);
         ResetNet();
     }
     static void ResetNet() {
@@ -194,14 +188,8 @@ protected:
         return WaitFor([&] { return client()->receivedBytes() >= total; });
     }
 
-    std::vector<std::string> Logged(LogType type) {
-        std::lock_guard lock(logMutex_);
-        std::vector<std::string> out;
-        for (auto& [t, m] : lines_)
-            if (t == type) out.push_back(m);
-        return out;
-    }
-    bool LoggedStartingWith(LogType type, const std::string& prefix) {
+    std::vector<std::string> Logged(LogType type) const { return anyThreadLog.Of(type); }
+    bool LoggedStartingWith(LogType type, const std::string& prefix) const {
         for (auto& m : Logged(type))
             if (m.rfind(prefix, 0) == 0) return true;
         return false;
@@ -209,11 +197,7 @@ protected:
 
     NetworkManager* net = nullptr;
     std::vector<std::string> seen;  // "101", "104:<payload>", ... as the scripts would see them
-
-private:
-    int logListener_ = 0;
-    std::mutex logMutex_;
-    std::vector<std::pair<LogType, std::string>> lines_;
+    LogRecorder anyThreadLog{LogRecorder::From::AnyThread};
 };
 
 }  // namespace reef::test

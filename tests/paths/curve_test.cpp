@@ -100,7 +100,8 @@ TEST_F(CurveTest, DegenerateCurvesStayInRange) {
     ASSERT_EQ(bounds[10], bounds[15]);  // segment 2 has no length
     for (float b : bounds) {
         const Vector3 p = gap.GetPositionOnCurve(b);
-        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y)) << b;
+        EXPECT_TRUE(std::isfinite(p.x)) << b;
+        EXPECT_TRUE(std::isfinite(p.y)) << b;
     }
     ExpectNear(gap.GetPositionOnCurve(bounds[10]), {0, 0, 0}, 1e-4f);
 

@@ -159,7 +159,7 @@ TEST_F(LuaPathsTest, IsInitIsAReadOnlyBoolean) {
 
 TEST_F(LuaPathsTest, CurvesAreTheRecordsCachesAndCanBeEvaluated) {
     // Built on first use, then the same object from the method and the field.
-    EXPECT_TRUE(Eval<bool>("return d.curve == nil and d.catmullCurve == nil"));
+    test::ExpectFacts(*state, {"d.curve == nil", "d.catmullCurve == nil"});
     EXPECT_TRUE(Eval<bool>("return rawequal(d:GetCurve(), d.curve)"));
     EXPECT_TRUE(Eval<bool>("return rawequal(d:GetCatmullRomCurve(), d.catmullCurve)"));
     EXPECT_EQ(Eval<std::shared_ptr<Curve>>("return d.curve"), data->curve);

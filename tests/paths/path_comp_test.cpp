@@ -282,7 +282,8 @@ TEST_F(PathCompTest, UnknownAndUnusablePathsLeaveTheFollowerIdle) {
     EXPECT_TRUE(LoggedContaining(LogType::Error, "InitPathData path id = 9 refused"));
     for (int i = 0; i < 5; ++i) Frame(0.5);
     EXPECT_EQ(pos(), Vector3(0, 0, 0));
-    EXPECT_TRUE(waypoints.empty() && finished.empty());
+    EXPECT_TRUE(waypoints.empty());
+    EXPECT_TRUE(finished.empty());
 
     // Entries removed while following are never read past the end.
     TwoPointPath(3);

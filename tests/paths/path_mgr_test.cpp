@@ -38,7 +38,7 @@ TEST_F(PathFileTest, ReadsEveryFieldOfARecord) {
     EXPECT_EQ(d->animSpeeds, (std::vector<float>{0.5f, 1.5f}));
     EXPECT_TRUE(d->is3D);          // any non-zero byte
     EXPECT_FALSE(Mgr().IsInit());  // InitByBytes leaves it alone
-    EXPECT_TRUE(Logged(LogType::Error).empty());
+    EXPECT_TRUE(logged.Of(LogType::Error).empty());
 
     // The encoder writes the same layout (the 200-byte event with the prefix C8 01), with 1
     // for true.
@@ -104,14 +104,14 @@ TEST_F(PathFileTest, TheFirstPathWithAnIdWinsUntilAddPathReplacesIt) {
     b.Header(2).Record(7, 1, {{1, 0, 0}, {2, 0, 0}}).Record(7, 9, {{5, 0, 0}, {6, 0, 0}});
     Mgr().InitByBytes(b.str());
     EXPECT_EQ(Mgr().GetPathData(7)->pathTime, 1.0f);
-    EXPECT_EQ(Logged(LogType::Error), std::vector<std::string>{"alread exist pathID = 7"});
+    EXPECT_EQ(logged.Of(LogType::Error), std::vector<std::string>{"alread exist pathID = 7"});
     // Loading is additive and keeps earlier paths.
     Mgr().InitByBytes(Bytes().Header(1).Record(7, 3, {{0, 0, 0}, {1, 0, 0}}).str());
     EXPECT_EQ(Mgr().GetPathData(7)->pathTime, 1.0f);
 
     auto added = Mgr().AddPath(7, 4, {{0, 0, 0}, {3, 0, 0}}, {"", "end"}, {1, 1}, true);
     EXPECT_EQ(Mgr().GetPathData(7), added);
-    EXPECT_EQ(Logged(LogType::Warning), std::vector<std::string>{"AddPath Alread exist id = 7"});
+    EXPECT_EQ(logged.Of(LogType::Warning), std::vector<std::string>{"AddPath Alread exist id = 7"});
     EXPECT_FALSE(added->pathEvents[0].has_value());  // an empty name is stored as absent
 
     Mgr().Clear();
@@ -120,7 +120,7 @@ TEST_F(PathFileTest, TheFirstPathWithAnIdWinsUntilAddPathReplacesIt) {
 
 TEST_F(PathFileTest, AWrongSignatureIsLoggedAndReadingGoesOn) {
     Mgr().InitByBytes(Bytes().Header(1, 0x12AB34CD).Record(1, 1, {{0, 0, 0}, {1, 0, 0}}).str());
-    EXPECT_EQ(Logged(LogType::Error),
+    EXPECT_EQ(logged.Of(LogType::Error),
               std::vector<std::string>{"PathList parse sig ERROR sig = 12AB34CD"});
     EXPECT_NE(Mgr().GetPathData(1), nullptr);
     // A count of zero or less means no records.
@@ -140,7 +140,7 @@ TEST_F(PathFileTest, PathsAFollowerCannotUseAreRefused) {
     Mgr().InitByBytes(b.str());
     EXPECT_EQ(Mgr().m_pathDataDic.size(), 1u);
     EXPECT_NE(Mgr().GetPathData(4), nullptr);
-    const auto errors = Logged(LogType::Error);
+    const auto errors = logged.Of(LogType::Error);
     ASSERT_EQ(errors.size(), 3u);
     EXPECT_EQ(errors[0], "PathList path id = 1 refused: 1 waypoint, a path needs at least 2");
     EXPECT_EQ(errors[1],

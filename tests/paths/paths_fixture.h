@@ -15,6 +15,7 @@
 #include "engine/world.h"
 #include "paths/path_comp.h"
 #include "paths/path_mgr.h"
+#include "tests/support/log_recorder.h"
 
 namespace reef::test {
 
@@ -61,13 +62,8 @@ protected:
         MainThread::Claim();
         Time::Reset(std::make_shared<ManualClock>());
         ResetSettings();
-        listener = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                logged.push_back({t, m});
-            });
     }
     void TearDown() override {
-        Debug::RemoveListener(listener);
         World::Get().Clear();
         ResetSettings();
     }
@@ -77,20 +73,13 @@ protected:
         PathComp::s_RotSpeed = 250;
         PathComp::extraRot = Quaternion::Euler(0, -90, 0);
     }
-    std::vector<std::string> Logged(LogType type) const {
-        std::vector<std::string> out;
-        for (auto& [t, m] : logged)
-            if (t == type) out.push_back(m);
-        return out;
-    }
     bool LoggedContaining(LogType type, const std::string& part) const {
-        for (auto& m : Logged(type))
+        for (auto& m : logged.Of(type))
             if (m.find(part) != std::string::npos) return true;
         return false;
     }
 
-    int listener = 0;
-    std::vector<std::pair<LogType, std::string>> logged;
+    LogRecorder logged;
 };
 
 inline void ExpectNear(const Vector3& a, const Vector3& b, float eps) {

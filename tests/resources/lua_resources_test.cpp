@@ -10,16 +10,17 @@
 #include <utility>
 #include <vector>
 
+#include "binding/binding.h"
+#include "binding/lua_engine.h"
 #include "core/app_const.h"
 #include "core/lua_core.h"
 #include "engine/asset_bundle_writer.h"
 #include "engine/game_object.h"
 #include "engine/texture.h"
 #include "resources/resource_manager.h"
-#include "binding/binding.h"
-#include "binding/lua_engine.h"
 #include "script/lua_util.h"
 #include "tests/startup/startup_fixture.h"
+#include "tests/support/lua_run.h"
 
 namespace reef::test {
 namespace {
@@ -82,38 +83,41 @@ protected:
 
 TEST_F(LuaResourcesTest, AssetsArriveAsTheirOwnClass) {
     EXPECT_EQ(Eval<std::string>("return rm:LoadText('UI/Shop', 'a').text"), std::string("A\0B", 3));
-    EXPECT_TRUE(Eval<bool>(R"(
+    const char* loads = R"(
         local text = rm:LoadAsset("UI/Shop", "a")
         local cfg = rm:LoadAsset("UI/Shop", "cfg")
         local logo = rm:LoadAsset("UI/Shop", "logo")
-        return tostring(text):match("^TextAsset") and text.bytes == "A\0B"
-           and tostring(cfg):match("^DataAsset") and cfg.data.list[2] == 2 and cfg.data.name == "shop"
-           and tostring(logo):match("^Texture2D") and logo.width == 3 and logo.height == 2
-           and logo:EncodeToPNG():sub(2, 4) == "PNG"
-           and rm:LoadAsset("UI/Shop", "a", Texture2D) == nil
-           and rm:LoadAsset("UI/Shop", "a", "TextAsset") == text
-           and rm:LoadSprite("UI/Shop", "logo").texture.width == 3
-    )"));
+    )";
+    test::ExpectFacts(
+        *state, loads,
+        {R"(tostring(text):match("^TextAsset"))", R"(text.bytes == "A\0B")",
+         R"(tostring(cfg):match("^DataAsset"))", "cfg.data.list[2] == 2",
+         R"(cfg.data.name == "shop")", R"(tostring(logo):match("^Texture2D"))", "logo.width == 3",
+         "logo.height == 2", R"(logo:EncodeToPNG():sub(2, 4) == "PNG")",
+         R"(rm:LoadAsset("UI/Shop", "a", Texture2D) == nil)",
+         R"(rm:LoadAsset("UI/Shop", "a", "TextAsset") == text)",
+         R"(rm:LoadSprite("UI/Shop", "logo").texture.width == 3)"});
     EXPECT_EQ(Eval<std::string>("return rm:LoadTemplate('UI/Shop', "
                                 "'Panel'):Instantiate().transform:Find('Title').gameObject.name"),
               "Title");
 }
 
 TEST_F(LuaResourcesTest, BundlesThroughTheManagerAndUtil) {
-    EXPECT_TRUE(Eval<bool>(R"(
+    const char* load = R"(
         local b = rm:LoadBundle("ui_shop")
         local names = b:GetAllAssetNames()
-        return b == rm:GetBundle("ui_shop") and rm.bundles.ui_shop == b and #names == 4
-           and names[1] == "Panel.prefab" and b:Contains("a") and not b:Contains("zzz")
-           and Util.LoadAsset(b, "a", TextAsset).text == "A\0B"
-           and Util.LoadTextureAsset(b, "logo").height == 2
-           and Util.LoadAsset(b, "missing") == nil
-           and rm.residentBundleNames.arts_sound == true
-    )"));
+    )";
+    test::ExpectFacts(
+        *state, load,
+        {R"(b == rm:GetBundle("ui_shop"))", "rm.bundles.ui_shop == b", "#names == 4",
+         R"(names[1] == "Panel.prefab")", R"(b:Contains("a"))", R"(not b:Contains("zzz"))",
+         R"(Util.LoadAsset(b, "a", TextAsset).text == "A\0B")",
+         R"(Util.LoadTextureAsset(b, "logo").height == 2)",
+         R"(Util.LoadAsset(b, "missing") == nil)", "rm.residentBundleNames.arts_sound == true"});
     EXPECT_TRUE(AnyError("not find asset missing"));
 
     Run("text = rm:LoadText('UI/Shop', 'a'); rm:ForceUnLoad('ui_shop')");
-    EXPECT_TRUE(Eval<bool>("return text.alive == false and rm:GetBundle('ui_shop') == nil"));
+    test::ExpectFacts(*state, {"text.alive == false", "rm:GetBundle('ui_shop') == nil"});
 
     Run("rm:AddResidentBundleName(nil); AppConst.UpdateMode = false");
     EXPECT_TRUE(AnyError("AddResidentBundleName bundleName is null or empty"));

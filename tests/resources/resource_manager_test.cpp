@@ -103,7 +103,7 @@ TEST_F(ResourceManagerTest, FailuresAreLoggedAndNothingIsCached) {
     EXPECT_EQ(Count("UpdateMainifest e = no manifest bundle at " +
                     (packaged() / "StreamingAssets").string()),
               1);
-    logged.clear();
+    logged.Clear();
     EXPECT_EQ(rm->LoadBundle("missing"), nullptr);
     EXPECT_EQ(Count("load fail missing"), 1);
     EXPECT_EQ(rm->GetBundle("missing"), nullptr);

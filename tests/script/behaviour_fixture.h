@@ -22,6 +22,7 @@
 #include "script/register_components.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_stage.h"
 
@@ -42,10 +43,6 @@ protected:
         Application::SetPersistentDataPath((dir / "persistent").string());
         RegisterUiComponents();
         RegisterScriptComponents();
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                logged.push_back({t, m});
-            });
         // The script host as the manager "LuaManager", with its state started but no game
         // scripts run.
         manager = GameObject::Create("Scripts")->AddComponent<LuaManager>();
@@ -59,7 +56,6 @@ protected:
         World::Get().Clear();  // closes the state too
         AppFacade::ResetForTests();
         InputDriver::Reset();
-        Debug::RemoveListener(listener_);
         AppConst::ResetToDefaults();
         Screen::width = 1280;
         Screen::height = 720;
@@ -78,20 +74,11 @@ protected:
     }
     // The registry's sequence length: grows only when more references are alive at once.
     int RegistrySize() const { return int(lua_objlen(L(), LUA_REGISTRYINDEX)); }
-    std::vector<std::string> Logged(LogType type) const {
-        std::vector<std::string> out;
-        for (auto& [t, m] : logged)
-            if (t == type) out.push_back(m);
-        return out;
-    }
 
     TempDir dir;
     LuaManager* manager = nullptr;
     lua::State* state = nullptr;
-    std::vector<std::pair<LogType, std::string>> logged;
-
-private:
-    int listener_ = 0;
+    LogRecorder logged;
 };
 
 }  // namespace reef::test

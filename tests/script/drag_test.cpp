@@ -159,7 +159,7 @@ TEST_F(DragTest, AFailingEndDragStillRestoresHitBlocking) {
     EXPECT_FALSE(group->blocksRaycasts);
     Up(140, 110);
     EXPECT_TRUE(group->blocksRaycasts);
-    EXPECT_EQ(Logged(LogType::Exception).size(), 1u);
+    EXPECT_EQ(logged.Of(LogType::Exception).size(), 1u);
 }
 
 TEST_F(DragTest, ScriptsMayDestroyTheDraggedObject) {

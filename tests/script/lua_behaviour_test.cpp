@@ -13,6 +13,7 @@
 #include "script/lua_behaviour.h"
 #include "script/pointer_event_listener.h"
 #include "tests/script/behaviour_fixture.h"
+#include "tests/support/lua_run.h"
 
 namespace reef::test {
 namespace {
@@ -91,7 +92,7 @@ TEST_F(LuaBehaviourTest, LifeEventsReachTheModuleInOrder) {
                                      "OnTweenAnimCall shown", "OnDestroy"));
     EXPECT_EQ(click.useCount(), 1);
     EXPECT_EQ(go->FindChild("Ok")->GetComponent<Button>()->onClick.listenerCount(), 1);
-    auto logs = Logged(LogType::Log);
+    auto logs = logged.Of(LogType::Log);
     EXPECT_NE(std::find(logs.begin(), logs.end(), "~PanelRoot was destroy!"), logs.end());
 }
 
@@ -103,9 +104,9 @@ TEST_F(LuaBehaviourTest, AFailingOnDestroyStillReleasesAndLogs) {
     GameObject::Destroy(b);
     Frame();
     EXPECT_EQ(click.useCount(), 1);
-    auto logs = Logged(LogType::Log);
+    auto logs = logged.Of(LogType::Log);
     EXPECT_NE(std::find(logs.begin(), logs.end(), "~Panel was destroy!"), logs.end());
-    auto exceptions = Logged(LogType::Exception);
+    auto exceptions = logged.Of(LogType::Exception);
     ASSERT_EQ(exceptions.size(), 1u);
     EXPECT_THAT(exceptions[0], ::testing::HasSubstr("kaputt"));
 }
@@ -212,9 +213,8 @@ TEST_F(LuaBehaviourTest, SecondPointerDownForAnObjectIsIgnored) {
         b:AddPointerDown(pad, recorder('f2'))
         b:AddPointerUp(pad, recorder('up'))
     )lua");
-    EXPECT_TRUE(
-        Eval<bool>("return b:Get(pad).onDown == f1 and b:Get(pad) == "
-                   "PointerEventListener.Get(pad)"));
+    test::ExpectFacts(*state,
+                      {"b:Get(pad).onDown == f1", "b:Get(pad) == PointerEventListener.Get(pad)"});
     EXPECT_EQ(pad->GetComponents<PointerEventListener>().size(), 1u);
     Tap(10, 10);
     EXPECT_THAT(Calls(), ElementsAre("f1 pad", "up pad"));
@@ -299,10 +299,10 @@ TEST_F(LuaBehaviourTest, EventsRecursingThroughTheHostEndInAStackOverflow) {
     EXPECT_EQ(Eval<int>("return Loop.clicks"), lua::kMaxHostCalls);
 
     // A control's script function clicking its control again: the event system logs it once.
-    logged.clear();
+    logged.Clear();
     Tap(10, 10);
-    auto errors = Logged(LogType::Error);
-    for (const std::string& m : Logged(LogType::Exception)) errors.push_back(m);
+    auto errors = logged.Of(LogType::Error);
+    for (const std::string& m : logged.Of(LogType::Exception)) errors.push_back(m);
     ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
     EXPECT_THAT(errors[0], ::testing::HasSubstr("stack overflow: more than"));
     EXPECT_EQ(Eval<int>("return Loop.presses"), lua::kMaxHostCalls);
@@ -336,7 +336,7 @@ TEST_F(LuaBehaviourTest, SampleHallPanelRunsItsControls) {
     Run("HallPanel.Close()");
     Frame();
     EXPECT_TRUE(Eval<bool>("return HallPanel.gameObject == nil"));
-    auto logs = Logged(LogType::Log);
+    auto logs = logged.Of(LogType::Log);
     EXPECT_NE(std::find(logs.begin(), logs.end(), "~HallPanel was destroy!"), logs.end());
 }
 

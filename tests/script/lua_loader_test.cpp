@@ -12,6 +12,7 @@
 #include "engine/asset_bundle_writer.h"
 #include "engine/debug.h"
 #include "script/util.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
@@ -29,15 +30,8 @@ protected:
         AppConst::ResetToDefaults();
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                logged.push_back({t, m});
-            });
     }
-    void TearDown() override {
-        Debug::RemoveListener(listener_);
-        AppConst::ResetToDefaults();
-    }
+    void TearDown() override { AppConst::ResetToDefaults(); }
 
     // A script bundle file with the 8-byte prefix.
     static void WriteBundle(const std::filesystem::path& path,
@@ -53,18 +47,9 @@ protected:
         for (auto& [name, bytes] : assets) w.Add(name, bytes);
         return AssetBundle::LoadFromMemory(w.ToBytes(), "test");
     }
-    std::vector<std::string> Logged(LogType type) const {
-        std::vector<std::string> out;
-        for (auto& [t, m] : logged)
-            if (t == type) out.push_back(m);
-        return out;
-    }
 
     TempDir dir;
-    std::vector<std::pair<LogType, std::string>> logged;
-
-private:
-    int listener_ = 0;
+    test::LogRecorder logged;
 };
 
 TEST_F(LuaLoaderTest, ScriptPathsMapToBundleAndAsset) {
@@ -97,12 +82,12 @@ TEST_F(LuaLoaderTest, ReadZipFileReadsFromTheOpenBundleOnly) {
     EXPECT_EQ(loader.ReadFile("a/b/Cat.lua"), "return 'cat'");
     // The asset name keeps its case.
     EXPECT_EQ(loader.ReadFile("A/B/cat"), std::nullopt);
-    EXPECT_THAT(Logged(LogType::Error), ElementsAre(HasSubstr("cat.lua")));
+    EXPECT_THAT(logged.Of(LogType::Error), ElementsAre(HasSubstr("cat.lua")));
 
     // A bundle that is not open reads as not found, without a log line.
-    logged.clear();
+    logged.Clear();
     EXPECT_EQ(loader.ReadFile("X/Dog"), std::nullopt);
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.entries(), IsEmpty());
     EXPECT_THAT(loader.DescribeSearch("X/Dog"), HasSubstr("lua_x"));
 }
 
@@ -162,7 +147,7 @@ TEST_F(LuaLoaderTest, BundlesOpenFromTheDataFolderThenThePackagedFolder) {
     EXPECT_EQ(loader.ReadFile("UI/Panel"), "-- panel");
 
     EXPECT_EQ(loader.LoadLuaBundle("lua_gone"), nullptr);
-    EXPECT_THAT(Logged(LogType::Error), ElementsAre("load fail lua_gone"));
+    EXPECT_THAT(logged.Of(LogType::Error), ElementsAre("load fail lua_gone"));
 
     // Exact names only; AddBundle stores the lower-cased name.
     EXPECT_TRUE(loader.ContainsBundle("lua_ui"));
@@ -193,7 +178,7 @@ TEST_F(LuaLoaderTest, UnloadKeepsEntriesAndDisposeForgetsEverything) {
     loader.AddSearchPath("/a/?.lua");
 
     loader.UnLoadBundle();
-    EXPECT_THAT(Logged(LogType::Log), ElementsAre("unload lua", "unload lua_ui"));
+    EXPECT_THAT(logged.Of(LogType::Log), ElementsAre("unload lua", "unload lua_ui"));
     EXPECT_FALSE(root->isOpen());
     EXPECT_FALSE(asset->alive());  // closed together with what was loaded from it
     EXPECT_TRUE(loader.ContainsBundle("lua"));

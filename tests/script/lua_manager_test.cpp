@@ -16,6 +16,7 @@
 #include "engine/templates.h"
 #include "script/lua_util.h"
 #include "tests/script/script_host_fixture.h"
+#include "tests/support/lua_run.h"
 
 namespace reef::test {
 namespace {
@@ -43,7 +44,7 @@ TEST_F(LuaManagerTest, InitSetsTheSearchPathsOfEachLayout) {
     };
     for (const Case& c : cases) {
         AppConst::UpdateMode = c.updateMode;
-        logged.clear();
+        logged.Clear();
         LuaManager* m = host->AddComponent<LuaManager>();
         ASSERT_TRUE(m->lua);
         EXPECT_EQ(m->loader->searchPaths, c.paths) << c.updateMode;
@@ -174,7 +175,8 @@ TEST_F(LuaManagerTest, BundleModeOpensTheListedBundlesAndResetReopensThem) {
     EXPECT_EQ(Hits()["Cat"], 2);
     EXPECT_TRUE(m->started());
     Frame();
-    EXPECT_TRUE(m->loop && m->loop->running());
+    ASSERT_TRUE(m->loop);
+    EXPECT_TRUE(m->loop->running());
     EXPECT_EQ(host->GetComponents<LuaLooper>().size(), 1u);
 }
 
@@ -223,7 +225,7 @@ TEST_F(LuaManagerTest, StartStopsWithAClearError) {
         if (!c.rootBundle.empty()) Bundle("lua", c.rootBundle);
         if (!c.main.empty()) Script("Main.lua", c.main);
         LuaManager* m = AddManager();
-        logged.clear();
+        logged.Clear();
 
         EXPECT_FALSE(m->InitStart());
         EXPECT_FALSE(m->started());
@@ -278,10 +280,10 @@ TEST_F(LuaManagerTest, TheGamesOwnBaseScriptsWinOverTheHosts) {
             Script("Main.lua", main);
         }
         LuaManager* m = AddManager();
-        logged.clear();
+        logged.Clear();
         ASSERT_TRUE(m->InitStart()) << m->startError();
         EXPECT_TRUE(m->lua->Eval<bool>("return Vector3.fromGame == true"));
-        EXPECT_TRUE(m->lua->Eval<bool>("return Mathf.Clamp(5, 0, 1) == 1 and Vector2 ~= nil"));
+        test::ExpectFacts(*m->lua, {"Mathf.Clamp(5, 0, 1) == 1", "Vector2 ~= nil"});
         // Base scripts that the bundles lack are no error.
         EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'OnLevelWasLoaded' does not exist")));
     }
@@ -313,7 +315,7 @@ protected:
         )");
         m = AddManager();
         ASSERT_TRUE(m->InitStart()) << m->startError();
-        logged.clear();
+        logged.Clear();
     }
     LuaManager* m = nullptr;
 };
@@ -330,7 +332,7 @@ TEST_F(LuaCallsTest, CallFunctionLogsWhatItCallsAndMisses) {
                             "CallFunction---funname:T.g"));
     EXPECT_THAT(Errors(), IsEmpty());
 
-    logged.clear();
+    logged.Clear();
     m->CallFunction("T.nope");
     m->CallFunction("T.nope", 1);
     m->CallFunctionNoRet("Nobody.nope", 1, 2);
@@ -349,13 +351,13 @@ TEST_F(LuaCallsTest, CallFunctionLogsWhatItCallsAndMisses) {
     EXPECT_EQ(m->CallFunction("T.none", std::vector<lua::Value>{}), std::nullopt);
 
     EXPECT_TRUE(m->GetFunction("T.f"));
-    logged.clear();
+    logged.Clear();
     EXPECT_FALSE(m->GetLuaFunction("T.none", false));
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.entries(), IsEmpty());
 
     // Without a state: the first log line, nothing else.
     m->Close();
-    logged.clear();
+    logged.Clear();
     m->CallFunction("T.f", 1);
     EXPECT_THAT(Logged(LogType::Log), ElementsAre("CallFunction---funname:T.f"));
     EXPECT_THAT(Errors(), IsEmpty());
@@ -423,7 +425,7 @@ TEST_F(LuaCallsTest, NamesAreReadWithPlainTableReads) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        logged.clear();
+        logged.Clear();
         EXPECT_NO_THROW(c.call());
         const std::vector<std::string> errors = Errors();
         ASSERT_EQ(errors.size(), c.errors.size()) << ::testing::PrintToString(errors);
@@ -510,10 +512,10 @@ TEST_F(LuaCallsTest, UtilCallsGoThroughTheRegisteredManager) {
     EXPECT_TRUE(Util::GetLuaFuncion("T", "f"));
     Util::CallLuaMethod("T", "f");
     EXPECT_EQ(Hits()["f"], 1);
-    logged.clear();
+    logged.Clear();
     EXPECT_FALSE(Util::GetFunction("T.none", false));
     Util::CallLuaMethod("T", "none", false);
-    EXPECT_THAT(logged, IsEmpty());
+    EXPECT_THAT(logged.entries(), IsEmpty());
     EXPECT_FALSE(Util::GetLuaFuncion("T", "none"));
     EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'T.none' does not exist")));
 
@@ -530,14 +532,16 @@ TEST_F(LuaCallsTest, UtilCallsGoThroughTheRegisteredManager) {
 TEST_F(LuaCallsTest, ScriptsSeeTheHostClasses) {
     m->lua->DoString(R"(
         local mgr = LuaHelper.GetLuaManager()
-        assert(mgr ~= nil and mgr:IsLuaBundle("lua") == false)
+        assert(mgr ~= nil, "no LuaManager")
+        assert(mgr:IsLuaBundle("lua") == false, "lua is a bundle")
         assert(LuaHelper.GetSoundManager() == nil)
         Util.CallMethod("T", "g", "a", nil, 3)
         Util.CallMethod("T", "f")
         assert(Util.GetFunction("T.none", false) == nil)
         assert(type(Util.GetLuaFuncion("T", "f")) == "function")
         local results = mgr:CallFunction("T.sum", {4, 5})
-        assert(results[1] == 9 and results[2] == "ok")
+        assert(results[1] == 9, "first result: " .. tostring(results[1]))
+        assert(results[2] == "ok", "second result: " .. tostring(results[2]))
         local t = mgr:NewTable(0, 2)
         assert(type(t) == "table")
         got = {}
@@ -581,7 +585,8 @@ TEST_F(LuaCallsTest, CallFunctionTakesOneThreeOrFourTypedArguments) {
         mgr:CallFunction("T.args", "x", nil, false)
         mgr:CallFunction("T.args", "x", 2, 3, "d")
         local results = mgr:CallFunction("T.sum", {4, 5})
-        assert(results[1] == 9 and results[2] == "ok")
+        assert(results[1] == 9, "first result: " .. tostring(results[1]))
+        assert(results[2] == "ok", "second result: " .. tostring(results[2]))
         mgr:CallFunction("T.args", {7, 8})
         mgr:CallFunction("T.nope", 1, 2, 3)
         mgr:CallFunction("T.args", 1, 2)  -- the three-argument form, the last one nil
@@ -597,10 +602,8 @@ TEST_F(LuaCallsTest, CallFunctionTakesOneThreeOrFourTypedArguments) {
                                                   {"x,2,3,d", 1},
                                                   {"7,8", 1},
                                                   {"1,2,nil", 1}}));
-    EXPECT_EQ(std::count(logged.begin(), logged.end(),
-                         std::pair<LogType, std::string>(LogType::Log,
-                                                         "CallFunction---funname:T.args")),
-              9);
+    const auto logs = Logged(LogType::Log);
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), "CallFunction---funname:T.args"), 9);
     EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'T.nope' does not exist"),
                                       "LuaManager CallFunction func is null funcName = T.nope"));
 }

@@ -65,9 +65,8 @@ TEST_F(LuaUtilTest, FilesAreByteStrings) {
 
     Run("Util.WriteFileLocked(path .. '.copy', Util.ReadAllBytes(path))");
     EXPECT_EQ(test::ReadFile(dir / "data/blob.bin.copy"), bytes);
-    EXPECT_TRUE(Eval<bool>(
-        "return Util.LoadData('absent.bin') == nil and Util.ReadAllText(path .. '.none') == nil "
-        "and Util.IsFileExist(path) and not Util.IsFileLocked(path)"));
+    ExpectFacts({"Util.LoadData('absent.bin') == nil", "Util.ReadAllText(path .. '.none') == nil",
+                 "Util.IsFileExist(path)", "not Util.IsFileLocked(path)"});
     EXPECT_THAT(ErrorOf("Util.GetFileText(path .. '.none')"), HasSubstr(".none"));
 }
 

@@ -14,6 +14,7 @@
 #include "startup/start_up_command.h"
 #include "startup/timer_manager.h"
 #include "tests/script/behaviour_fixture.h"
+#include "tests/support/lua_run.h"
 
 namespace reef::test {
 namespace {
@@ -60,10 +61,9 @@ TEST_F(MainTest, DeviceClassComesFromTheModel) {
         GameObject::DestroyImmediate(main->gameObject());
     }
     // The scripts read the same values through Util.
-    EXPECT_TRUE(Eval<bool>(
-        "return Util.GetDeviceName() == Util.DEVICE_NAME.OTHERS and "
-        "Util.GetDeviceType() == DEVICE_TYPE.ANDROID and Util.DEVICE_NAME.XIAOMI == 1 and "
-        "Util.DEVICE_TYPE.WINDOWS == 3"));
+    test::ExpectFacts(*state, {"Util.GetDeviceName() == Util.DEVICE_NAME.OTHERS",
+                               "Util.GetDeviceType() == DEVICE_TYPE.ANDROID",
+                               "Util.DEVICE_NAME.XIAOMI == 1", "Util.DEVICE_TYPE.WINDOWS == 3"});
     Run("Util.SetDeviceInformation(Util.DEVICE_NAME.XIAOMI, Util.DEVICE_TYPE.IOS)");
     EXPECT_EQ(Util::GetDeviceName(), Util::DEVICE_NAME::XIAOMI);
     EXPECT_EQ(Util::GetDeviceType(), Util::DEVICE_TYPE::IOS);
@@ -91,7 +91,7 @@ TEST_F(MainTest, PauseAndFocusReachTheScriptsOnceDefined) {
     Frame();
     InputDriver::SetPaused(true);  // nothing defined yet: nothing called, nothing logged
     Frame();
-    EXPECT_TRUE(Logged(LogType::Error).empty());
+    EXPECT_TRUE(logged.Of(LogType::Error).empty());
 
     Run(R"lua(
         calls = {}
@@ -112,7 +112,7 @@ TEST_F(MainTest, PauseAndFocusReachTheScriptsOnceDefined) {
     InputDriver::SetPaused(true);
     Frame();
     EXPECT_TRUE(Calls().empty());
-    EXPECT_TRUE(Logged(LogType::Error).empty());
+    EXPECT_TRUE(logged.Of(LogType::Error).empty());
 }
 
 TEST_F(MainTest, StartsTheFrameworkInTheFirstFrameWithTheGameManager) {

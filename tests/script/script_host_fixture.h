@@ -22,6 +22,7 @@
 #include "startup/app_facade.h"
 #include "startup/main_thread_dispatcher.h"
 #include "startup/manager_factories.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef::test {
@@ -57,16 +58,11 @@ protected:
             lua_setglobal(L, "Hit");
         });
         RegisterScriptHost();
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string& stack, LogType t) {
-                logged.push_back({t, stack.empty() ? m : m + "\n" + stack});
-            });
         host = GameObject::Create("GameManager");
         host->AddComponent<MainThreadDispatcher>();
     }
     void TearDown() override {
         World::Get().Clear();
-        Debug::RemoveListener(listener_);
         AppFacade::ResetForTests();
         MainThreadDispatcher::Clear();
         ManagerFactories::Clear();
@@ -89,10 +85,11 @@ protected:
 
     void Frame(double dt = 0.05) { Loop::Step(dt); }
 
+    // The messages of one type, each with its stack trace.
     std::vector<std::string> Logged(LogType type) const {
         std::vector<std::string> out;
-        for (auto& [t, m] : logged)
-            if (t == type) out.push_back(m);
+        for (const auto& e : logged.entries())
+            if (e.type == type) out.push_back(e.WithStack());
         return out;
     }
     std::vector<std::string> Errors() const {
@@ -103,10 +100,7 @@ protected:
 
     TempDir dir;
     GameObject* host = nullptr;
-    std::vector<std::pair<LogType, std::string>> logged;
-
-private:
-    int listener_ = 0;
+    LogRecorder logged;
 };
 
 }  // namespace reef::test

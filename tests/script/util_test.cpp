@@ -16,6 +16,7 @@
 #include "engine/debug.h"
 #include "engine/error.h"
 #include "engine/texture.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
@@ -33,13 +34,8 @@ protected:
     void SetUp() override {
         MainThread::Claim();
         AppConst::ResetToDefaults();
-        listener_ = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                logged.push_back({t, m});
-            });
     }
     void TearDown() override {
-        Debug::RemoveListener(listener_);
         Application::SetPlatform(RuntimePlatform::LinuxPlayer);
         AppConst::ResetToDefaults();
     }
@@ -53,10 +49,7 @@ protected:
     }
 
     TempDir dir;
-    std::vector<std::pair<LogType, std::string>> logged;
-
-private:
-    int listener_ = 0;
+    test::LogRecorder logged;
 };
 
 TEST_F(UtilTest, DataFoldersFollowPlatformAndUpdateMode) {
@@ -179,7 +172,7 @@ TEST_F(UtilTest, CopyDirectorySkipsMetaAcrossDepthsAndTrailingSeparators) {
     const std::string suffixes[] = {"", "/", "\\"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE("from suffix '" + suffixes[i] + "'");
-        logged.clear();
+        logged.Clear();
         const std::string dst = dir.str() + "/dst" + std::to_string(i);
         dir.Write("dst" + std::to_string(i) + "/x/y.txt", "old content");
         const std::string& suffix = suffixes[i];
@@ -190,7 +183,7 @@ TEST_F(UtilTest, CopyDirectorySkipsMetaAcrossDepthsAndTrailingSeparators) {
         EXPECT_EQ(ReadFile(dst + "/x/z/deep.bin"), "D");
 
         std::set<std::string> lines;
-        for (const auto& [type, message] : logged) lines.insert(message);
+        for (const auto& message : logged.Messages()) lines.insert(message);
         EXPECT_TRUE(lines.count("开始复制: from=" + src + "/x/y.txt,to=" + dst + "/x/y.txt"));
         EXPECT_EQ(lines.size(), expected.size());
     }
@@ -317,9 +310,10 @@ TEST_F(UtilTest, LogWritesAtEachLevel) {
     Util::Log("info");
     Util::LogWarning("warn");
     Util::LogError("err {0}");
-    EXPECT_THAT(logged, ElementsAre(std::pair{LogType::Log, std::string("info")},
-                                    std::pair{LogType::Warning, std::string("warn")},
-                                    std::pair{LogType::Error, std::string("err {0}")}));
+    EXPECT_THAT(logged.TypedMessages(),
+                ElementsAre(std::pair{LogType::Log, std::string("info")},
+                            std::pair{LogType::Warning, std::string("warn")},
+                            std::pair{LogType::Error, std::string("err {0}")}));
 }
 
 }  // namespace

@@ -39,12 +39,6 @@ protected:
         ManagerFactories::Clear();
         StartUpCommand::RegisterNetworkCommand = nullptr;
     }
-    std::vector<std::string> Logged(LogType type) const {
-        std::vector<std::string> out;
-        for (auto& [t, m] : logged)
-            if (t == type) out.push_back(m);
-        return out;
-    }
     AppFacade& facade() { return AppFacade::Instance(); }
 };
 
@@ -123,9 +117,11 @@ TEST_F(FacadeTest, CommandsRunAndViewsReceiveInSubscriptionOrder) {
 
     // Multi registration: every name runs the command; removal of all of them.
     facade().RegisterMultiCommand<CountingCommand>({"M1", "M2"});
-    EXPECT_TRUE(facade().HasCommand("M1") && facade().HasCommand("M2"));
+    EXPECT_TRUE(facade().HasCommand("M1"));
+    EXPECT_TRUE(facade().HasCommand("M2"));
     facade().RemoveMultiCommand({"M1", "M2"});
-    EXPECT_FALSE(facade().HasCommand("M1") || facade().HasCommand("M2"));
+    EXPECT_FALSE(facade().HasCommand("M1"));
+    EXPECT_FALSE(facade().HasCommand("M2"));
 }
 
 TEST_F(FacadeTest, DestroyedViewsAreSkipped) {
@@ -251,7 +247,7 @@ TEST_F(FacadeTest, StartUpAddsTheDefinedManagersInOrderOnce) {
     EXPECT_FALSE(facade().HasCommand(NotiConst::START_UP));
     EXPECT_NE(facade().GetManager<TimerManager>(ManagerName::Timer), nullptr);
     EXPECT_NE(facade().GetManager<ObjectPoolManager>(ManagerName::ObjectPool), nullptr);
-    auto debug = Logged(LogType::Log);
+    auto debug = logged.Of(LogType::Log);
     for (const char* skipped : {"SoundManager", "NetworkManager"})
         EXPECT_NE(std::find(debug.begin(), debug.end(),
                             std::string("StartUpCommand: ") + skipped + " not built in, skipped"),

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/loop.h"
 #include "binding/binding.h"
 #include "binding/lua_engine.h"
+#include "engine/game_object.h"
+#include "engine/loop.h"
 #include "startup/app_facade.h"
 #include "startup/command.h"
 #include "startup/main_thread_dispatcher.h"
@@ -82,11 +82,9 @@ public:
 
 TEST_F(LuaStartupTest, FacadeGivesManagersAsTheirOwnClassAndCarriesBodies) {
     AppFacade::Instance().AddManager<TimerManager>(ManagerName::Timer);
-    EXPECT_TRUE(Eval<bool>(R"(
-        local m = AppFacade.Instance:GetManager(ManagerName.Timer)
-        return tostring(m):match("^TimerManager") ~= nil and m.timerRunning == false
-           and AppFacade.Instance:GetManager("Nothing") == nil
-    )"));
+    test::ExpectFacts(*state, "local m = AppFacade.Instance:GetManager(ManagerName.Timer)",
+                      {"tostring(m):match('^TimerManager') ~= nil", "m.timerRunning == false",
+                       "AppFacade.Instance:GetManager('Nothing') == nil"});
 
     g_bodies.clear();
     AppFacade::Instance().RegisterCommand<ProbeCommand>("Probe");
@@ -103,7 +101,8 @@ TEST_F(LuaStartupTest, FacadeGivesManagersAsTheirOwnClassAndCarriesBodies) {
 
     EXPECT_EQ(Eval<std::string>(R"(
         local m = Message.New(NotiConst.UPDATE_MESSAGE, 1.5, "t")
-        assert(m.Body == 1.5 and m.Name == "UpdateMessage")
+        assert(m.Body == 1.5, "Body: " .. tostring(m.Body))
+        assert(m.Name == "UpdateMessage", "Name: " .. tostring(m.Name))
         m.Body = "x"
         m.Type = nil
         return m:ToString()
@@ -162,16 +161,15 @@ TEST_F(LuaStartupTest, TimerTablesRunAndAreReleasedOnceTheirEntryIsRemoved) {
     mgr->Run();
     mgr->Run();
     Run("collectgarbage(); collectgarbage()");
-    EXPECT_TRUE(Eval<bool>(
-        "return weak[1].n == 2 and keep.tick == 2 and #mgr.objects == 1 and keep.target == "
-        "weak[1]"));
+    test::ExpectFacts(*state, {"weak[1].n == 2", "keep.tick == 2", "#mgr.objects == 1",
+                               "keep.target == weak[1]"});
 
     Run("mgr:RemoveTimerEvent(keep)");
     EXPECT_TRUE(Eval<bool>("return keep.delete"));
     mgr->Run();  // drops the entry
     Loop::Step(1.0 / 30);
     Run("collectgarbage(); collectgarbage()");
-    EXPECT_TRUE(Eval<bool>("return weak[1] == nil and keep.target == nil and #mgr.objects == 0"));
+    test::ExpectFacts(*state, {"weak[1] == nil", "keep.target == nil", "#mgr.objects == 0"});
     EXPECT_THAT(ErrorOf("mgr:AddTimerEvent(keep)"), HasSubstr("create a new one"));
 
     Run("mgr:AddTimerEvent(TimerInfo.New('Broken', {}))");
@@ -184,19 +182,16 @@ TEST_F(LuaStartupTest, PoolHandlesFailOnceTheirPoolIsGone) {
     auto* pools = host->AddComponent<ObjectPoolManager>();
     SetGlobal("pools", pools);
     SetGlobal("fish", GameObject::Create("Fish"));
-    EXPECT_TRUE(Eval<bool>(R"(
-        pool = pools:CreatePool("fish", 2, 5, fish)
-        local stack = pool.availableObjStack
-        local ok = #stack == 2 and stack[2] ~= stack[1] and not stack[2].activeSelf
-        local a = pools:Get("fish")
-        ok = ok and a == stack[2] and #pool.availableObjStack == 1
-        local b = pool:NextAvailableObject()
-        ok = ok and a.activeSelf and b.activeSelf and a ~= b and pool.poolSize == 2
-                and pool.poolObjectTemplate == fish and pools:Get("fish") == nil
-                and #pool.availableObjStack == 0
-        pools:Release("fish", a)
-        return ok and pools:Get("fish") == a and pools:GetPool("none") == nil
-    )"));
+    Run("pool = pools:CreatePool('fish', 2, 5, fish); stack = pool.availableObjStack");
+    test::ExpectFacts(*state, {"#stack == 2", "stack[2] ~= stack[1]", "not stack[2].activeSelf"});
+    Run("a = pools:Get('fish')");
+    test::ExpectFacts(*state, {"a == stack[2]", "#pool.availableObjStack == 1"});
+    Run("b = pool:NextAvailableObject()");
+    test::ExpectFacts(*state, {"a.activeSelf", "b.activeSelf", "a ~= b", "pool.poolSize == 2",
+                               "pool.poolObjectTemplate == fish", "pools:Get('fish') == nil",
+                               "#pool.availableObjStack == 0"});
+    Run("pools:Release('fish', a)");
+    test::ExpectFacts(*state, {"pools:Get('fish') == a", "pools:GetPool('none') == nil"});
     Run("pools:CreatePool('fish', 1, 1, fish)");
     EXPECT_THAT(ErrorOf("return pool.poolSize"),
                 HasSubstr("the object pool 'fish' no longer exists"));

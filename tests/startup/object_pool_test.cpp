@@ -25,12 +25,6 @@ protected:
         tmpl = GameObject::Create("Fish");
         GameObject::Create("Fin")->SetParent(tmpl);
     }
-    Lines Logged(LogType type) const {
-        Lines out;
-        for (auto& [t, m] : logged)
-            if (t == type) out.push_back(m);
-        return out;
-    }
     GameObject* host = nullptr;
     ObjectPoolManager* pools = nullptr;
     GameObject* tmpl = nullptr;
@@ -60,19 +54,19 @@ TEST_F(ObjectPoolTest, PoolsHoldInactiveCopiesUnderTheRoot) {
     EXPECT_FALSE(first->activeSelf());
     EXPECT_EQ(first->parent(), root);
     EXPECT_EQ(pools->Get("fish"), first);  // last in, first out
-    EXPECT_TRUE(logged.empty());
+    EXPECT_TRUE(logged.entries().empty());
 }
 
 TEST_F(ObjectPoolTest, PoolsNeverGrow) {
     for (int initSize : {0, 2}) {
-        logged.clear();
+        logged.Clear();
         std::string name = "pool" + std::to_string(initSize);
         pools->CreatePool(name, initSize, 100, tmpl);
         for (int i = 0; i < initSize; ++i) EXPECT_NE(pools->Get(name), nullptr);
         for (int i = 0; i < 2; ++i) EXPECT_EQ(pools->Get(name), nullptr) << name;
         Lines once{"No object available & cannot grow pool: " + name,
                    "No object available in pool. Consider setting fixedSize to false.: " + name};
-        EXPECT_EQ(Logged(LogType::Warning), (Lines{once[0], once[1], once[0], once[1]})) << name;
+        EXPECT_EQ(logged.Of(LogType::Warning), (Lines{once[0], once[1], once[0], once[1]})) << name;
     }
 }
 
@@ -87,7 +81,7 @@ TEST_F(ObjectPoolTest, UnknownWrongAndRepeatedReleases) {
     EXPECT_TRUE(go->activeSelf());  // not taken
     EXPECT_EQ(Errors(), (Lines{"Invalid pool name specified: nope",
                                "Trying to add object to incorrect pool fish "}));
-    EXPECT_EQ(Logged(LogType::Warning), (Lines{"No pool available with name: nope"}));
+    EXPECT_EQ(logged.Of(LogType::Warning), (Lines{"No pool available with name: nope"}));
 
     // Releasing twice would hand the instance out twice; the second release is refused.
     pools->Release("fish", go);
@@ -157,7 +151,7 @@ TEST_F(ObjectPoolTest, TypedPoolsThroughTheManager) {
     EXPECT_EQ(pools->Get<std::shared_ptr<int>>("nope"), nullptr);
     pools->Release<std::shared_ptr<int>>("nope", v);
     EXPECT_EQ(Errors(), (Lines{"Invalid pool name specified: nope"}));
-    EXPECT_EQ(Logged(LogType::Warning), (Lines{"No pool available with name: nope"}));
+    EXPECT_EQ(logged.Of(LogType::Warning), (Lines{"No pool available with name: nope"}));
 }
 
 }  // namespace

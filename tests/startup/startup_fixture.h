@@ -16,6 +16,7 @@
 #include "engine/world.h"
 #include "log/log.h"
 #include "startup/register_startup.h"
+#include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef::test {
@@ -41,27 +42,16 @@ protected:
         PlayerPrefs::Open((dir / "persistent/prefs.sqlite3").string());
         ConfigureThrowawayPrefsKey();
         RegisterStartup();
-        listener = Debug::AddMainThreadListener(
-            [this](const std::string& m, const std::string&, LogType t) {
-                logged.push_back({t, m});
-            });
     }
     void TearDown() override {
-        Debug::RemoveListener(listener);
         World::Get().Clear();
         PlayerPrefs::Close();
         AppConst::ResetToDefaults();
     }
-    std::vector<std::string> Errors() const {
-        std::vector<std::string> out;
-        for (auto& [t, m] : logged)
-            if (t == LogType::Error) out.push_back(m);
-        return out;
-    }
+    std::vector<std::string> Errors() const { return logged.Errors(); }
 
     TempDir dir;
-    int listener = 0;
-    std::vector<std::pair<LogType, std::string>> logged;
+    LogRecorder logged;
 };
 
 }  // namespace reef::test

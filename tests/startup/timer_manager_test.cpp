@@ -97,7 +97,8 @@ TEST_F(TimerManagerTest, StopAndResume) {
     auto stranger = std::make_shared<TimerInfo>("x", std::make_shared<NamedTarget>("x"));
     timer->RemoveTimerEvent(stranger);
     timer->StopTimerEvent(stranger);
-    EXPECT_FALSE(stranger->deleted || stranger->stop);
+    EXPECT_FALSE(stranger->deleted);
+    EXPECT_FALSE(stranger->stop);
 }
 
 TEST_F(TimerManagerTest, DestroyedOrThrowingTargetsDoNotStopThePass) {

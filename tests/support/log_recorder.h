@@ -17,12 +17,16 @@ public:
     struct Entry {
         LogType type;
         std::string message;
+        std::string stack = {};
+
+        // The message, then its stack trace on the next line when it has one.
+        std::string WithStack() const { return stack.empty() ? message : message + "\n" + stack; }
     };
 
     explicit LogRecorder(From from = From::MainThread) {
-        auto record = [this](const std::string& m, const std::string&, LogType t) {
+        auto record = [this](const std::string& m, const std::string& stack, LogType t) {
             std::lock_guard lock(mutex_);
-            entries_.push_back({t, m});
+            entries_.push_back({t, m, stack});
         };
         id_ = from == From::MainThread ? Debug::AddMainThreadListener(record)
                                        : Debug::AddAnyThreadListener(record);
@@ -49,6 +53,13 @@ public:
         std::vector<std::string> out;
         std::lock_guard lock(mutex_);
         for (auto& e : entries_) out.push_back(e.message);
+        return out;
+    }
+    // Every message with its type, in order (for Pair matchers).
+    std::vector<std::pair<LogType, std::string>> TypedMessages() const {
+        std::vector<std::pair<LogType, std::string>> out;
+        std::lock_guard lock(mutex_);
+        for (auto& e : entries_) out.emplace_back(e.type, e.message);
         return out;
     }
     // How many messages contain the fragment.

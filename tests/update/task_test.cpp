@@ -9,6 +9,7 @@
 #include "engine/thread_pool.h"
 #include "engine/time.h"
 #include "engine/world.h"
+#include "tests/support/log_recorder.h"
 #include "update/base_enumerator.h"
 #include "update/sub_tasks.h"
 #include "update/thread_manager.h"
@@ -118,16 +119,14 @@ TEST_F(TaskTest, InitClampsThePoolCounts) {
     struct Case {
         int workers, completion, wantWorkers, wantCompletion;
     };
-    std::vector<std::string> logged;
-    int id = Debug::AddMainThreadListener(
-        [&](const std::string& m, const std::string&, LogType) { logged.push_back(m); });
+    test::LogRecorder log;
     for (auto c : {Case{1, 200, 2, 10}, Case{200, 1, 10, 2}, Case{4, 10, 4, 10}}) {
         ThreadPool::SetMaxThreads(c.workers, c.completion);
         ThreadManager::Init();
         EXPECT_EQ(ThreadManager::MaxWorkerThreads, c.wantWorkers);
         EXPECT_EQ(ThreadManager::MaxCompletionPortThreads, c.wantCompletion);
     }
-    Debug::RemoveListener(id);
+    const auto logged = log.Messages();
     ASSERT_EQ(logged.size(), 3u);
     EXPECT_EQ(logged[0], "线程:MaxWorkerThreads=1,MaxCompletionPortThreads=200");
 }

@@ -22,20 +22,24 @@ function Network.handler(code, buffer)
 end
 
 -- Waits are in real time: with --fast, frames run back to back and say nothing about how long
--- the server has had.
+-- the server has had. A wait that runs out fails the script, naming what it waited for (`what`
+-- is a text, or a function giving one when the wait fails).
 local gettime = require("socket.core").gettime
-local function waitUntil(done, seconds)
+local function waitUntil(done, seconds, what)
     local deadline = gettime() + seconds
     while not done() do
-        if gettime() > deadline then return false end
+        if gettime() > deadline then
+            if type(what) == "function" then what = what() end
+            error("timed out after " .. seconds .. " s waiting for " .. what, 2)
+        end
         coroutine.yield()
     end
-    return true
 end
 
 -- The sample game's own Network module tried its server when Main ran; let that attempt end
 -- (its event may come here too) before this session starts.
-waitUntil(function() return Network.lastCode ~= nil end, 10)
+waitUntil(function() return Network.lastCode ~= nil end, 10,
+          "the sample's own connection attempt to end (Network.lastCode)")
 events = {}
 
 local net = LuaHelper.GetNetManager()
@@ -46,9 +50,9 @@ net:InitNet(0)
 net:SendConnect()
 
 local function waitFor(n)
-    if not waitUntil(function() return #events >= n end, 20) then
-        error("timed out waiting for event " .. n .. "; got: " .. table.concat(events, " "))
-    end
+    waitUntil(function() return #events >= n end, 20, function()
+        return "event " .. n .. "; got: " .. table.concat(events, " ")
+    end)
 end
 
 waitFor(1)
