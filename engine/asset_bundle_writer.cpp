@@ -1,4 +1,3 @@
-#include "engine/atomic_file.h"
 #include "engine/asset_bundle_writer.h"
 
 #include <unistd.h>
@@ -17,6 +16,7 @@
 
 #include "engine/asset_bundle.h"
 #include "engine/asset_manifest.h"
+#include "engine/atomic_file.h"
 #include "engine/error.h"
 
 namespace reef {
@@ -194,21 +194,20 @@ bool Hidden(const fs::path& p) {
     return !n.empty() && n[0] == '.';
 }
 
-}  // namespace
-
-PackResult PackBundles(const fs::path& src, const fs::path& out, const PackOptions& options) {
-    auto progress = [&](const std::string& s) {
+struct Reporter {
+    const PackOptions& options;
+    void Progress(const std::string& s) const {
         if (options.progress) options.progress(s);
-    };
-    auto warning = [&](const std::string& s) {
+    }
+    void Warning(const std::string& s) const {
         if (options.warning) options.warning(s);
-    };
-    std::error_code ec;
-    if (!fs::is_directory(src, ec)) throw Error("'" + src.string() + "' is not a folder");
-    const fs::path srcDir = fs::canonical(src);
-    const fs::path outDir = fs::weakly_canonical(out);
+    }
+};
 
-    // Scan.
+// Every folder below srcDir that directly holds packable files, with those files and its
+// dependency list; `outDir` and hidden folders are not entered.
+std::map<fs::path, SourceBundle> CollectFolders(const fs::path& srcDir, const fs::path& outDir,
+                                                const Reporter& report) {
     std::map<fs::path, SourceBundle> byDir;
     try {
         for (auto it = fs::recursive_directory_iterator(srcDir);
@@ -218,27 +217,29 @@ PackResult PackBundles(const fs::path& src, const fs::path& out, const PackOptio
                 if (Hidden(p) || p == outDir) it.disable_recursion_pending();
                 continue;
             }
-            if (!it->is_regular_file()) continue;
-            const std::string fileName = p.filename().string();
-            if (Hidden(p) || p.extension() == ".meta") continue;
+            if (!it->is_regular_file() || Hidden(p) || p.extension() == ".meta") continue;
             if (p.parent_path() == srcDir) {
-                warning("skipped " + p.string() +
-                        ": files directly in the source folder belong "
-                        "to no bundle");
+                report.Warning("skipped " + p.string() +
+                               ": files directly in the source folder belong to no bundle");
                 continue;
             }
             auto& b = byDir[p.parent_path()];
             b.dir = p.parent_path();
-            if (fileName == kBundleDepsFile)
+            if (p.filename() == kBundleDepsFile)
                 b.depsFile = p;
             else
                 b.files.push_back(p);
         }
     } catch (const fs::filesystem_error& e) {
-        throw Error("cannot read the source folder '" + src.string() + "': " + e.what());
+        throw Error("cannot read the source folder '" + srcDir.string() + "': " + e.what());
     }
+    return byDir;
+}
 
-    // Names and dependencies.
+// The bundles by name; two folders giving one name are an error, assets sharing a short name
+// a warning.
+std::map<std::string, SourceBundle> NameBundles(std::map<fs::path, SourceBundle> byDir,
+                                                const fs::path& srcDir, const Reporter& report) {
     std::map<std::string, SourceBundle> bundles;
     for (auto& [dir, b] : byDir) {
         b.rel = fs::relative(dir, srcDir).generic_string();
@@ -252,11 +253,17 @@ PackResult PackBundles(const fs::path& src, const fs::path& out, const PackOptio
             std::string fn = f.filename().string();
             auto [it, fresh] = stems.emplace(std::string(AssetStem(fn)), fn);
             if (!fresh)
-                warning(name + ": '" + it->second + "' and '" + fn + "' share the name '" +
-                        it->first + "'; load them by file name or by type");
+                report.Warning(name + ": '" + it->second + "' and '" + fn +
+                               "' share the name '" + it->first +
+                               "'; load them by file name or by type");
         }
         bundles.emplace(name, std::move(b));
     }
+    return bundles;
+}
+
+// Each bundle's dependencies from its "deps.txt": bundles of this pack, not itself, each once.
+void ReadDependencies(std::map<std::string, SourceBundle>& bundles, const fs::path& src) {
     for (auto& [name, b] : bundles) {
         if (b.depsFile.empty()) continue;
         const std::string where = b.rel + "/" + kBundleDepsFile;
@@ -269,29 +276,54 @@ PackResult PackBundles(const fs::path& src, const fs::path& out, const PackOptio
             if (seen.insert(dep).second) b.deps.push_back(dep);
         }
     }
+}
 
-    // Write.
+std::uint64_t WriteBundle(const std::string& name, const SourceBundle& b, const fs::path& out,
+                          const PackOptions& options, const Reporter& report) {
+    AssetBundleWriter writer;
+    for (auto& f : b.files) writer.AddFile(f.filename().string(), f);
+    const std::uint64_t n = writer.WriteFile(out / name, options.prefix);
+    report.Progress(name + ": " + std::to_string(writer.count()) + " assets, " +
+                    std::to_string(n) + " bytes");
+    return n;
+}
+
+std::uint64_t WriteManifest(AssetBundleManifest::Graph graph, const fs::path& out,
+                            const PackOptions& options, const Reporter& report) {
+    const std::size_t count = graph.size();
+    AssetBundleManifest manifest(std::move(graph));
+    AssetBundleWriter writer;
+    writer.Add(AssetBundleManifest::kAssetName, AssetType::Manifest, manifest.ToJson());
+    const std::uint64_t n =
+        writer.WriteFile(out / AssetBundleManifest::kBundleFileName, options.prefix);
+    report.Progress(std::string(AssetBundleManifest::kBundleFileName) + ": manifest of " +
+                    std::to_string(count) + " bundles, " + std::to_string(n) + " bytes");
+    return n;
+}
+
+}  // namespace
+
+PackResult PackBundles(const fs::path& src, const fs::path& out, const PackOptions& options) {
+    const Reporter report{options};
+    std::error_code ec;
+    if (!fs::is_directory(src, ec)) throw Error("'" + src.string() + "' is not a folder");
+    const fs::path srcDir = fs::canonical(src);
+
+    // Everything is checked before the first file is written.
+    auto bundles = NameBundles(CollectFolders(srcDir, fs::weakly_canonical(out), report), srcDir,
+                               report);
+    ReadDependencies(bundles, src);
+
     fs::create_directories(out, ec);
     if (ec) throw Error("cannot create '" + out.string() + "': " + ec.message());
     PackResult result;
     AssetBundleManifest::Graph graph;
     for (auto& [name, b] : bundles) {
-        AssetBundleWriter writer;
-        for (auto& f : b.files) writer.AddFile(f.filename().string(), f);
-        std::uint64_t n = writer.WriteFile(out / name, options.prefix);
-        result.bytes += n;
+        result.bytes += WriteBundle(name, b, out, options, report);
         result.bundles.push_back(name);
         graph[name] = b.deps;
-        progress(name + ": " + std::to_string(writer.count()) + " assets, " + std::to_string(n) +
-                 " bytes");
     }
-    AssetBundleManifest manifest(std::move(graph));
-    AssetBundleWriter writer;
-    writer.Add(AssetBundleManifest::kAssetName, AssetType::Manifest, manifest.ToJson());
-    std::uint64_t n = writer.WriteFile(out / AssetBundleManifest::kBundleFileName, options.prefix);
-    result.bytes += n;
-    progress(std::string(AssetBundleManifest::kBundleFileName) + ": manifest of " +
-             std::to_string(result.bundles.size()) + " bundles, " + std::to_string(n) + " bytes");
+    result.bytes += WriteManifest(std::move(graph), out, options, report);
     return result;
 }
 
