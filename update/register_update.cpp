@@ -1,5 +1,6 @@
 #include "update/register_update.h"
 
+#include "update/hot_res_downloader.h"
 #include "update/lua_update.h"
 
 namespace reef {
@@ -8,6 +9,8 @@ void RegisterUpdate() {
     RegisterUpdateBindings();
 }
 
-void ResetUpdate() {}
+void ResetUpdate() {
+    Download::HotResDownloader::ResetDefaults();
+}
 
 }  // namespace reef
