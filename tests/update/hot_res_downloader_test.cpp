@@ -76,6 +76,7 @@ public:
         fs::create_directories(dir / "tmp");
         for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
             port_ = FreeLoopbackPort();
+            fs::remove(dir / "nginx.pid");
             std::ofstream(dir / "nginx.conf") << Config(root);
             const std::string prefix = dir.string() + "/", conf = (dir / "nginx.conf").string();
             const char* argv[] = {kNginx, "-p", prefix.c_str(), "-c", conf.c_str(), nullptr};
@@ -117,7 +118,9 @@ private:
                 pid_ = -1;
                 return false;
             }
-            if (Accepts(port_)) return true;
+            // The pid file is written once nginx holds its port: a listener on a taken port
+            // is someone else's.
+            if (fs::exists(dir_ / "nginx.pid") && Accepts(port_)) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
