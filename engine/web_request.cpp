@@ -244,6 +244,9 @@ private:
         InitCurlOnce();
         multi_ = curl_multi_init();
         if (!multi_) throw Error("WebRequest: cannot create the transfer pool");
+        // Keep idle connections for reuse: by default the pool shrinks with the number of
+        // transfers running, closing connections that the next burst of requests would reuse.
+        curl_multi_setopt(multi_, CURLMOPT_MAXCONNECTS, 64L);
         thread_ = std::thread([this] { Run(); });
     }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "update/hot_res_downloader.h"
+#include "update/lua_downloader.h"
 #include "update/lua_update.h"
 #include "update/lua_update_manager.h"
 #include "update/lua_web_download.h"
@@ -10,20 +12,27 @@
 
 namespace reef {
 
+namespace {
+// The downloaders report their progress where the loading screens and scripts read it.
+void ShowProgress(float percent, const std::string& description) {
+    auto& manager = UpdateManager::Instance();
+    manager.percent = percent;
+    manager.description = description;
+}
+}  // namespace
+
 void RegisterUpdate() {
     RegisterUpdateBindings();
     RegisterUpdateManagerBindings();
     RegisterWebDownloadBindings();
-    // The single-file fetch reports its progress where the loading screens read it.
-    WebDownloadFilesTask::SetProgressSink([](float percent, const std::string& description) {
-        auto& manager = UpdateManager::Instance();
-        manager.percent = percent;
-        manager.description = description;
-    });
+    RegisterDownloaderBindings();
+    WebDownloadFilesTask::SetProgressSink(&ShowProgress);
+    Download::HotResDownloader::progressSink = &ShowProgress;
 }
 
 void ResetUpdate() {
     ResetWebDownload();
+    Download::HotResDownloader::ResetDefaults();
     UpdateManager::ResetForTests();
 }
 

@@ -1,0 +1,292 @@
+#include "update/hot_res_downloader.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_const.h"
+#include "engine/debug.h"
+#include "engine/game_object.h"
+#include "engine/time.h"
+#include "engine/web_request.h"
+#include "engine/world.h"
+#include "startup/main_thread_dispatcher.h"
+#include "tests/support/disk_full.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/range_fault_server.h"
+#include "tests/support/temp_dir.h"
+#include "tests/update/download_tree.h"
+
+extern char** environ;
+
+namespace reef::Download {
+namespace {
+
+namespace fs = std::filesystem;
+using test::DownloadTree;
+using test::RangeFaultServer;
+using ::testing::HasSubstr;
+
+constexpr const char* kNginx = "/usr/sbin/nginx";
+
+int FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+bool Accepts(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(std::uint16_t(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// nginx serving `root` on a free loopback port, everything it writes inside `dir`.
+class Nginx {
+public:
+    Nginx(const fs::path& dir, const fs::path& root) : dir_(dir) {
+        fs::create_directories(dir / "tmp");
+        for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
+            port_ = FreeLoopbackPort();
+            fs::remove(dir / "nginx.pid");
+            std::ofstream(dir / "nginx.conf") << Config(root);
+            const std::string prefix = dir.string() + "/", conf = (dir / "nginx.conf").string();
+            const char* argv[] = {kNginx, "-p", prefix.c_str(), "-c", conf.c_str(), nullptr};
+            if (posix_spawn(&pid_, kNginx, nullptr, nullptr, const_cast<char**>(argv), environ) !=
+                0)
+                pid_ = -1;
+            if (pid_ > 0 && !WaitReady()) Stop();
+        }
+    }
+    ~Nginx() { Stop(); }
+
+    bool running() const { return pid_ > 0; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    std::string accessLog() const { return test::ReadFile(dir_ / "access.log"); }
+    std::string errorLog() const { return test::ReadFile(dir_ / "error.log"); }
+
+private:
+    std::string Config(const fs::path& root) const {
+        const std::string d = dir_.string();
+        std::ostringstream c;
+        c << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
+          << "error_log " << d << "/error.log;\npid " << d << "/nginx.pid;\n"
+          << "events { worker_connections 64; }\nhttp {\n"
+          << "  log_format ranges '$request_uri $status $http_range $connection';\n"
+          << "  access_log " << d << "/access.log ranges;\n"
+          << "  client_body_temp_path " << d << "/tmp/body;\n"
+          << "  proxy_temp_path " << d << "/tmp/proxy;\n"
+          << "  fastcgi_temp_path " << d << "/tmp/fastcgi;\n"
+          << "  uwsgi_temp_path " << d << "/tmp/uwsgi;\n"
+          << "  scgi_temp_path " << d << "/tmp/scgi;\n"
+          << "  server { listen 127.0.0.1:" << port_ << "; root " << root.string() << "; }\n}\n";
+        return c.str();
+    }
+    bool WaitReady() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < deadline) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            // The pid file is written once nginx holds its port: a listener on a taken port
+            // is someone else's.
+            if (fs::exists(dir_ / "nginx.pid") && Accepts(port_)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+
+    fs::path dir_;
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+class HotResDownloaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainThread::Claim();
+        Time::Reset(std::make_shared<ManualClock>());
+        AppConst::ResetToDefaults();
+        GameObject::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
+        HotResDownloader::progressSink = [this](float percent, const std::string& text) {
+            progress.emplace_back(percent, text);
+        };
+    }
+    void TearDown() override {
+        World::Get().Clear();
+        WebRequest::ShutdownIoThread();
+        WebRequest::PumpMainThread();
+        AppConst::ResetToDefaults();
+    }
+
+    // Runs a new driver over the tree's entries to its end.
+    HotResDownloader* Run(const std::vector<FileEntity>& entries, const std::string& url) {
+        HotResDownloader* d = HotResDownloader::Get();
+        d->SetDownloadFiles(entries, url, zips.str());
+        d->StartWithCB([this](bool ok) { results.push_back(ok); });
+        EXPECT_TRUE(test::RunFrames([&] { return d->IsDone(); }));
+        return d;
+    }
+
+    test::TempDir dir;
+    test::TempDir zips;
+    std::vector<std::pair<float, std::string>> progress;
+    std::vector<bool> results;
+};
+
+TEST_F(HotResDownloaderTest, FetchesMergedRangesFromNginxAndSavesEveryPackage) {
+    if (!fs::exists(kNginx)) GTEST_SKIP() << kNginx << " is not installed";
+    DownloadTree tree;
+    tree.Add("a.zip", 1000)
+        .Add("lua/b.zip", 3000)
+        .Add("c.zip", 600 * 1024)
+        .Add("d.zip", 200 * 1024, 5)
+        .Add("e.zip", 70 * 1024);
+    test::TempDir www;
+    www.Write("res_bundle_data.dat", tree.file);
+    Nginx nginx(dir / "nginx", www.path());
+    ASSERT_TRUE(nginx.running()) << nginx.errorLog();
+    // An older, longer copy is replaced, not appended to.
+    zips.Write("a.zip", std::string(5000, 'x'));
+
+    Tormik::Downloader::MaxMergeCount = 524288;
+    HotResDownloader* d = Run(tree.Entities(), nginx.url());  // no trailing "/"
+
+    EXPECT_TRUE(d->IsSuccess());
+    EXPECT_EQ(results, std::vector<bool>{true});
+    for (const auto& p : tree.packages)
+        EXPECT_TRUE(test::ReadFile(zips / p.name) == p.bytes) << p.name;
+    EXPECT_EQ(d->AllSize(), 1000 + 3000 + 870 * 1024);
+    EXPECT_EQ(d->CurrentSize(), d->AllSize());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().first, 1.0f);
+    EXPECT_EQ(progress.back().second, "0.9M/0.9M");
+    // Three ranged requests: a and b; c alone (above the limit); d and e after the gap.
+    std::istringstream log(nginx.accessLog());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    EXPECT_EQ(lines.size(), 3u) << nginx.accessLog();
+    for (const auto& line : lines) EXPECT_THAT(line, HasSubstr("/res_bundle_data.dat 206 bytes="));
+}
+
+TEST_F(HotResDownloaderTest, WithoutMergingEveryPackageHasItsOwnRequest) {
+    DownloadTree tree;
+    tree.Add("one.zip", 1000).Add("two.zip", 3000);
+    RangeFaultServer server(tree.file);
+    AppConst::downloadMergeFile = 0;  // as the update server may say
+    std::string base = server.base();
+    base.pop_back();
+    HotResDownloader* d = Run(tree.Entities(), base);
+
+    EXPECT_TRUE(d->IsSuccess());
+    std::vector<std::string> ranges;
+    for (const auto& s : server.served()) ranges.push_back(s.range);
+    std::sort(ranges.begin(), ranges.end());
+    EXPECT_EQ(ranges, (std::vector<std::string>{tree.Range(0, 0), tree.Range(1, 1)}));
+    for (const auto& p : tree.packages) EXPECT_TRUE(test::ReadFile(zips / p.name) == p.bytes);
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), std::make_pair(1.0f, std::string("0.1M/0.1M")));
+}
+
+TEST_F(HotResDownloaderTest, RefusesNamesThatLeaveTheFolderBeforeFetchingAnything) {
+    DownloadTree tree;
+    tree.Add("good.zip", 100).Add("bad.zip", 100);
+    RangeFaultServer server(tree.file);
+    const std::vector<std::pair<std::string, const char*>> names = {
+        {"", "empty"},
+        {"/tmp/abs.zip", "absolute"},
+        {"../up.zip", "\"..\""},
+        {"sub/../../up.zip", "\"..\""},
+        {"a\\b.zip", "backslash"},
+        {std::string("a\0b.zip", 7), "NUL"},
+    };
+    for (const auto& [name, why] : names) {
+        SCOPED_TRACE(why);
+        results.clear();
+        test::LogRecorder log;
+        auto entries = tree.Entities();
+        entries[1].fileName = name;
+        HotResDownloader* d = Run(entries, server.base());
+        EXPECT_FALSE(d->IsSuccess());
+        EXPECT_EQ(results, std::vector<bool>{false});
+        EXPECT_TRUE(log.Contains("refused package name")) << why;
+        EXPECT_TRUE(log.Contains(why));
+    }
+    EXPECT_EQ(server.served().size(), 0u);
+    EXPECT_TRUE(fs::is_empty(zips.path()));
+    EXPECT_FALSE(fs::exists(dir.path().parent_path() / "up.zip"));
+}
+
+TEST_F(HotResDownloaderTest, AFailedSaveLeavesTheOldFileWhole) {
+    zips.Write("pkg.zip", "old contents");
+    HotResDownloader* d = HotResDownloader::Get();
+    d->SetDownloadFiles({}, "http://127.0.0.1:1", zips.str());
+    const std::vector<std::uint8_t> bytes(64 * 1024, 9);
+    test::LogRecorder log;
+    {
+        test::DiskFull full(4096);
+        EXPECT_FALSE(d->SaveToFile("pkg.zip", bytes.data(), 0, bytes.size()));
+    }
+    EXPECT_TRUE(log.Contains("写入失败2:"));
+    EXPECT_EQ(test::ReadFile(zips / "pkg.zip"), "old contents");
+    EXPECT_EQ(std::distance(fs::directory_iterator(zips.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(d->SaveToFile("pkg.zip", bytes.data(), 1, 10));
+    EXPECT_EQ(test::ReadFile(zips / "pkg.zip"), std::string(10, '\x09'));
+}
+
+TEST_F(HotResDownloaderTest, ProgressHoldsTreesAboveTwoGigabytes) {
+    HotResDownloader* d = HotResDownloader::Get();
+    auto entries = std::vector<FileEntity>(2);
+    entries[0].fileName = "a.zip";
+    entries[0].size = std::int64_t(3) << 30;
+    entries[1].fileName = "b.zip";
+    entries[1].size = std::int64_t(1) << 30;
+    d->SetDownloadFiles(entries, "http://127.0.0.1:1", zips.str());
+    d->StartWithCB(nullptr);
+    d->Stop();
+    EXPECT_EQ(d->AllSize(), std::int64_t(4) << 30);
+    d->OnProgressFun(std::int64_t(3) << 30);
+    EXPECT_EQ(d->CurrentSize(), std::int64_t(3) << 30);
+    ASSERT_EQ(progress.size(), 1u);
+    EXPECT_EQ(progress[0], std::make_pair(0.75f, std::string("3072.0M/4096.0M")));
+}
+
+}  // namespace
+}  // namespace reef::Download
