@@ -1,5 +1,6 @@
 #include "update/register_update.h"
 
+#include "update/decompress_progress.h"
 #include "update/lua_update.h"
 
 namespace reef {
@@ -8,6 +9,8 @@ void RegisterUpdate() {
     RegisterUpdateBindings();
 }
 
-void ResetUpdate() {}
+void ResetUpdate() {
+    DecompressProgress::Reset();
+}
 
 }  // namespace reef
