@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
 
 #include <chrono>
 #include <filesystem>
@@ -86,6 +88,15 @@ inline void WriteZip(const std::filesystem::path& zip, const std::vector<ZipEntr
     check(archive_write_close(a), "close");
     archive_write_free(a);
 }
+
+// libarchive converts entry times with mktime(), and glibc's mktime rewrites its cached zone
+// name on every call while TZ is unset, under a lock of its own that ThreadSanitizer cannot see.
+// Naming the default zone explicitly, once before any thread starts, makes those calls read-only.
+inline const bool kZoneNamed = [] {
+    ::setenv("TZ", ":/etc/localtime", 0);
+    ::tzset();
+    return true;
+}();
 
 struct TaskHost : Component {
     std::string TypeName() const override { return "TaskHost"; }
