@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "update/decompress_progress.h"
 #include "update/hot_res_downloader.h"
 #include "update/lua_downloader.h"
 #include "update/lua_update.h"
+#include "update/lua_unpack.h"
 #include "update/lua_update_manager.h"
 #include "update/lua_web_download.h"
 #include "update/update_manager.h"
@@ -26,13 +28,18 @@ void RegisterUpdate() {
     RegisterUpdateManagerBindings();
     RegisterWebDownloadBindings();
     RegisterDownloaderBindings();
+    RegisterUnpackBindings();
     WebDownloadFilesTask::SetProgressSink(&ShowProgress);
     Download::HotResDownloader::progressSink = &ShowProgress;
+    // From worker threads: the manager's decompressPercent is an atomic.
+    DecompressProgress::SetSink(
+        [](float percent) { UpdateManager::SharedInstance()->decompressPercent = percent; });
 }
 
 void ResetUpdate() {
     ResetWebDownload();
     Download::HotResDownloader::ResetDefaults();
+    DecompressProgress::Reset();
     UpdateManager::ResetForTests();
 }
 

@@ -1,0 +1,134 @@
+#include "update/decompress_task.h"
+
+#include <exception>
+#include <filesystem>
+
+#include "engine/debug.h"
+#include "engine/error.h"
+#include "log/log.h"
+#include "update/decompress_progress.h"
+#include "update/thread_manager.h"
+#include "update/zip_helper.h"
+
+namespace reef {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string TextOf(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
+}  // namespace
+
+void DecompressSubTask::ProcessDecompress() {
+    if (task->isStop) {
+        LOG::Log("ProcessDecompress Process is stop.");
+        return;
+    }
+    try {
+        const fs::path local(localfile);
+        if (local.has_parent_path()) fs::create_directories(local.parent_path());
+        std::error_code ec;
+        if (fs::is_regular_file(fs::symlink_status(local, ec))) fs::remove(local);
+        ZipHelper::Decompression(zipfile, localfile);
+    } catch (...) {
+        error = TextOf(std::current_exception());
+        Debug::LogError("解压失败:" + error);
+    }
+    finish = true;
+    task->OnFinish(*this);
+}
+
+DecompressTask::DecompressTask(std::vector<FileEntity> updateEntity)
+    : updateFiles(std::move(updateEntity)) {}
+
+Routine DecompressTask::DoTask() {
+    const auto self = weak_from_this().lock();
+    if (!self) {
+        const std::string why =
+            "DecompressTask must be owned by a std::shared_ptr (its work items hold it while "
+            "they run)";
+        error = why;
+        Debug::LogError("解压缩失败:" + why);
+        finish = true;
+    } else {
+        ThreadManager::QueueUserWorkItem([self] { self->Process(self); });
+    }
+    for (;;) {
+        if (finish) {
+            Debug::Log("Decomress finish");
+            co_return;
+        }
+        if (isStop) co_return;
+        co_await NextFrame{};
+    }
+}
+
+void DecompressTask::Process(const std::shared_ptr<DecompressTask>& self) {
+    if (isStop) {
+        LOG::Log("DecompressTask Process is stop.");
+        return;
+    }
+    const std::size_t n = updateFiles.size();
+    std::size_t queued = 0;  // from the last record down
+    try {
+        records_.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            auto r = std::make_shared<DecompressSubTask>();
+            r->id = int(i);
+            r->zipfile = updateFiles[i].filePath;
+            r->localfile = updateFiles[i].savePath;
+            r->task = this;
+            records_.push_back(r);
+            subTasks.Add(r->id);
+        }
+        {
+            std::lock_guard lock(resultMu_);
+            outstanding_ = n;
+            if (n > 0) DecompressProgress::Store(0);
+        }
+        for (std::size_t i = n; i-- > 0; ++queued)
+            ThreadManager::QueueUserWorkItem([self, r = records_[i]] { r->ProcessDecompress(); });
+    } catch (...) {
+        const std::string text = TextOf(std::current_exception());
+        {
+            std::lock_guard lock(resultMu_);
+            error = text;
+        }
+        Debug::LogError("解压缩失败:" + text);
+        // The records not queued would be waited for for ever.
+        for (std::size_t i = records_.size() - queued; i-- > 0;) {
+            subTasks.Finish(records_[i]->id, [&] {
+                std::lock_guard lock(resultMu_);
+                if (outstanding_ > 0) --outstanding_;
+            });
+        }
+    }
+    if (subTasks.pendingCount() == 0) finish = true;
+}
+
+void DecompressTask::OnFinish(DecompressSubTask& record) {
+    subTasks.Finish(record.id, [&] {
+        std::lock_guard lock(resultMu_);
+        if (!record.error.empty()) error = error.value_or("") + "\n" + record.error;
+        --outstanding_;
+        const std::size_t n = updateFiles.size();
+        DecompressProgress::Store(float(n - outstanding_) / float(n));
+        if (outstanding_ == 0) Debug::Log("Decompress完毕!");
+    });
+}
+
+std::optional<std::string> DecompressTask::ErrorNow() const {
+    std::lock_guard lock(resultMu_);
+    return error;
+}
+
+}  // namespace reef

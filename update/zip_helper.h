@@ -1,0 +1,22 @@
+// Unpacking of resource packages: zip archives with deflate or stored entries.
+#pragma once
+#include <string>
+
+namespace reef {
+
+struct ZipHelper {
+    // Unpacks the zip file into the folder, reading the entries in stream order (local headers).
+    // Entry names are UTF-8 paths below outputPath. Missing folders (outputPath included) are
+    // created; each file is copied through a 4096-byte buffer into a temporary name that is then
+    // renamed over any existing file, so a file is either whole or untouched.
+    //
+    // Throws reef::Error naming the zip file, the entry and the cause, and unpacks no further
+    // (the entries before it stay written), when an entry would leave the folder (an absolute
+    // name, a ".." segment, a backslash or NUL byte in the name, a symbolic link, a path through
+    // a symbolic link already in the folder), when the archive is damaged, or on a file-system
+    // error. Nothing is ever written outside outputPath. An archive whose central directory
+    // cannot be read is refused before anything is written. Safe on worker threads.
+    static void Decompression(const std::string& zipFilePath, const std::string& outputPath);
+};
+
+}  // namespace reef
