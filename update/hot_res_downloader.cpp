@@ -1,5 +1,7 @@
 #include "update/hot_res_downloader.h"
 
+#include "update/package_name.h"
+
 #include <algorithm>
 #include <exception>
 #include <filesystem>
@@ -25,22 +27,6 @@ constexpr std::int32_t kRetryUnit = 3;
 std::string WithSlash(std::string s) {
     if (s.empty() || s.back() != '/') s += '/';
     return s;
-}
-
-// The name as a log can show it (NUL and other control bytes escaped).
-std::string Printable(std::string_view name) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -78,12 +64,7 @@ Routine HotResDownloader::StartWithCor() {
 }
 
 std::string HotResDownloader::RefusePackageName(std::string_view name) {
-    if (name.empty()) return "the name is empty";
-    if (name.find('\0') != std::string_view::npos) return "the name holds a NUL byte";
-    if (name.find('\\') != std::string_view::npos) return "the name holds a backslash";
-    if (name.front() == '/') return "the name is an absolute path";
-    if (name.find("..") != std::string_view::npos) return "the name holds \"..\"";
-    return {};
+    return PackageNameProblem(name);
 }
 
 std::string HotResDownloader::ToByteUnitFormat(std::int64_t size) {
@@ -102,7 +83,7 @@ void HotResDownloader::InitDownload() {
     for (const FileEntity& entry : m_downloadFiles) {
         if (std::string why = RefusePackageName(entry.fileName); !why.empty()) {
             LOG::Error("HotResDownloader: refused package name \"{0}\": {1}",
-                       Printable(entry.fileName), why);
+                       PrintableName(entry.fileName), why);
             m_refused = true;
         }
     }
@@ -191,7 +172,7 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const Tormik::Bytes
 bool HotResDownloader::SaveToFile(const std::string& name, const std::uint8_t* bytes,
                                   std::size_t offset, std::size_t count) {
     if (std::string why = RefusePackageName(name); !why.empty()) {
-        LOG::Error("写入失败: {0}", "refused package name \"" + Printable(name) + "\": " + why);
+        LOG::Error("写入失败: {0}", "refused package name \"" + PrintableName(name) + "\": " + why);
         return false;
     }
     const fs::path path = m_saveFilePath + name;

@@ -1,5 +1,7 @@
 #include "update/update_manager.h"
 
+#include "update/package_name.h"
+
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -23,22 +25,6 @@ std::shared_ptr<UpdateManager> g_instance;
 
 bool SharesBit(std::int32_t module, std::int32_t code) {
     return (module & code) != 0;
-}
-
-// The name as a log can show it: control bytes as \xNN.
-std::string Printable(std::string_view name) {
-    static const char* hex = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += char(c);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -182,15 +168,7 @@ std::vector<FileEntity> UpdateManager::GetModuleFileEntity(std::int32_t code) {
 }
 
 std::string UpdateManager::UnsafeNameReason(std::string_view name) {
-    if (name.empty()) return "is empty";
-    if (name.front() == '/' ||
-        (name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'))))
-        return "is absolute";
-    if (name.find('\0') != std::string_view::npos) return "contains a NUL";
-    if (name.find('\\') != std::string_view::npos) return "contains a backslash";
-    if (name.find("..") != std::string_view::npos) return "contains \"..\"";
-    return "";
+    return PackageNameProblem(name);
 }
 
 EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string& url) {
@@ -203,9 +181,9 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
         ++index;
         if (const std::string why = UnsafeNameReason(record.fileName); !why.empty()) {
             Debug::LogError("ParseVersion refuses record " + std::to_string(index) + " of " +
-                            std::to_string(records.size()) + ": the package name \"" +
-                            Printable(record.fileName) + "\" " + why +
-                            " and could reach outside the zip or data folder");
+                            std::to_string(records.size()) + " (\"" +
+                            PrintableName(record.fileName) + "\"): " + why +
+                            ", so it could reach outside the zip or data folder");
             continue;
         }
         FileEntity e = record;

@@ -1,5 +1,7 @@
 #include "update/web_download_task.h"
 
+#include "update/package_name.h"
+
 #include <cxxabi.h>
 
 #include <algorithm>
@@ -46,29 +48,12 @@ std::string_view PathOf(std::string_view url) {
     return slash == std::string_view::npos ? std::string_view("/") : url.substr(slash);
 }
 
-// The name as it can be shown: NUL bytes as "\0".
-std::string Printable(std::string_view name) {
-    std::string out;
-    for (char c : name) {
-        if (c == '\0')
-            out += "\\0";
-        else
-            out += c;
-    }
-    return out;
-}
-
 const std::string kEmpty;
 
 }  // namespace
 
 std::string WebDownloadTask::NameProblem(std::string_view fileName) {
-    if (fileName.empty()) return "the name is empty";
-    if (fileName.find('\0') != std::string_view::npos) return "it contains a NUL byte";
-    if (fileName.find('\\') != std::string_view::npos) return "it contains a backslash";
-    if (fileName.front() == '/') return "it is an absolute path";
-    if (fileName.find("..") != std::string_view::npos) return "it contains \"..\"";
-    return {};
+    return PackageNameProblem(fileName);
 }
 
 void WebDownloadTask::Fail(std::string text) {
@@ -86,7 +71,7 @@ void WebDownloadTask::Download(const FileEntity& entity) {
     fileSize = entity.size;
     fileEntity = entity;
     if (std::string why = NameProblem(entity.fileName); !why.empty()) {
-        Fail("WebDownloadTask: refused package name \"" + Printable(entity.fileName) +
+        Fail("WebDownloadTask: refused package name \"" + PrintableName(entity.fileName) +
              "\": " + why);
         return;
     }

@@ -60,13 +60,13 @@ TEST_F(UpdateManagerTest, ParseVersionRefusesNamesThatCouldLeaveTheFolders) {
         const char* reason;
     };
     const Case cases[] = {
-        {"", "is empty"},
-        {"/etc/passwd", "is absolute"},
-        {"C:evil.zip", "is absolute"},
-        {"../up.zip", "contains \"..\""},
-        {"a/../../up.zip", "contains \"..\""},
-        {"a\\b.zip", "contains a backslash"},
-        {std::string("a\0b.zip", 7), "contains a NUL"},
+        {"", "the name is empty"},
+        {"/etc/passwd", "the name is an absolute path"},
+        {"C:evil.zip", "the name is an absolute path"},
+        {"../up.zip", "the name holds \"..\""},
+        {"a/../../up.zip", "the name holds \"..\""},
+        {"a\\b.zip", "the name holds a backslash"},
+        {std::string("a\0b.zip", 7), "the name holds a NUL byte"},
     };
     std::vector<FileEntity> list{Rec("ok.zip", 0, "1")};
     for (const Case& c : cases) list.push_back(Rec(c.name, 0, "1"));
