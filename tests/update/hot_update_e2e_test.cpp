@@ -157,6 +157,7 @@ protected:
         std::vector<std::string> downloaded;  // updateFiles
         std::vector<std::string> unpacked;    // needUncompressFiles
         int units = 0;                        // downloader units fetched
+        bool downloadOk = true;
     };
 
     // The version check's resource path: the remote number, the file list, the download in
@@ -181,7 +182,9 @@ protected:
             std::optional<bool> ok;
             d->StartWithCB([&](bool s) { ok = s; });
             EXPECT_TRUE(Frames([&] { return ok.has_value(); })) << "the download";
-            EXPECT_TRUE(d->IsSuccess());
+            EXPECT_EQ(ok, d->IsSuccess());
+            pass.downloadOk = d->IsSuccess();
+            if (!pass.downloadOk) return pass;  // the version check asks the user to retry
             EXPECT_EQ(d->AllSize(), task->totalSize);
             EXPECT_EQ(d->CurrentSize(), task->totalSize);
             if (d->downloader()) {
@@ -257,6 +260,7 @@ TEST_F(HotUpdateE2eTest, PublishedTreeInstallsAndASecondVersionFetchesOnlyWhatCh
         const std::string url = nginx.url("");
 
         const Pass first = RunUpdate(url);
+        EXPECT_TRUE(first.downloadOk);
         EXPECT_THAT(first.downloaded, ElementsAreArray(names));
         EXPECT_THAT(first.unpacked, ElementsAreArray(names));
         // Adjacent packages share requests: far fewer than one per package.
@@ -306,6 +310,7 @@ TEST_F(HotUpdateE2eTest, PublishedTreeInstallsAndASecondVersionFetchesOnlyWhatCh
     NginxServer nginx(tmp / "tree2", {.limitRate = {}, .workDir = tmp / "nginx2"});
     const std::string url = nginx.url("");
     const Pass second = RunUpdate(url);
+    EXPECT_TRUE(second.downloadOk);
     EXPECT_THAT(second.downloaded, ElementsAreArray(changedNames));
     EXPECT_THAT(second.unpacked, ElementsAreArray(changedNames));
     const Served served = ServedMerged(nginx);
@@ -324,6 +329,46 @@ TEST_F(HotUpdateE2eTest, PublishedTreeInstallsAndASecondVersionFetchesOnlyWhatCh
     EXPECT_THAT(third.downloaded, IsEmpty());
     EXPECT_THAT(third.unpacked, IsEmpty());
     EXPECT_EQ(ServedMerged(nginx).requests, 3);
+}
+
+// A damaged merged file on the server fails the download and installs nothing; once the tree is
+// repaired, the retry (same version number, cached list) installs everything.
+TEST_F(HotUpdateE2eTest, ADamagedMergedFileFailsTheRunAndTheRetryInstallsTheRepairedTree) {
+    if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
+    std::vector<Entries> packages;
+    for (int i = 0; i < 8; ++i) {
+        packages.push_back(MakeEntries(i, 0));
+        WritePackage(tmp / "v1", i, packages.back());
+    }
+    PublishOptions options;
+    options.packagesDir = tmp / "v1";
+    options.outDir = tmp / "tree";
+    const PublishResult published = Publish(options);
+    const fs::path merged = tmp / "tree" / kPublishMergedFile;
+    const std::string good = ReadFile(merged);
+    std::string bad = good;
+    const FileEntity& victim = published.records[3];
+    bad[(victim.startPos + victim.endPos) / 2] ^= 0x5a;
+    WriteFileAtomically(merged.string(), bad);
+
+    NginxServer nginx(tmp / "tree", {.limitRate = {}, .workDir = tmp / "nginx"});
+    const std::string url = nginx.url("");
+    const fs::path data = DataFolders::DataPath();
+    const Pass failed = RunUpdate(url);
+    EXPECT_FALSE(failed.downloadOk);
+    EXPECT_FALSE(fs::exists(data / AppConst::HotresVersion)) << "nothing installed";
+    EXPECT_FALSE(fs::exists(data / packages[3].begin()->first));
+    EXPECT_FALSE(fs::exists(fs::path(DataFolders::DataZipPath()) / victim.fileName));
+    const int attempts = ServedMerged(nginx).requests;
+    EXPECT_GT(attempts, 1) << "retried";
+
+    WriteFileAtomically(merged.string(), good);
+    const Pass retry = RunUpdate(url);
+    EXPECT_TRUE(retry.downloadOk);
+    EXPECT_EQ(retry.downloaded.size(), packages.size());
+    ExpectUnpacked(packages);
+    ExpectInstalled(tmp / "tree");
+    EXPECT_EQ(ServedMerged(nginx).requests, attempts + 1);
 }
 
 }  // namespace
