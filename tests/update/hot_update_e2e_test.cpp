@@ -158,6 +158,7 @@ protected:
         std::vector<std::string> unpacked;    // needUncompressFiles
         int units = 0;                        // downloader units fetched
         bool downloadOk = true;
+        std::optional<std::string> unpackError;
     };
 
     // The version check's resource path: the remote number, the file list, the download in
@@ -202,7 +203,8 @@ protected:
         auto unpack = std::make_shared<DecompressTask>(*task);
         host->StartCoroutine(unpack->Run());
         EXPECT_TRUE(Frames([&] { return unpack->isFinish; })) << "the unpacking";
-        EXPECT_EQ(unpack->error, std::nullopt) << unpack->error.value_or("");
+        pass.unpackError = unpack->error;
+        if (pass.unpackError) return pass;  // the version check asks the user to retry
 
         UpdateManager::Instance().Complete(0);
         return pass;
@@ -261,6 +263,7 @@ TEST_F(HotUpdateE2eTest, PublishedTreeInstallsAndASecondVersionFetchesOnlyWhatCh
 
         const Pass first = RunUpdate(url);
         EXPECT_TRUE(first.downloadOk);
+        EXPECT_EQ(first.unpackError, std::nullopt);
         EXPECT_THAT(first.downloaded, ElementsAreArray(names));
         EXPECT_THAT(first.unpacked, ElementsAreArray(names));
         // Adjacent packages share requests: far fewer than one per package.
@@ -311,6 +314,7 @@ TEST_F(HotUpdateE2eTest, PublishedTreeInstallsAndASecondVersionFetchesOnlyWhatCh
     const std::string url = nginx.url("");
     const Pass second = RunUpdate(url);
     EXPECT_TRUE(second.downloadOk);
+    EXPECT_EQ(second.unpackError, std::nullopt);
     EXPECT_THAT(second.downloaded, ElementsAreArray(changedNames));
     EXPECT_THAT(second.unpacked, ElementsAreArray(changedNames));
     const Served served = ServedMerged(nginx);
@@ -365,10 +369,66 @@ TEST_F(HotUpdateE2eTest, ADamagedMergedFileFailsTheRunAndTheRetryInstallsTheRepa
     WriteFileAtomically(merged.string(), good);
     const Pass retry = RunUpdate(url);
     EXPECT_TRUE(retry.downloadOk);
+    EXPECT_EQ(retry.unpackError, std::nullopt);
     EXPECT_EQ(retry.downloaded.size(), packages.size());
     ExpectUnpacked(packages);
     ExpectInstalled(tmp / "tree");
     EXPECT_EQ(ServedMerged(nginx).requests, attempts + 1);
+}
+
+// An unpacking that fails commits nothing. The retry finds the changed packages already
+// downloaded, so it fetches and verifies nothing, unpacks them again and commits.
+TEST_F(HotUpdateE2eTest, AFailedUnpackingIsRetriedFromTheDownloadedPackages) {
+    if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
+    std::vector<Entries> packages;
+    for (int i = 0; i < 8; ++i) {
+        packages.push_back(MakeEntries(i, 0));
+        WritePackage(tmp / "v1", i, packages.back());
+    }
+    PublishOptions v1;
+    v1.packagesDir = tmp / "v1";
+    v1.outDir = tmp / "tree1";
+    Publish(v1);
+    {
+        NginxServer nginx(tmp / "tree1", {.limitRate = {}, .workDir = tmp / "nginx1"});
+        const Pass first = RunUpdate(nginx.url(""));
+        ASSERT_TRUE(first.downloadOk);
+        ASSERT_EQ(first.unpackError, std::nullopt);
+    }
+    fs::copy(tmp / "v1", tmp / "v2");
+    for (int i : {2, 4}) {
+        packages[std::size_t(i)] = MakeEntries(i, 1);
+        WritePackage(tmp / "v2", i, packages[std::size_t(i)]);
+    }
+    PublishOptions v2;
+    v2.packagesDir = tmp / "v2";
+    v2.outDir = tmp / "tree2";
+    v2.baseDir = tmp / "tree1";
+    Publish(v2);
+    // A folder where an entry's file goes: that package cannot unpack.
+    const fs::path data = DataFolders::DataPath();
+    const fs::path blocker = data / std::prev(packages[4].end())->first;
+    fs::remove(blocker);
+    fs::create_directories(blocker / "in the way");
+
+    NginxServer nginx(tmp / "tree2", {.limitRate = {}, .workDir = tmp / "nginx2"});
+    const std::string url = nginx.url("");
+    const Pass failed = RunUpdate(url);
+    EXPECT_TRUE(failed.downloadOk);
+    const std::vector<std::string> changed{PackageName(2), PackageName(4)};
+    EXPECT_THAT(failed.downloaded, ElementsAreArray(changed));
+    ASSERT_NE(failed.unpackError, std::nullopt);
+    EXPECT_NE(failed.unpackError->find(PackageName(4)), std::string::npos) << *failed.unpackError;
+    ExpectInstalled(tmp / "tree1");  // nothing committed
+
+    fs::remove_all(blocker);
+    const Pass retry = RunUpdate(url);
+    EXPECT_THAT(retry.downloaded, IsEmpty());
+    EXPECT_THAT(retry.unpacked, ElementsAreArray(changed));
+    EXPECT_EQ(retry.unpackError, std::nullopt);
+    EXPECT_EQ(ServedMerged(nginx).requests, 2);  // the failed pass's two
+    ExpectUnpacked(packages);
+    ExpectInstalled(tmp / "tree2");
 }
 
 }  // namespace
