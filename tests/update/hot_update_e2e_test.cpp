@@ -37,6 +37,7 @@
 #include "update/get_update_files_task.h"
 #include "update/hot_res_downloader.h"
 #include "update/publish.h"
+#include "update/register_update.h"
 #include "update/update_manager.h"
 #include "update/verify_compress_files_task.h"
 #include "update/version_list.h"
@@ -123,6 +124,7 @@ protected:
         AppConst::UpdateMode = true;
         Application::SetPlatform(RuntimePlatform::LinuxPlayer);
         Application::SetPersistentDataPath((tmp / "persistent").string());
+        RegisterUpdate();  // progress reaches UpdateManager
         GameObject::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
         host = GameObject::Create("AppMain")->AddComponent<Host>();
     }
@@ -188,6 +190,7 @@ protected:
             if (!pass.downloadOk) return pass;  // the version check asks the user to retry
             EXPECT_EQ(d->AllSize(), task->totalSize);
             EXPECT_EQ(d->CurrentSize(), task->totalSize);
+            EXPECT_EQ(UpdateManager::Instance().percent, 1.0f);
             if (d->downloader()) {
                 pass.units = d->downloader()->successCount();
                 EXPECT_EQ(d->downloader()->errorCount(), 0);
@@ -204,6 +207,7 @@ protected:
         host->StartCoroutine(unpack->Run());
         EXPECT_TRUE(Frames([&] { return unpack->isFinish; })) << "the unpacking";
         pass.unpackError = unpack->error;
+        EXPECT_EQ(UpdateManager::Instance().decompressPercent.load(), 1.0f);
         if (pass.unpackError) return pass;  // the version check asks the user to retry
 
         UpdateManager::Instance().Complete(0);
