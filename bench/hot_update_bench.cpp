@@ -1,0 +1,254 @@
+// The hot-resource download of a published tree of about 64 MiB from nginx on loopback, as the
+// version check runs it: merge mode, units closed at 512 KiB, 10 requests in flight, frames
+// paced at 30 a second. The driver polls its requests once per frame, so a frame finishes at most
+// one unit per request in flight: the design cap is frames per second x requests in flight x
+// unit size. Counters: "MiB/s" (achieved), "cap_MiB/s", "of_cap" (achieved / cap), "units",
+// "frames", and "peak_rss_MiB" (the process's peak resident set after the run; the tree is built
+// first, so growth beyond the baseline "base_rss_MiB" comes from the download).
+//
+// Needs /usr/sbin/nginx and bsdtar (the packages are made by bsdtar); skipped without them.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_const.h"
+#include "engine/debug.h"
+#include "engine/game_object.h"
+#include "engine/loop.h"
+#include "engine/time.h"
+#include "engine/web_request.h"
+#include "engine/world.h"
+#include "startup/main_thread_dispatcher.h"
+#include "update/downloader.h"
+#include "update/hot_res_downloader.h"
+#include "update/publish.h"
+#include "update/version_list.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr const char* kNginx = "/usr/sbin/nginx";
+constexpr int kPackages = 128;
+constexpr std::size_t kPackageBytes = 512 * 1024;  // random, stored: ~64 MiB in all
+constexpr double kFps = 30;
+constexpr int kInFlight = 10;
+constexpr std::int32_t kUnitBytes = 524288;
+
+double RssMiB() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_maxrss) / 1024.0;  // KiB on Linux
+}
+
+int FreePort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+bool Accepts(int port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(std::uint16_t(port));
+    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// nginx serving `root` on a free loopback port, its config, pid and logs inside `dir`.
+class Nginx {
+public:
+    Nginx(const fs::path& dir, const fs::path& root) {
+        fs::create_directories(dir / "temp");
+        port_ = FreePort();
+        const fs::path conf = dir / "nginx.conf", pid = dir / "nginx.pid";
+        std::ofstream(conf) << "worker_processes 1;\npid " << pid.string() << ";\nerror_log "
+                            << (dir / "error.log").string()
+                            << " warn;\nevents { worker_connections 64; }\nhttp {\n"
+                            << "  access_log off;\n  client_body_temp_path "
+                            << (dir / "temp").string() << ";\n  proxy_temp_path "
+                            << (dir / "temp").string() << ";\n  fastcgi_temp_path "
+                            << (dir / "temp").string() << ";\n  uwsgi_temp_path "
+                            << (dir / "temp").string() << ";\n  scgi_temp_path "
+                            << (dir / "temp").string() << ";\n  server { listen 127.0.0.1:" << port_
+                            << "; root " << root.string() << "; }\n}\n";
+        const std::string prefix = dir.string() + "/", confText = conf.string(),
+                          errText = (dir / "error.log").string();
+        std::vector<const char*> argv{"nginx",          "-p",   prefix.c_str(),  "-c",
+                                      confText.c_str(), "-e",   errText.c_str(), "-g",
+                                      "daemon off;",    nullptr};
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            ::execv(kNginx, const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline) {
+            if (fs::exists(pid) && Accepts(port_)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        Stop();
+        throw std::runtime_error("nginx did not start (port " + std::to_string(port_) + ")");
+    }
+    ~Nginx() { Stop(); }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    void Stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
+// Random (incompressible) packages, one file each in a subfolder, zipped by bsdtar without
+// compression and published into dir/tree.
+std::vector<reef::FileEntity> MakeTree(const fs::path& dir) {
+    std::mt19937_64 rng(42);
+    const fs::path packages = dir / "packages";
+    fs::create_directories(packages);
+    for (int i = 0; i < kPackages; ++i) {
+        const fs::path src = dir / "src" / std::to_string(i);
+        fs::create_directories(src / "res");
+        std::string bytes(kPackageBytes, '\0');
+        for (std::size_t j = 0; j + 8 <= bytes.size(); j += 8) {
+            const std::uint64_t v = rng();
+            std::memcpy(&bytes[j], &v, 8);
+        }
+        std::ofstream(src / "res" / ("p" + std::to_string(i) + ".bytes"), std::ios::binary)
+            << bytes;
+        const std::string cmd = "bsdtar --format zip --options zip:compression=store -cf '" +
+                                (packages / ("p" + std::to_string(1000 + i) + ".zip")).string() +
+                                "' -C '" + src.string() + "' res";
+        if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
+    }
+    reef::PublishOptions options;
+    options.packagesDir = packages;
+    options.outDir = dir / "tree";
+    return reef::Publish(options).records;
+}
+
+void BM_HotResDownloadFromNginx(benchmark::State& state) {
+    if (!fs::exists(kNginx) || std::system("command -v bsdtar >/dev/null 2>&1") != 0) {
+        state.SkipWithError("needs /usr/sbin/nginx and bsdtar");
+        return;
+    }
+    const fs::path dir =
+        fs::temp_directory_path() / ("reef-hot-bench-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    std::optional<Nginx> nginx;
+    std::vector<reef::FileEntity> records;
+    try {
+        records = MakeTree(dir);
+        nginx.emplace(dir / "nginx", dir / "tree");
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        fs::remove_all(dir);
+        return;
+    }
+    std::int64_t total = 0;
+    for (const auto& r : records) total += r.size;
+
+    reef::MainThread::Claim();
+    reef::Time::Reset(std::make_shared<reef::ManualClock>());
+    reef::AppConst::ResetToDefaults();
+    reef::GameObject::Create("Dispatcher")->AddComponent<reef::MainThreadDispatcher>();
+    reef::Tormik::Downloader::MaxMergeCount = kUnitBytes;
+    const double baseRss = RssMiB();
+
+    double seconds = 0;
+    std::int64_t frames = 0, units = 0, bytes = 0;
+    const auto frame =
+        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / kFps));
+    for (auto _ : state) {
+        fs::remove_all(dir / "zips");
+        auto* d = reef::Download::HotResDownloader::Get();
+        d->SetDownloadFiles(records, nginx->url(), (dir / "zips").string());
+        d->SetConcurrentCount(kInFlight);
+        std::optional<bool> ok;
+        const auto start = Clock::now();
+        auto next = start;
+        d->StartWithCB([&](bool s) { ok = s; });
+        while (!ok) {
+            reef::Loop::Step(1 / kFps);
+            ++frames;
+            next += frame;
+            std::this_thread::sleep_until(next);
+            if (Clock::now() - start > std::chrono::minutes(5)) break;
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!ok || !*ok) {
+            state.SkipWithError("the download failed");
+            break;
+        }
+        units += std::int64_t(d->downloader()->units().size());
+        bytes += d->CurrentSize();
+        reef::GameObject::Destroy(d->gameObject());
+        reef::Loop::Step(1 / kFps);
+    }
+    const double mib = double(bytes) / (1 << 20);
+    const double iterations = double(state.iterations());
+    if (iterations > 0 && seconds > 0 && units > 0) {
+        const double unitMiB = mib / double(units);
+        const double cap = kFps * kInFlight * unitMiB;
+        state.counters["MiB/s"] = mib / seconds;
+        state.counters["cap_MiB/s"] = cap;
+        state.counters["of_cap"] = (mib / seconds) / cap;
+        state.counters["units"] = double(units) / iterations;
+        state.counters["frames"] = double(frames) / iterations;
+        state.counters["tree_MiB"] = double(total) / (1 << 20);
+        state.counters["base_rss_MiB"] = baseRss;
+        state.counters["peak_rss_MiB"] = RssMiB();
+    }
+    reef::World::Get().Clear();
+    reef::WebRequest::ShutdownIoThread();
+    reef::WebRequest::PumpMainThread();
+    reef::Tormik::Downloader::ResetDefaults();
+    reef::AppConst::ResetToDefaults();
+    nginx.reset();
+    fs::remove_all(dir);
+}
+BENCHMARK(BM_HotResDownloadFromNginx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
