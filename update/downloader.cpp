@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/loop.h"
 #include "log/log.h"
 
 namespace reef::Tormik {
@@ -97,6 +98,18 @@ void Downloader::Start() {
     if (m_isDownloading || m_isDone) return;
     m_isDownloading = true;
     for (std::int32_t i = 0; i < m_concurrentCount && m_isDownloading; ++i) StartNext();
+    if (!m_pump && m_isDownloading) {
+        m_pumpAlive = std::make_shared<bool>(true);
+        m_pump = Loop::AddFramePump([this, alive = std::weak_ptr<bool>(m_pumpAlive)] {
+            if (alive.lock()) PollRequests();
+        });
+    }
+}
+
+void Downloader::StopPolling() {
+    if (m_pump) Loop::RemoveFramePump(m_pump);
+    m_pump = 0;
+    m_pumpAlive.reset();
 }
 
 void Downloader::StartNext() {
@@ -197,6 +210,7 @@ void Downloader::Finished(Request& request, DownloadData* unit) {
 bool Downloader::CheckDone() {
     if (m_errorCount + m_successCount != int(m_dataDic.size())) return false;
     m_isDone = true;
+    m_config.RaiseProgress(m_downloadSize);  // the last figure, before the completion
     m_config.RaiseComplete(m_errorCount == 0);
     return true;
 }
@@ -207,6 +221,12 @@ void Downloader::Update() {
         CheckDone();
         return;
     }
+    PollRequests();
+    m_config.RaiseProgress(m_downloadSize);
+}
+
+void Downloader::PollRequests() {
+    if (!m_isDownloading || m_isDone) return;
     for (auto& r : m_addList) m_downloadingList.push_back(std::move(r));
     m_addList.clear();
     for (auto& r : m_removeList) {
@@ -216,7 +236,6 @@ void Downloader::Update() {
     m_removeList.clear();
     const auto polling = m_downloadingList;
     for (const auto& r : polling) r->Update();
-    m_config.RaiseProgress(m_downloadSize);
 }
 
 void Downloader::Stop() {
@@ -238,6 +257,7 @@ void Downloader::Stop() {
     }
     m_inFlight = 0;
     m_isDownloading = false;
+    StopPolling();
 }
 
 }  // namespace reef::Tormik

@@ -65,11 +65,18 @@ private:
     void Finished(Request& request, DownloadData* unit);
     // Marks done and reports when every unit has an outcome; true then.
     bool CheckDone();
+    // Polls the requests in flight. Also a frame pump while downloading: results seen at the
+    // start of a frame are handled by the main-thread queue in that same frame, so the next
+    // unit starts one frame after the last one ended, not two.
+    void PollRequests();
+    void StopPolling();
 
     DownloaderConfig m_config;
     std::int64_t m_downloadSize = 0;
     bool m_isDownloading = false;
     bool m_isDone = false;
+    int m_pump = 0;                     // the frame pump while downloading, 0 when none
+    std::shared_ptr<bool> m_pumpAlive;  // the pump's view of this downloader
     int m_errorCount = 0;
     int m_successCount = 0;
     int m_inFlight = 0;
