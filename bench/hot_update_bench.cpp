@@ -88,7 +88,8 @@ bool Accepts(int port) {
 // nginx serving `root` on a free loopback port, its config, pid and logs inside `dir`.
 class Nginx {
 public:
-    Nginx(const fs::path& dir, const fs::path& root) {
+    // limitRate: nginx's per-connection "limit_rate" (e.g. "4m"), empty for none.
+    Nginx(const fs::path& dir, const fs::path& root, const std::string& limitRate = {}) {
         fs::create_directories(dir / "temp");
         port_ = FreePort();
         const fs::path conf = dir / "nginx.conf", pid = dir / "nginx.pid";
@@ -101,7 +102,9 @@ public:
                             << (dir / "temp").string() << ";\n  uwsgi_temp_path "
                             << (dir / "temp").string() << ";\n  scgi_temp_path "
                             << (dir / "temp").string() << ";\n  server { listen 127.0.0.1:" << port_
-                            << "; root " << root.string() << "; }\n}\n";
+                            << "; root " << root.string() << ";"
+                            << (limitRate.empty() ? "" : " limit_rate " + limitRate + ";")
+                            << " }\n}\n";
         const std::string prefix = dir.string() + "/", confText = conf.string(),
                           errText = (dir / "error.log").string();
         std::vector<const char*> argv{"nginx",          "-p",   prefix.c_str(),  "-c",
@@ -169,7 +172,29 @@ std::vector<reef::FileEntity> MakeTree(const fs::path& dir) {
     return reef::Publish(options).records;
 }
 
+// Seconds `curl --parallel --parallel-max kInFlight` takes for the same byte ranges of the
+// merged file (the tool a user would reach for).
+double CurlSeconds(const fs::path& dir, const std::string& url,
+                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges) {
+    const fs::path config = dir / "curl.cfg";
+    {
+        std::ofstream out(config);
+        for (auto [first, last] : ranges)
+            out << "url = \"" << url << "/res_bundle_data.dat\"\nrange = " << first << "-" << last
+                << "\noutput = /dev/null\n";
+    }
+    const std::string cmd = "curl --silent --no-progress-meter --fail --parallel --parallel-max " +
+                            std::to_string(kInFlight) + " -K '" + config.string() + "'";
+    const auto start = Clock::now();
+    if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// The download of the tree in merge mode, 10 in flight, at 30 frames a second, against the design
+// cap; with a throttled server (range(0) MB/s for the whole link, split over the connections) also
+// against curl fetching the same ranges.
 void BM_HotResDownloadFromNginx(benchmark::State& state) {
+    const std::int64_t linkMBps = state.range(0);
     if (!fs::exists(kNginx) || std::system("command -v bsdtar >/dev/null 2>&1") != 0) {
         state.SkipWithError("needs /usr/sbin/nginx and bsdtar");
         return;
@@ -181,7 +206,8 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
     std::vector<reef::FileEntity> records;
     try {
         records = MakeTree(dir);
-        nginx.emplace(dir / "nginx", dir / "tree");
+        nginx.emplace(dir / "nginx", dir / "tree",
+                      linkMBps > 0 ? std::to_string(linkMBps * 1000 / kInFlight) + "k" : "");
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         fs::remove_all(dir);
@@ -197,7 +223,8 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
     reef::Tormik::Downloader::MaxMergeCount = kUnitBytes;
     const double baseRss = RssMiB();
 
-    double seconds = 0;
+    double seconds = 0, curlSeconds = 0;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
     std::int64_t frames = 0, units = 0, bytes = 0;
     const auto frame =
         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / kFps));
@@ -223,9 +250,25 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
             break;
         }
         units += std::int64_t(d->downloader()->units().size());
+        if (linkMBps > 0) {
+            ranges.clear();
+            for (const auto& u : d->downloader()->units())
+                ranges.emplace_back(u->m_startPos.front(), u->m_endPos.back());
+        }
         bytes += d->CurrentSize();
         reef::GameObject::Destroy(d->gameObject());
         reef::Loop::Step(1 / kFps);
+        if (linkMBps > 0) {
+            state.PauseTiming();
+            try {
+                curlSeconds += CurlSeconds(dir, nginx->url(), ranges);
+            } catch (const std::exception& e) {
+                state.SkipWithError(e.what());
+                state.ResumeTiming();
+                break;
+            }
+            state.ResumeTiming();
+        }
     }
     const double mib = double(bytes) / (1 << 20);
     const double iterations = double(state.iterations());
@@ -240,6 +283,7 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
         state.counters["tree_MiB"] = double(total) / (1 << 20);
         state.counters["base_rss_MiB"] = baseRss;
         state.counters["peak_rss_MiB"] = RssMiB();
+        if (curlSeconds > 0) state.counters["vs_curl"] = seconds / curlSeconds;
     }
     reef::World::Get().Clear();
     reef::WebRequest::ShutdownIoThread();
@@ -249,6 +293,11 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
     nginx.reset();
     fs::remove_all(dir);
 }
-BENCHMARK(BM_HotResDownloadFromNginx)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_HotResDownloadFromNginx)
+    ->Arg(0)   // loopback at full speed: against the frame cap
+    ->Arg(40)  // a 40 MB/s link: against curl --parallel (goal: at most 1.1 times its time)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 }  // namespace
