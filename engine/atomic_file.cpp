@@ -60,9 +60,12 @@ void AtomicFile::Commit() {
     if (::close(fd) != 0) Fail(std::strerror(errno));
     if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(std::strerror(errno));
     committed_ = true;
-    // The rename is durable once the folder is synced; a folder that cannot be opened for that
-    // (some file systems) still holds the complete file.
-    const int dir = ::open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // The rename is durable once the folder is synced.
+    SyncFolder(FolderOf(target_));
+}
+
+void SyncFolder(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);

@@ -37,6 +37,10 @@ private:
     bool committed_ = false;
 };
 
+// Makes the renames done in the folder durable (fsync of the folder); a folder that cannot be
+// opened for it (some file systems) is left as it is.
+void SyncFolder(const std::filesystem::path& folder);
+
 // The whole file in one call (creates missing parent folders).
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 
