@@ -27,5 +27,5 @@ for _ in $(seq 200); do
 done
 [ -n "$url" ] || { echo "serve-update did not start"; exit 1; }
 REEF_UPDATE_URL="$url" REEF_UPDATE_EXPECT="$work/src" \
-  "$reef" script "$script" --fast --quiet --persistent "$work/persistent"
+  "$reef" script "$script" --fast --quiet --persistent "$work/persistent" --frames 100000000
 echo "a script updated from $url"

@@ -10,12 +10,13 @@ local data, zips = Util.DataPath, Util.DataZipPath
 Util.CreateDir(data)
 Util.CreateDir(zips)
 
+-- Frames run back to back (--fast), so the patience is real time.
 local function waitFor(what, done)
-    for _ = 1, 3000 do
-        if done() then return end
+    local deadline = os.time() + 60
+    while not done() do
+        if os.time() > deadline then error("timed out after 60 s waiting for " .. what) end
         coroutine.step()
     end
-    error("timed out waiting for " .. what)
 end
 
 -- 1. The list.
