@@ -114,6 +114,14 @@ std::string NginxServer::url(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
 }
 
+std::filesystem::path NginxServer::AccessLogPath() const {
+    return workDir_ / "logs" / "access.log";
+}
+
+std::string NginxServer::accessLog() const {
+    return Slurp(AccessLogPath());
+}
+
 std::string NginxServer::errorLog() const {
     return Slurp(workDir_ / "logs" / "error.log");
 }
@@ -138,7 +146,9 @@ bool NginxServer::Start(int port, std::string& failure) {
             << "error_log " << errorLogPath.string() << " warn;\n"
             << "events { worker_connections 64; }\n"
             << "http {\n"
-            << "    access_log " << (workDir_ / "logs" / "access.log").string() << ";\n"
+            << "    log_format reef '$request_method $request_uri $status $body_bytes_sent "
+               "$http_range';\n"
+            << "    access_log " << AccessLogPath().string() << " reef;\n"
             << "    client_body_temp_path " << (temp / "body").string() << ";\n"
             << "    proxy_temp_path " << (temp / "proxy").string() << ";\n"
             << "    fastcgi_temp_path " << (temp / "fastcgi").string() << ";\n"

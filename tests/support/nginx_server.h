@@ -38,9 +38,12 @@ public:
     std::string url(std::string_view path = "/") const;
     const std::filesystem::path& workDir() const { return workDir_; }
     std::string errorLog() const;
+    // One line per request: "<method> <uri> <status> <body bytes> <Range header or ->".
+    std::string accessLog() const;
 
 private:
     bool Start(int port, std::string& failure);
+    std::filesystem::path AccessLogPath() const;
     void Stop();
 
     std::filesystem::path root_;

@@ -1,13 +1,5 @@
 #include "update/hot_res_downloader.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,6 +22,7 @@
 #include "startup/main_thread_dispatcher.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/nginx_server.h"
 #include "tests/support/range_fault_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/download_tree.h"
@@ -43,100 +36,6 @@ namespace fs = std::filesystem;
 using test::DownloadTree;
 using test::RangeFaultServer;
 using ::testing::HasSubstr;
-
-constexpr const char* kNginx = "/usr/sbin/nginx";
-
-int FreeLoopbackPort() {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
-bool Accepts(int port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(std::uint16_t(port));
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    ::close(fd);
-    return ok;
-}
-
-// nginx serving `root` on a free loopback port, everything it writes inside `dir`.
-class Nginx {
-public:
-    Nginx(const fs::path& dir, const fs::path& root) : dir_(dir) {
-        fs::create_directories(dir / "tmp");
-        for (int attempt = 0; attempt < 5 && pid_ <= 0; ++attempt) {
-            port_ = FreeLoopbackPort();
-            fs::remove(dir / "nginx.pid");
-            std::ofstream(dir / "nginx.conf") << Config(root);
-            const std::string prefix = dir.string() + "/", conf = (dir / "nginx.conf").string();
-            const char* argv[] = {kNginx, "-p", prefix.c_str(), "-c", conf.c_str(), nullptr};
-            if (posix_spawn(&pid_, kNginx, nullptr, nullptr, const_cast<char**>(argv), environ) !=
-                0)
-                pid_ = -1;
-            if (pid_ > 0 && !WaitReady()) Stop();
-        }
-    }
-    ~Nginx() { Stop(); }
-
-    bool running() const { return pid_ > 0; }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    std::string accessLog() const { return test::ReadFile(dir_ / "access.log"); }
-    std::string errorLog() const { return test::ReadFile(dir_ / "error.log"); }
-
-private:
-    std::string Config(const fs::path& root) const {
-        const std::string d = dir_.string();
-        std::ostringstream c;
-        c << "daemon off;\nmaster_process off;\nworker_processes 1;\n"
-          << "error_log " << d << "/error.log;\npid " << d << "/nginx.pid;\n"
-          << "events { worker_connections 64; }\nhttp {\n"
-          << "  log_format ranges '$request_uri $status $http_range $connection';\n"
-          << "  access_log " << d << "/access.log ranges;\n"
-          << "  client_body_temp_path " << d << "/tmp/body;\n"
-          << "  proxy_temp_path " << d << "/tmp/proxy;\n"
-          << "  fastcgi_temp_path " << d << "/tmp/fastcgi;\n"
-          << "  uwsgi_temp_path " << d << "/tmp/uwsgi;\n"
-          << "  scgi_temp_path " << d << "/tmp/scgi;\n"
-          << "  server { listen 127.0.0.1:" << port_ << "; root " << root.string() << "; }\n}\n";
-        return c.str();
-    }
-    bool WaitReady() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (std::chrono::steady_clock::now() < deadline) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return false;
-            }
-            // The pid file is written once nginx holds its port: a listener on a taken port
-            // is someone else's.
-            if (fs::exists(dir_ / "nginx.pid") && Accepts(port_)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-    fs::path dir_;
-    pid_t pid_ = -1;
-    int port_ = 0;
-};
 
 class HotResDownloaderTest : public ::testing::Test {
 protected:
@@ -172,7 +71,7 @@ protected:
 };
 
 TEST_F(HotResDownloaderTest, FetchesMergedRangesFromNginxAndSavesEveryPackage) {
-    if (!fs::exists(kNginx)) GTEST_SKIP() << kNginx << " is not installed";
+    if (!test::NginxServer::Available()) GTEST_SKIP() << test::NginxServer::MissingReason();
     DownloadTree tree;
     tree.Add("a.zip", 1000)
         .Add("lua/b.zip", 3000)
@@ -181,13 +80,12 @@ TEST_F(HotResDownloaderTest, FetchesMergedRangesFromNginxAndSavesEveryPackage) {
         .Add("e.zip", 70 * 1024);
     test::TempDir www;
     www.Write("res_bundle_data.dat", tree.file);
-    Nginx nginx(dir / "nginx", www.path());
-    ASSERT_TRUE(nginx.running()) << nginx.errorLog();
+    test::NginxServer nginx(www.path(), {.limitRate = {}, .workDir = dir / "nginx"});
     // An older, longer copy is replaced, not appended to.
     zips.Write("a.zip", std::string(5000, 'x'));
 
     Tormik::Downloader::MaxMergeCount = 524288;
-    HotResDownloader* d = Run(tree.Entities(), nginx.url());  // no trailing "/"
+    HotResDownloader* d = Run(tree.Entities(), nginx.url(""));  // no trailing "/"
 
     EXPECT_TRUE(d->IsSuccess());
     EXPECT_EQ(results, std::vector<bool>{true});
@@ -203,7 +101,10 @@ TEST_F(HotResDownloaderTest, FetchesMergedRangesFromNginxAndSavesEveryPackage) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     EXPECT_EQ(lines.size(), 3u) << nginx.accessLog();
-    for (const auto& line : lines) EXPECT_THAT(line, HasSubstr("/res_bundle_data.dat 206 bytes="));
+    for (const auto& line : lines) {
+        EXPECT_THAT(line, HasSubstr("/res_bundle_data.dat 206 "));
+        EXPECT_THAT(line, HasSubstr(" bytes="));
+    }
 }
 
 TEST_F(HotResDownloaderTest, WithoutMergingEveryPackageHasItsOwnRequest) {

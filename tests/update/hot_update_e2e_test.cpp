@@ -101,12 +101,12 @@ struct Served {
 
 Served ServedMerged(const NginxServer& nginx) {
     Served out;
-    std::ifstream in(nginx.workDir() / "logs" / "access.log");
+    std::istringstream in(nginx.accessLog());
     for (std::string line; std::getline(in, line);) {
-        if (line.find("GET /res_bundle_data.dat") == std::string::npos) continue;
+        if (line.rfind("GET /res_bundle_data.dat", 0) != 0) continue;
         ++out.requests;
-        // ... "GET /res_bundle_data.dat HTTP/1.1" 206 1234 "-" "..."
-        std::istringstream rest(line.substr(line.find("\" ", line.find("GET ")) + 2));
+        // GET /res_bundle_data.dat 206 1234 bytes=0-1233
+        std::istringstream rest(line.substr(line.find(' ', 4) + 1));
         int status = 0;
         std::int64_t bytes = 0;
         rest >> status >> bytes;
