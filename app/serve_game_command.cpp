@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/serve_until_stopped.h"
 #include "net/dev_game_server.h"
 
 namespace reef {
@@ -55,31 +56,13 @@ int ServeGameCommand(cli::Args& args) {
             std::fprintf(stderr, "serve-game: %s\n", line.c_str());
         };
 
-    // Block the stop signals before the server's thread starts, so that it inherits the mask
-    // and this thread takes them with sigwait.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-
-    std::optional<DevGameServer> server;
-    try {
-        server.emplace(std::move(options));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "reef %s\n", e.what());
-        return 1;
-    }
-    const std::string& host = server->host();
-    const bool v6 = host.find(':') != std::string::npos;
-    std::printf("listening on %s%s%s:%d\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
-                server->port());
-    std::fflush(stdout);
-
-    int signal = 0;
-    sigwait(&stop, &signal);
-    server->Stop();
-    return 0;
+    return cli::ServeUntilStopped<DevGameServer>(
+        std::move(options), [](const DevGameServer& server) {
+            const std::string& host = server.host();
+            const bool v6 = host.find(':') != std::string::npos;
+            std::printf("listening on %s%s%s:%d\n", v6 ? "[" : "", host.c_str(), v6 ? "]" : "",
+                        server.port());
+        });
 }
 
 }  // namespace reef

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/serve_until_stopped.h"
 #include "update/dev_update_server.h"
 
 namespace reef {
@@ -60,28 +61,10 @@ int ServeUpdateCommand(cli::Args& args) {
         };
     // The version-check endpoint joins options.routes here once it exists.
 
-    // Block the stop signals before the server's thread starts, so that it inherits the mask
-    // and this thread takes them with sigwait.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-
-    std::optional<DevUpdateServer> server;
-    try {
-        server.emplace(std::move(options));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "reef %s\n", e.what());
-        return 1;
-    }
-    std::printf("listening on http://%s:%d/\n", DevUpdateServer::kHost, server->port());
-    std::fflush(stdout);
-
-    int signal = 0;
-    sigwait(&stop, &signal);
-    server->Stop();
-    return 0;
+    return cli::ServeUntilStopped<DevUpdateServer>(
+        std::move(options), [](const DevUpdateServer& server) {
+            std::printf("listening on http://%s:%d/\n", DevUpdateServer::kHost, server.port());
+        });
 }
 
 }  // namespace reef
