@@ -47,6 +47,7 @@ void HttpRequest::Start(bool isRetry) {
         };
         m_webRequest->SetDownloadHandler(m_handler);
         if (ranged()) {
+            m_handler->SetLimit(std::size_t(m_endPos) - m_startPos + 1);
             m_webRequest->SetRequestHeader(
                 "Range", "bytes=" + std::to_string(m_startPos) + "-" + std::to_string(m_endPos));
             m_webRequest->timeout = TimeoutFor(m_startPos, m_endPos);

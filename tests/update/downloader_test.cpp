@@ -1,4 +1,5 @@
 #include "update/downloader.h"
+#include "update/http_download_handler.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -210,6 +211,20 @@ TEST_F(DownloaderTest, EachFaultCostsAnAttemptAndTheRetryGetsTheBytes) {
         EXPECT_EQ(downloader->downloadSize(), 5000);
         EXPECT_LE(out.progress.back(), 5000);
     }
+}
+
+TEST(HttpDownloadHandlerTest, KeepsNoMoreThanTheRangeAskedFor) {
+    HttpDownloadHandler handler;
+    std::size_t reported = 0;
+    handler.onReceive = [&](std::size_t n) { reported += n; };
+    handler.SetLimit(10);
+    const std::string body(64, 'x');
+    EXPECT_TRUE(handler.ReceiveData(body.data(), 6));
+    EXPECT_TRUE(handler.ReceiveData(body.data(), 58));  // a server that ignored the range
+    handler.CompleteContent();
+    ASSERT_TRUE(handler.Data());
+    EXPECT_EQ(handler.Data()->size(), 10u);
+    EXPECT_EQ(reported, 64u);  // progress still sees every byte, to take it back on failure
 }
 
 TEST_F(DownloaderTest, DigestMismatchUsesUpItsTier) {
