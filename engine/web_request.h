@@ -31,7 +31,13 @@ public:
 // Keeps the whole body in memory (the default handler of Get and Post).
 class DownloadHandlerBuffer final : public DownloadHandler {
 public:
+    DownloadHandlerBuffer() = default;
+    // Refuses a body longer than maxBytes: the request ends as DataProcessingError, so an
+    // answer from outside cannot grow the buffer past what the caller expects.
+    explicit DownloadHandlerBuffer(std::size_t maxBytes) : max_(maxBytes) {}
+
     bool ReceiveData(const char* data, std::size_t length) override {
+        if (length > max_ - data_.size()) return false;
         data_.append(data, length);
         return true;
     }
@@ -39,6 +45,7 @@ public:
 
 private:
     std::string data_;
+    std::size_t max_ = std::string().max_size();
 };
 
 // Base of streaming receivers: override what you need; nothing is kept, every fragment is

@@ -21,6 +21,9 @@ namespace reef {
 
 namespace {
 
+// A remote version list larger than this is refused (a list of 100,000 packages is ~10 MiB).
+constexpr std::size_t kMaxVersionListBytes = 64u << 20;
+
 namespace fs = std::filesystem;
 
 double Since() {
@@ -152,6 +155,7 @@ Routine GetUpdateFilesTask::Fetch(std::string& failure) {
     auto request = WebRequest::Get(url + "/" + AppConst::HotresVersion +
                                    "?t=" + std::to_string(LocalTicksNow()));
     request->timeout = timeOut;
+    request->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(kMaxVersionListBytes));
     auto op = request->SendWebRequest();
     co_await op;
     if (request->result() != WebRequestResult::Success || !request->error().empty()) {

@@ -324,6 +324,21 @@ TEST_F(WebRequestTest, RefusingReceiverEndsWithDataProcessingError) {
     EXPECT_EQ(recorder->completions, 0);
 }
 
+TEST_F(WebRequestTest, ABufferWithALimitRefusesALongerBody) {
+    test::TempDir dir;
+    const auto file = dir.Write("big.bin", Pattern(100000));
+    for (const std::size_t limit : {std::size_t(100000), std::size_t(99999)}) {
+        SCOPED_TRACE(limit);
+        auto req = WebRequest::Get(file.string());
+        req->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(limit));
+        auto op = req->SendWebRequest();
+        ASSERT_TRUE(RunUntilDone(op));
+        EXPECT_EQ(op->result(), limit == 100000 ? WebRequestResult::Success
+                                                : WebRequestResult::DataProcessingError);
+        EXPECT_LE(req->downloadHandler()->data().size(), limit);
+    }
+}
+
 TEST_F(WebRequestTest, LocalFilesReadThroughTheSameApi) {
     test::TempDir dir;
     const std::string content = "UpdateMode=1\n" + Pattern(100000);
