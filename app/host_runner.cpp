@@ -31,11 +31,13 @@
 #include "engine/time.h"
 #include "engine/web_request.h"
 #include "engine/world.h"
+#include "fish/register_fish.h"
 #include "binding/register_binding.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
 #include "net/register_net.h"
 #include "paths/register_paths.h"
+#include "platform/register_platform.h"
 #include "resources/register_resources.h"
 #include "script/main.h"
 #include "script/register_script.h"
@@ -53,10 +55,11 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
-constexpr void (*kLayers[])() = {RegisterEngine,  RegisterBinding, RegisterLog,
-                                 RegisterCore,    RegisterCrypto,  RegisterStartup,
-                                 RegisterScript,  RegisterResources, RegisterUpdate,
-                                 RegisterNet,     RegisterPaths,   RegisterBoot};
+constexpr void (*kLayers[])() = {RegisterEngine,    RegisterBinding,  RegisterLog,
+                                 RegisterCore,      RegisterCrypto,   RegisterStartup,
+                                 RegisterScript,    RegisterResources, RegisterPlatform,
+                                 RegisterUpdate,    RegisterNet,      RegisterPaths,
+                                 RegisterFish,      RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

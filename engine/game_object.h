@@ -74,6 +74,20 @@ public:
         }
         return nullptr;
     }
+    // Every such component on this object and below, in hierarchy order (depth first).
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        std::vector<const GameObject*> stack{this};
+        while (!stack.empty()) {
+            const GameObject* go = stack.back();
+            stack.pop_back();
+            if (!includeInactive && !go->activeInHierarchy_) continue;
+            for (T* t : go->GetComponents<T>()) out.push_back(t);
+            stack.insert(stack.end(), go->children_.rbegin(), go->children_.rend());
+        }
+        return out;
+    }
     const std::vector<std::shared_ptr<Component>>& components() const { return components_; }
 
     // Attaches an already constructed component (used by the component registry).

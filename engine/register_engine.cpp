@@ -3,6 +3,7 @@
 #include "engine/application.h"
 #include "engine/input.h"
 #include "engine/scene_manager.h"
+#include "engine/sorting_layer.h"
 #include "engine/ui_registry.h"
 #include "engine/world.h"
 
@@ -17,6 +18,8 @@ void ResetEngine() {
     InputDriver::Reset();
     Application::ResetQuit();
     SceneManager::Reset();
+    SortingLayer::Reset();
+    LayerMask::Reset();
 }
 
 }  // namespace reef
