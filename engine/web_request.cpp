@@ -669,9 +669,13 @@ public:
                 req->downloaded_ += e.bytes.size();
                 if (req->handler_)
                     Call(*req, [&] {
-                        if (!req->handler_->ReceiveData(e.bytes.data(), e.bytes.size()))
+                        if (!req->handler_->ReceiveData(e.bytes.data(), e.bytes.size())) {
+                            const std::string why = req->handler_->refusal();
                             req->Fail(WebRequestResult::DataProcessingError,
-                                      "The download handler refused the data");
+                                      why.empty() ? "The download handler refused the data"
+                                                  : "The download handler refused the data: " +
+                                                        why);
+                        }
                     });
                 break;
             case Event::Done:

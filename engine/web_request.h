@@ -26,6 +26,8 @@ public:
     // The kept body; empty for handlers that keep nothing.
     virtual const std::string& data() const;
     const std::string& text() const { return data(); }
+    // Why ReceiveData refused a fragment (the request's error text); empty for a generic one.
+    virtual std::string refusal() const { return {}; }
 };
 
 // Keeps the whole body in memory (the default handler of Get and Post).
@@ -42,6 +44,9 @@ public:
         return true;
     }
     const std::string& data() const override { return data_; }
+    std::string refusal() const override {
+        return "the body is longer than " + std::to_string(max_) + " bytes";
+    }
 
 private:
     std::string data_;

@@ -31,6 +31,7 @@ void WebDownloadFilesTask::SetProgressSink(ProgressSink sink) {
 
 void ResetWebDownload() {
     WebDownloadTask::TIMEOUT = 60;
+    WebDownloadTask::minBodyLimit = 64 << 20;
     Sink() = nullptr;
 }
 

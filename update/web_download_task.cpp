@@ -56,6 +56,11 @@ std::string WebDownloadTask::NameProblem(std::string_view fileName) {
     return PackageNameProblem(fileName);
 }
 
+std::size_t WebDownloadTask::BodyLimit(std::int64_t listedSize) {
+    const std::int64_t listed = std::clamp<std::int64_t>(listedSize, 0, INT64_MAX / 2);
+    return std::size_t(std::max(2 * listed, minBodyLimit));
+}
+
 void WebDownloadTask::Fail(std::string text) {
     error = std::move(text);
     Debug::LogError(error);
@@ -80,6 +85,7 @@ void WebDownloadTask::Download(const FileEntity& entity) {
         const std::int64_t seconds =
             fileSize > kLargePackage ? std::int64_t(TIMEOUT) * 4 : std::int64_t(TIMEOUT);
         request->timeout = int(std::clamp<std::int64_t>(seconds, 0, INT_MAX));
+        request->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(BodyLimit(fileSize)));
         m_webRequest = request;
         asyncOperation = request->SendWebRequest();
     } catch (const std::exception& e) {

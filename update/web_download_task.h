@@ -19,6 +19,10 @@ public:
     // Base time-out in seconds; packages above 2 MiB get four times as long.
     static inline std::int32_t TIMEOUT = 60;
     static constexpr std::int64_t kLargePackage = 2097152;
+    // The body is kept in memory only up to twice the listed size, and never refused below
+    // 64 MiB, so a server that sends more cannot exhaust memory.
+    static inline std::int64_t minBodyLimit = 64 << 20;
+    static std::size_t BodyLimit(std::int64_t listedSize);
 
     std::string url;    // the package's fileUrl
     std::string path;   // the package's filePath

@@ -119,7 +119,16 @@ std::filesystem::path NginxServer::AccessLogPath() const {
 }
 
 std::string NginxServer::accessLog() const {
-    return Slurp(AccessLogPath());
+    // nginx logs a request after its client may already have the whole answer: read until
+    // the log stops growing.
+    std::string log = Slurp(AccessLogPath());
+    for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::string again = Slurp(AccessLogPath());
+        if (again == log) break;
+        log = std::move(again);
+    }
+    return log;
 }
 
 std::string NginxServer::errorLog() const {

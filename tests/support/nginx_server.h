@@ -39,6 +39,7 @@ public:
     const std::filesystem::path& workDir() const { return workDir_; }
     std::string errorLog() const;
     // One line per request: "<method> <uri> <status> <body bytes> <Range header or ->".
+    // The access log once it has stopped growing (nginx writes a line after the answer).
     std::string accessLog() const;
 
 private:

@@ -203,6 +203,13 @@ TEST_F(WebDownloadTest, FailuresKeepTheStoredFile) {
          true, "imed out"},
         {"unwritable", [&](const std::string& f) { Serve(f, Bytes(100000, 'u')); }, false,
          "写入失败2:"},
+        // Listed as 1000 bytes: a body past the limit ends the request, nothing is kept.
+        {"oversized",
+         [&](const std::string& f) {
+             Serve(f, Bytes(50000, 'o'));
+             WebDownloadTask::minBodyLimit = 3000;
+         },
+         true, "refused the data: the body is longer than 3000 bytes"},
     };
     AppConst::dowloadRetryTimes = 0;
     for (const Case& c : cases) {
@@ -219,6 +226,7 @@ TEST_F(WebDownloadTest, FailuresKeepTheStoredFile) {
             ASSERT_TRUE(Run(task));
         }
         WebDownloadTask::TIMEOUT = 60;
+        WebDownloadTask::minBodyLimit = 64 << 20;
 
         EXPECT_EQ(test::ReadFile(dir / "zips" / file), "good");
         EXPECT_EQ(task.currentSize, 0);
@@ -229,8 +237,9 @@ TEST_F(WebDownloadTest, FailuresKeepTheStoredFile) {
         EXPECT_THAT(said, HasSubstr(c.wantLog));
         EXPECT_THAT(said, HasSubstr(c.wantFailed ? "WebDownloadTask = " : "写入失败2:"));
     }
-    EXPECT_THAT(FilesBelow(dir.path()), ElementsAre("zips/missing.zip", "zips/stalled.zip",
-                                                    "zips/truncated.zip", "zips/unwritable.zip"));
+    EXPECT_THAT(FilesBelow(dir.path()),
+                ElementsAre("zips/missing.zip", "zips/oversized.zip", "zips/stalled.zip",
+                            "zips/truncated.zip", "zips/unwritable.zip"));
 }
 
 // Wrong bytes are saved as served: verification finds them by their MD5.
