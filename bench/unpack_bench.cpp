@@ -5,8 +5,8 @@
 // counters "vs_md5sum" and "vs_bsdtar" are task time / tool time over the whole run. The packages
 // are made by bsdtar.
 //
-// The unpacker syncs every file it writes (temporary name, fsync, rename, folder fsync);
-// bsdtar syncs nothing. "files" counts the files per iteration.
+// The unpacker writes every file through a temporary name and a rename, and syncs the file
+// system once per package; bsdtar syncs nothing. "files" counts the files per iteration.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

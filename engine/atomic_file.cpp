@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <set>
+
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -21,7 +23,7 @@ fs::path FolderOf(const fs::path& target) {
 }
 }  // namespace
 
-AtomicFile::AtomicFile(fs::path target) : target_(std::move(target)) {
+AtomicFile::AtomicFile(fs::path target, Sync sync) : target_(std::move(target)), sync_(sync) {
     if (target_.filename().empty()) Fail("not a file name");
     temp_ = FolderOf(target_) / ("." + target_.filename().string() + ".tmp-" +
                                  std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++));
@@ -54,14 +56,28 @@ void AtomicFile::Write(const void* data, std::size_t size) {
 
 void AtomicFile::Commit() {
     if (fd_ < 0) Fail("the file is already closed");
-    if (::fsync(fd_) != 0) Fail(std::strerror(errno));
+    if (sync_ == Sync::Now && ::fsync(fd_) != 0) Fail(std::strerror(errno));
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) Fail(std::strerror(errno));
     if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail(std::strerror(errno));
     committed_ = true;
     // The rename is durable once the folder is synced.
-    SyncFolder(FolderOf(target_));
+    if (sync_ == Sync::Now) SyncFolder(FolderOf(target_));
+}
+
+void SyncFiles(const std::vector<fs::path>& files) {
+    std::set<fs::path> folders;
+    for (const fs::path& file : files) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) throw Error("cannot sync '" + file.string() + "': " + std::strerror(errno));
+        const int rc = ::fsync(fd);
+        const int err = errno;
+        ::close(fd);
+        if (rc != 0) throw Error("cannot sync '" + file.string() + "': " + std::strerror(err));
+        folders.insert(FolderOf(file));
+    }
+    for (const fs::path& folder : folders) SyncFolder(folder);
 }
 
 void SyncFolder(const fs::path& folder) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace reef {
 
@@ -14,7 +15,10 @@ namespace reef {
 // Every failure throws reef::Error naming the target and the cause.
 class AtomicFile {
 public:
-    explicit AtomicFile(std::filesystem::path target);
+    // Later: Commit() renames without syncing; the caller makes a batch of such files durable
+    // with SyncFiles before it relies on them (one journal commit covers most of the batch).
+    enum class Sync { Now, Later };
+    explicit AtomicFile(std::filesystem::path target, Sync sync = Sync::Now);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -35,11 +39,17 @@ private:
     int fd_ = -1;
     std::size_t written_ = 0;
     bool committed_ = false;
+    Sync sync_;
 };
 
 // Makes the renames done in the folder durable (fsync of the folder); a folder that cannot be
 // opened for it (some file systems) is left as it is.
 void SyncFolder(const std::filesystem::path& folder);
+
+// Makes written files and their names durable: syncs each file, then each of their folders.
+// Throws reef::Error when the data cannot be written (a full disk found at write-back, an I/O
+// error).
+void SyncFiles(const std::vector<std::filesystem::path>& files);
 
 // The whole file in one call (creates missing parent folders).
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);

@@ -246,6 +246,13 @@ public:
                 Copy(r, root_ / path_);
             }
         }
+        // The files are synced together at the end, not one by one: nothing relies on them
+        // before this returns.
+        try {
+            SyncFiles(written_);
+        } catch (const Error& e) {
+            Fail(e.what());
+        }
     }
 
 private:
@@ -308,7 +315,7 @@ private:
 
     void Copy(const Reader& r, const fs::path& target) {
         std::optional<AtomicFile> out;
-        OrFail([&] { out.emplace(target); });
+        OrFail([&] { out.emplace(target, AtomicFile::Sync::Later); });
         char buf[kCopyBuffer];
         for (;;) {
             const la_ssize_t n = archive_read_data(r.get(), buf, sizeof buf);
@@ -317,6 +324,7 @@ private:
             OrFail([&] { out->Write(buf, std::size_t(n)); });
         }
         OrFail([&] { out->Commit(); });
+        written_.push_back(target);
     }
 
     template <class F>
@@ -341,6 +349,7 @@ private:
     std::string entry_;
     fs::path path_;
     std::unordered_set<std::string> madeFolders_;
+    std::vector<fs::path> written_;
 };
 
 }  // namespace

@@ -73,5 +73,28 @@ TEST(AtomicFileTest, CreatesFoldersAndRefusesWhatItCannotWrite) {
     EXPECT_EQ(EntriesIn(dir.path()), 2u);
 }
 
+// Deferred files are in place at commit and made durable as a batch; a file that cannot be
+// synced fails the batch with its name.
+TEST(AtomicFileTest, DeferredFilesAreSyncedAsABatch) {
+    TempDir dir;
+    std::vector<fs::path> files;
+    for (const char* name : {"a.txt", "sub/b.txt"}) {
+        fs::create_directories((dir / name).parent_path());
+        AtomicFile file(dir / name, AtomicFile::Sync::Later);
+        file.Write(name);
+        file.Commit();
+        files.push_back(dir / name);
+        EXPECT_EQ(ReadFile(dir / name), name);
+    }
+    EXPECT_NO_THROW(SyncFiles(files));
+    files.push_back(dir / "gone.txt");
+    try {
+        SyncFiles(files);
+        FAIL() << "a missing file should fail the sync";
+    } catch (const Error& e) {
+        EXPECT_NE(std::string(e.what()).find("gone.txt"), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace reef
