@@ -46,6 +46,13 @@ public:
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
+    // Hierarchy and layout events, sent to the object's components and those below it.
+    virtual void OnBeforeTransformParentChanged() {}
+    virtual void OnTransformParentChanged() {}
+    // The object's own rectangle changed size (sent to its components only).
+    virtual void OnRectTransformDimensionsChange() {}
+    // An animator wrote properties of the object (sent to its components only).
+    virtual void OnDidApplyAnimationProperties() {}
 
 protected:
     Component() = default;

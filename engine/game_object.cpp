@@ -89,6 +89,7 @@ void GameObject::SetParent(GameObject* p) {
     if (!children_.empty())  // without children, only itself can be below itself
         for (auto* a = p; a; a = a->parent_)
             if (a == this) throw Error("cannot make '" + name + "' a child of its own descendant");
+    BroadcastDown(&Component::OnBeforeTransformParentChanged);
     if (parent_)
         std::erase(parent_->children_, this);
     else
@@ -99,6 +100,27 @@ void GameObject::SetParent(GameObject* p) {
     else
         World::Get().AttachRoot(this);
     UpdateActiveInHierarchy(p ? p->activeInHierarchy_ : true);
+    BroadcastDown(&Component::OnTransformParentChanged);
+}
+
+void GameObject::BroadcastDown(void (Component::*event)()) {
+    std::vector<Ref<GameObject>> objects;
+    std::vector<GameObject*> stack{this};
+    while (!stack.empty()) {
+        GameObject* go = stack.back();
+        stack.pop_back();
+        objects.emplace_back(go);
+        stack.insert(stack.end(), go->children_.rbegin(), go->children_.rend());
+    }
+    for (auto& ref : objects) {
+        GameObject* go = ref.get();
+        if (!go) continue;
+        std::vector<Ref<Component>> components;
+        for (auto& c : go->components_)
+            if (!c->pendingDestroy_) components.emplace_back(c.get());
+        for (auto& c : components)
+            if (Component* live = c.get()) (live->*event)();
+    }
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const {

@@ -103,6 +103,10 @@ public:
 
     GameObject();  // use Create()
 
+    // Calls `event` on every component of this object and below (objects and components
+    // destroyed meanwhile are skipped).
+    void BroadcastDown(void (Component::*event)());
+
 private:
     friend class World;
     void UpdateActiveInHierarchy(bool parentActive);

@@ -5,6 +5,7 @@
 
 #include "engine/application.h"
 #include "engine/time.h"
+#include "engine/tween.h"
 #include "engine/world.h"
 
 namespace reef {
@@ -55,6 +56,7 @@ void RunOneFrame(double dt, bool advanceClock) {
     }
     world.RunStart();  // components added during fixed steps
     world.RunUpdate();
+    Tweens::Update(Time::deltaTime());
     world.RunRoutines();
     world.RunLateUpdate();
     world.RunOnGUI();

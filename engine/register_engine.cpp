@@ -4,6 +4,7 @@
 #include "engine/input.h"
 #include "engine/scene_manager.h"
 #include "engine/sorting_layer.h"
+#include "engine/tween.h"
 #include "engine/ui_registry.h"
 #include "engine/world.h"
 
@@ -20,6 +21,7 @@ void ResetEngine() {
     SceneManager::Reset();
     SortingLayer::Reset();
     LayerMask::Reset();
+    Tweens::Reset();
 }
 
 }  // namespace reef

@@ -56,7 +56,11 @@ void RectTransform::Place(const Rect& parent) {
     Vector2 amin = Add(pmin, Mul(anchorMin, psize));
     Vector2 amax = Add(pmin, Mul(anchorMax, psize));
     Vector2 span = Sub(amax, amin);
+    const Vector2 before = size_;
     size_ = Add(span, sizeDelta);
+    if (synced_ && !(size_ == before))
+        for (Component* c : gameObject()->GetComponents<Component>())
+            c->OnRectTransformDimensionsChange();
     Vector2 ref = Add(amin, Mul(span, pivot));
 
     Transform* t = transform();

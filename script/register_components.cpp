@@ -6,7 +6,9 @@
 #include "script/drop_behaviour.h"
 #include "script/lua_behaviour.h"
 #include "script/main.h"
+#include "script/my_drag.h"
 #include "script/pointer_event_listener.h"
+#include "script/ui_event_listener.h"
 
 namespace reef {
 
@@ -18,7 +20,11 @@ void RegisterScriptComponents() {
     ComponentRegistry::Register<DropBehaviour>("DropBehaviour");
     ComponentRegistry::Register<PointerEventListener>("PointerEventListener");
     ComponentRegistry::Register<Main>("Main");
+    ComponentRegistry::Register<UiEventListener>("UiEventListener");
+    ComponentRegistry::Register<MyDrag>("MyDrag").Field("fingerActionSensitivity",
+                                                        &MyDrag::fingerActionSensitivity);
     lua::Bindings::Add("script_components", &lua::BindScriptComponents);
+    lua::Bindings::Add("ui_binding", &lua::BindUiBinding);
 }
 
 }  // namespace reef

@@ -13,6 +13,8 @@ namespace lua {
 // The script exposure of the classes above, of Util's device class and of Resources'
 // template instantiation (script/lua_behaviour_bindings.cpp). Needs lua::BindEngine first.
 void BindScriptComponents(lua_State* L);
+// UIUtility, UIEvent, UiEventListener, MyDrag and tweens.
+void BindUiBinding(lua_State* L);
 }  // namespace lua
 
 }  // namespace reef

@@ -6,7 +6,6 @@ local names = assert(loadfile(here .. "/../../support/lua/names.lua"))()
 local function component(class)
     return function() return GameObject.New("names-" .. class):AddComponent(_G[class]) end
 end
-local pending = "the UI helpers are not built yet"
 
 names.check("script", {
     {module = "pb"}, {module = "sproto.core"}, {module = "protobuf.c"}, {module = "lpeg"},
@@ -94,7 +93,7 @@ names.check("script", {
         {"onUpdateSelect", "rwproperty"},
     },
 
-    {class = "UIUtility", pending = pending,
+    {class = "UIUtility",
         {"AddClick", "static"},
         {"AddChildClick", "static"},
         {"AddClickEvent", "static"},
@@ -117,10 +116,10 @@ names.check("script", {
         {"SetRelativeLocalOffset", "static"},
         {"SetLocalPositionOffset", "static"},
         {"DoMoveAnchorPos", "static"},
-        {"ScaleParticles", "static"},
-        {"ScaleParticlesWithSize", "static"},
+        {"ScaleParticles", "static", pending = "particle systems are not built yet"},
+        {"ScaleParticlesWithSize", "static", pending = "particle systems are not built yet"},
     },
-    {class = "UIEvent", pending = pending,
+    {class = "UIEvent",
         {"AddToggleValueChange", "static"},
         {"AddSliderOnValueChange", "static"},
         {"AddInputOnValueChange", "static"},
@@ -129,7 +128,7 @@ names.check("script", {
         {"SetScrollVerticalPosition", "static"},
         {"SetScrollHorizontalPosition", "static"},
     },
-    {class = "UiEventListener", pending = pending,
+    {class = "UiEventListener", new = component("UiEventListener"),
         {"Get", "static"},
         {"onCreated", "rwproperty"},
         {"onStarted", "rwproperty"},
@@ -142,7 +141,7 @@ names.check("script", {
         {"onGroupChanged", "rwproperty"},
         {"onCanvasChanged", "rwproperty"},
     },
-    {class = "MyDrag", pending = pending,
+    {class = "MyDrag", new = component("MyDrag"),
         {"fingerActionSensitivity", "rwproperty"},
         {"fingerBeginX", "rwproperty"},
         {"fingerBeginY", "rwproperty"},

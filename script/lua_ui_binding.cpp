@@ -1,0 +1,162 @@
+// Script exposure of the UI binding helpers: UIUtility, UIEvent, UiEventListener, MyDrag, and
+// the tweens UIUtility hands out.
+#include <memory>
+#include <string>
+#include <typeinfo>
+
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/convert.h"
+#include "binding/lua_ui.h"
+#include "binding/runtime.h"
+#include "engine/component_registry.h"
+#include "engine/error.h"
+#include "engine/game_object.h"
+#include "engine/transform.h"
+#include "engine/tween.h"
+#include "engine/ui_graphic.h"
+#include "engine/ui_input_field.h"
+#include "engine/ui_pointer_event.h"
+#include "engine/ui_selectable.h"
+#include "script/my_drag.h"
+#include "script/register_components.h"
+#include "script/ui_event_listener.h"
+#include "script/ui_events.h"
+#include "script/ui_utility.h"
+
+namespace reef::lua {
+
+namespace {
+
+GameObject* ObjectOf(Component* c) {
+    return c ? c->gameObject() : nullptr;
+}
+
+Component* GetOrAddComponent(GameObject* go, const Type& type) {
+    if (!go) throw Error("UIUtility.GetOrAddComponent: no object");
+    for (Component* c : go->GetComponents<Component>())
+        if (type.IsInstance(c)) return c;
+    const ComponentType* t = ComponentRegistry::Find(type.info->name);
+    if (!t) throw Error(type.info->name + " is not a component type that can be added");
+    return t->Add(*go);
+}
+
+void BindTween(lua_State* L) {
+    Class<Tween>(L, "Tween")
+        .Method("Kill", [](Tween& t) { t.Kill(); }, [](Tween& t, bool complete) { t.Kill(complete); })
+        .Method("IsActive", &Tween::IsActive)
+        .Method("IsComplete", &Tween::IsComplete)
+        .Method("Elapsed", &Tween::Elapsed)
+        .Method("OnComplete",
+                [](Tween& t, ScriptFunction fn) {
+                    t.OnComplete([fn = std::make_shared<ScriptFunction>(std::move(fn))] {
+                        if (*fn) fn->Call();
+                    });
+                })
+        .Property("duration", &Tween::duration)
+        .Property("target", &Tween::target);
+    Class<Tweens>(L, "Tweens")
+        .Static("Kill", [](Object* target) { return Tweens::Kill(target); },
+                [](Object* target, bool complete) { return Tweens::Kill(target, complete); })
+        .StaticProperty("activeCount", &Tweens::activeCount);
+}
+
+void BindUIUtility(lua_State* L) {
+    using U = UIUtility;
+    Class<U>(L, "UIUtility")
+        .Static("AddClick", &U::AddClick,
+                [](GameObject* go, const std::string& fn) { U::AddClick(go, fn, {}); })
+        .Static("AddChildClick", &U::AddChildClick,
+                [](GameObject* p, const std::string& child, const std::string& fn) {
+                    U::AddChildClick(p, child, fn, {});
+                })
+        .Static("AddClickEvent", &U::AddClickEvent,
+                [](GameObject* go, ScriptFunction fn) { U::AddClickEvent(go, std::move(fn), {}); })
+        .Static("AddChildClickEvent", &U::AddChildClickEvent,
+                [](GameObject* p, const std::string& name, ScriptFunction fn) {
+                    U::AddChildClickEvent(p, name, std::move(fn), {});
+                })
+        .Static("AddInputChangeEvent", &U::AddInputChangeEvent,
+                [](GameObject* go, ScriptFunction fn) {
+                    U::AddInputChangeEvent(go, std::move(fn), {});
+                })
+        .Static("AddChildInputChangeEvent", &U::AddChildInputChangeEvent)
+        .Static("AddInputValueChange", &U::AddInputValueChange)
+        .Static("AddSliderEvent", &U::AddSliderEvent)
+        .Static("AddScrollValueChange", &U::AddScrollValueChange)
+        .Static("AddToggleEvent", &U::AddToggleEvent)
+        .Static("RemoveClick", &U::RemoveClick)
+        .Static("FindSceneObject", &U::FindSceneObject)
+        .Static("FindText", &U::FindText)
+        .Static("FindImage", &U::FindImage)
+        .Static("FindButton", &U::FindButton)
+        .Static("FindInput", &U::FindInput)
+        .Static("GetOrAddComponent", &GetOrAddComponent,
+                [](Component* c, const Type& type) { return GetOrAddComponent(ObjectOf(c), type); })
+        .Static("SetWorldOffset", &U::SetWorldOffset)
+        .Static("SetRelativeOffset", &U::SetRelativeOffset)
+        .Static("SetRelativeLocalOffset", &U::SetRelativeLocalOffset)
+        .Static("SetLocalPositionOffset", &U::SetLocalPositionOffset)
+        .Static("DoMoveAnchorPos", &U::DoMoveAnchorPos);
+}
+
+void BindUIEvent(lua_State* L) {
+    using E = UIEvent;
+    Class<E>(L, "UIEvent")
+        .Static("AddToggleValueChange", &E::AddToggleValueChange)
+        .Static("AddSliderOnValueChange", &E::AddSliderOnValueChange)
+        .Static("AddInputOnValueChange", &E::AddInputOnValueChange)
+        .Static("SetVerticalSpacing", &E::SetVerticalSpacing)
+        .Static("SetHorizontalSpacing", &E::SetHorizontalSpacing)
+        .Static("SetScrollVerticalPosition", &E::SetScrollVerticalPosition)
+        .Static("SetScrollHorizontalPosition", &E::SetScrollHorizontalPosition);
+}
+
+void BindListener(lua_State* L) {
+    using E = UiEventListener;
+    Class<E>(L, "UiEventListener")
+        .Base<Component>()
+        .Static("Get", &E::Get, [](Component* c) { return E::Get(ObjectOf(c)); })
+        .Field("onCreated", &E::onCreated)
+        .Field("onStarted", &E::onStarted)
+        .Field("onFrame", &E::onFrame)
+        .Field("onRemoved", &E::onRemoved)
+        .Field("onRectSizeChanged", &E::onRectSizeChanged)
+        .Field("onBeforeParentChanged", &E::onBeforeParentChanged)
+        .Field("onParentChanged", &E::onParentChanged)
+        .Field("onAnimationApplied", &E::onAnimationApplied)
+        .Field("onGroupChanged", &E::onGroupChanged)
+        .Field("onCanvasChanged", &E::onCanvasChanged);
+}
+
+void BindMyDrag(lua_State* L) {
+    using D = MyDrag;
+    Class<D>(L, "MyDrag")
+        .Base<Component>()
+        .Field("fingerActionSensitivity", &D::fingerActionSensitivity)
+        .Field("fingerBeginX", &D::fingerBeginX)
+        .Field("fingerBeginY", &D::fingerBeginY)
+        .Field("fingerCurrentX", &D::fingerCurrentX)
+        .Field("fingerCurrentY", &D::fingerCurrentY)
+        .Field("fingerSegmentX", &D::fingerSegmentX)
+        .Field("fingerSegmentY", &D::fingerSegmentY)
+        .Field("fingerTouchState", &D::fingerTouchState)
+        .Field("func", &D::func)
+        .Method("setFunc", &D::setFunc)
+        .StaticProperty("state_null", [] { return D::state_null; })
+        .StaticProperty("state_touch", [] { return D::state_touch; })
+        .StaticProperty("state_add", [] { return D::state_add; });
+}
+
+}  // namespace
+
+void BindUiBinding(lua_State* L) {
+    if (!Runtime::From(L)->FindClass(typeid(PointerEventData))) BindUi(L);
+    BindTween(L);
+    BindUIUtility(L);
+    BindUIEvent(L);
+    BindListener(L);
+    BindMyDrag(L);
+}
+
+}  // namespace reef::lua
