@@ -55,6 +55,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     std::string body;
     std::vector<std::string> headers;
     long timeoutMs = 0;
+    long connectTimeoutMs = 0;
 
     // Shared.
     std::atomic<bool> cancelled{false};
@@ -361,6 +362,7 @@ private:
         set(CURLOPT_HEADERFUNCTION, &IoThread::OnHeader);
         set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
         if (t->timeoutMs > 0) set(CURLOPT_TIMEOUT_MS, t->timeoutMs);
+        if (t->connectTimeoutMs > 0) set(CURLOPT_CONNECTTIMEOUT_MS, t->connectTimeoutMs);
         if (t->post) {
             set(CURLOPT_POST, 1L);
             set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));
@@ -782,6 +784,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
         t->localName = url_;
     }
     t->timeoutMs = timeout > 0 ? long(timeout) * 1000 : 0;
+    t->connectTimeoutMs = connectTimeoutMs > 0 ? connectTimeoutMs : 0;
     t->owner = weak_from_this();
     transfer_ = t;
 

@@ -103,6 +103,9 @@ public:
 
     // Whole-transfer limit in seconds; 0 = none. Read when the request is sent.
     int timeout = 0;
+    // Limit in milliseconds for making the connection (name lookup included); 0 = libcurl's
+    // default. Read when the request is sent; ignored for files.
+    long connectTimeoutMs = 0;
 
     // Adds a request header, e.g. SetRequestHeader("Range", "bytes=0-99"). Throws reef::Error
     // for a malformed name or value, or once the request has been sent. Ignored for files.

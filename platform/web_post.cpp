@@ -1,25 +1,181 @@
 #include "platform/web_post.h"
 
+#include <exception>
+#include <nlohmann/json.hpp>
+#include <utility>
+
+#include "core/app_const.h"
+#include "core/settings.h"
+#include "engine/application.h"
+#include "engine/error.h"
 #include "engine/game_object.h"
+#include "engine/web_request.h"
+#include "log/log.h"
 
 namespace reef {
 
-WebPost* WebPost::Instance() {
-    static WebPost* instance = nullptr;
-    if (!instance) instance = GameObject::Create("WebPost")->AddComponent<WebPost>();
+namespace {
+
+Ref<WebPost>& InstanceRef() {
+    static Ref<WebPost> instance;
     return instance;
+}
+
+constexpr const char* kUnreachable = "打点url连不上:: url = ";
+
+WebRequest::Form PostFields(const std::string& payload) {
+    return {{"cmd", "login_before"}, {"param", payload}};
+}
+
+// Sends the form; null (and a logged warning) when the request cannot be set up.
+std::shared_ptr<WebRequest> Send(const std::string& url, const std::string& payload,
+                                 long connectTimeoutMs,
+                                 std::shared_ptr<WebRequestAsyncOperation>& op) {
+    try {
+        auto request = WebRequest::Post(url, PostFields(payload));
+        request->connectTimeoutMs = connectTimeoutMs;
+        op = request->SendWebRequest();
+        return request;
+    } catch (const std::exception& e) {
+        LOG::Warn(std::string("WebPost: ") + e.what());
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+WebPost* WebPost::Instance() {
+    Ref<WebPost>& instance = InstanceRef();
+    if (!instance) {
+        GameObject* go = GameObject::Create("WebPost");
+        GameObject::DontDestroyOnLoad(go);
+        instance = go->AddComponent<WebPost>();
+    }
+    return instance.get();
+}
+
+void WebPost::ResetInstance() {
+    InstanceRef() = nullptr;
+    serverURL.clear();
+    connectTimeoutMs = 4000;
+}
+
+std::string WebPost::FixedPort() {
+    return Settings::Find("WebPost.port").value_or("8081");
+}
+
+void WebPost::Awake() {
+    serverURL = "http://" + AppConst::WebIp + ":" + FixedPort() + "/game_manager/TslogServlet";
+    LOG::Log("ip-----" + AppConst::WebIp + "port-----" + AppConst::WebPort);
+}
+
+PostForm WebPost::EventPayload(int ntype, bool full) const {
+    PostForm form;
+    form.Add("channel_id", AppConst::ChannelCode);
+    if (full) form.Add("channel", AppConst::Channel);
+    form.Add("type", ntype);
+    form.Add("platform_name", Application::platform());
+    form.Add("system_info", SystemInfo::operatingSystem);
+    form.Add("device_name", SystemInfo::deviceModel);
+    form.Add("unique_id", SystemInfo::deviceUniqueIdentifier);
+    form.Add("use_astc", SystemInfo::astcSupported);
+    if (full) {
+        auto it = countdic.find(ntype);
+        form.Add("count", it == countdic.end() ? 0 : it->second);
+    }
+    return form;
 }
 
 void WebPost::Post(int ntype, std::function<void()> onComplete) {
     NewPost(ntype, std::move(onComplete));
 }
 
-void WebPost::NewPost(int, std::function<void()> onComplete) {
+void WebPost::NewPost(int ntype, std::function<void()> onComplete) {
+    if (!AppConst::isGameDotEnable) {
+        if (onComplete) onComplete();
+        return;
+    }
+    countdic.try_emplace(ntype, 1);
+    StartCoroutine(ApiPost(ntype));  // builds its payload at once: both carry the same count
+    std::string payload = EventPayload(ntype, true).ToString();
+    std::string url = "http://" + AppConst::WebIp + ":" + FixedPort() + "/management/TslogServlet";
+    LOG::Log("打点要请求的地址是--------------" + url + "要传递的参数是---" + payload);
+    StartCoroutine(
+        ManagementPost(ntype, std::move(url), std::move(payload), std::move(onComplete)));
+}
+
+Routine WebPost::ManagementPost(int ntype, std::string url, std::string payload,
+                                std::function<void()> onComplete) {
+    std::shared_ptr<WebRequestAsyncOperation> op;
+    auto request = Send(url, payload, connectTimeoutMs, op);
+    if (request) co_await op;
+    if (request && request->result() == WebRequestResult::Success &&
+        request->responseCode() == 200) {
+        const std::string& body = request->text();
+        LOG::Log("DDWebPost result " + body);
+        try {
+            const auto answer = nlohmann::json::parse(body);
+            if (!answer.is_object() || !answer.contains("error_code") ||
+                !answer["error_code"].is_number_integer())
+                throw Error("解析失败");
+            const auto code = answer["error_code"].get<std::int64_t>();
+            LOG::Log("code " + std::to_string(code));
+            if (code != 0) {
+                LOG::Warn("打点失败:: error_code = {0}    ntype = {1}    szparam = {2}", code,
+                          ntype, payload);
+            } else {
+                ++countdic[ntype];
+            }
+        } catch (const std::exception& e) {
+            LOG::Warn(e.what());
+        }
+    } else {
+        LOG::Warn(kUnreachable + serverURL);
+    }
+    request.reset();
+    op.reset();
     if (onComplete) onComplete();
 }
 
-Routine WebPost::CorPost(int) {
-    co_return;
+Routine WebPost::ApiPost(int ntype) {
+    const std::string payload = EventPayload(ntype, true).ToString();
+    const std::string url =
+        "http://" + AppConst::WebIp + ":" + AppConst::WebPort + "/api/TslogServlet";
+    LOG::Warn("打点参与东西url-------------" + url + "参数-----" + payload);
+    std::shared_ptr<WebRequestAsyncOperation> op;
+    auto request = Send(url, payload, 0, op);
+    if (!request) co_return;
+    co_await op;
+    if (request->result() == WebRequestResult::Success) LOG::Log("打点参与东西" + request->text());
+}
+
+Routine WebPost::CorPost(int ntype) {
+    const std::string payload = EventPayload(ntype, false).ToString();
+    const std::string url = serverURL;
+    std::shared_ptr<WebRequestAsyncOperation> op;
+    auto request = Send(url, payload, 0, op);
+    if (request) co_await op;
+    if (request && request->result() == WebRequestResult::Success)
+        LOG::Log("WebPost Upload success...");
+    else
+        LOG::Warn(kUnreachable + url);
+}
+
+namespace {
+Routine CorPostFor(WebPost* poster, std::shared_ptr<WebPostOperation> op, int ntype) {
+    // Marks the operation done however the routine ends: finished, or dropped unfinished.
+    struct Done {
+        WebPostOperation* op;
+        ~Done() { op->done = true; }
+    } done{op.get()};
+    co_await poster->CorPost(ntype);
+}
+}  // namespace
+
+std::shared_ptr<WebPostOperation> WebPost::StartCorPost(int ntype) {
+    auto op = std::make_shared<WebPostOperation>();
+    StartCoroutine(CorPostFor(this, op, ntype));
+    return op;
 }
 
 }  // namespace reef

@@ -148,6 +148,7 @@ void BindUtil(lua_State* L) {
     lua::Class<Util> cls = OpenUtil(L);
     BindFiles(cls);
     BindAssets(cls);
+    BindUtilValues(L);
 }
 
 void RegisterUtilBindings() {

@@ -21,6 +21,14 @@
 namespace reef {
 
 void BindUtil(lua_State* L);
+// Util's values, formatting, time, device, network and language helpers (lua_util_values.cpp):
+//   Int, Long, Float (numbers, numeric text, booleans; halves to even), Random(min, max),
+//   Uid, IP2String, Int32ToBytes(value, bytes[, index]) -> ok, the bytes written,
+//   PrintBytes(bytes, st), ToByteUnit, ToByteUnitFormat, FormatForMoney, CheckIsFormat,
+//   CheckIsUrlFormat, GetTime, GetTimeString, Time2Stamp(os.date("*t") table), Timer(second,
+//   text), NetAvailable and IsWifi (read-only properties), SceneName, OpenUrl,
+//   ApplicationQuit, GetCurrentLanguage.
+void BindUtilValues(lua_State* L);
 // Adds BindUtil to lua::Bindings as "util".
 void RegisterUtilBindings();
 

@@ -5,6 +5,7 @@
 #include "script/lua_manager.h"
 #include "script/lua_util.h"
 #include "script/register_components.h"
+#include "script/util.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
@@ -26,6 +27,8 @@ void RegisterScript() {
     RegisterScriptComponents();
 }
 
-void ResetScript() {}
+void ResetScript() {
+    Util::urlOpener = nullptr;
+}
 
 }  // namespace reef

@@ -3,7 +3,9 @@
 // of operations are declared beside their own sources.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@ class Material;
 class Sprite;
 class TemplateAsset;
 class Texture2D;
+class Text;
 
 class Util {
 public:
@@ -157,6 +160,71 @@ public:
     static void SetDeviceInformation(DEVICE_NAME deviceName, DEVICE_TYPE deviceType);
     static DEVICE_NAME GetDeviceName();
     static DEVICE_TYPE GetDeviceType();
+
+    // ---- Values and formatting (script/util_values.cpp) ----
+
+    // The number rounded to the nearest whole number, halves to even; text is parsed as a
+    // number first (surrounding spaces allowed). A value outside the type's range or text that
+    // is not a number throws reef::Error.
+    static std::int32_t Int(double value);
+    static std::int32_t Int(std::string_view text);
+    static std::int64_t Long(double value);
+    static std::int64_t Long(std::string_view text);
+    // The number rounded to 2 decimal places, halves to even.
+    static float Float(double value);
+    static float Float(std::string_view text);
+    // An integer from min (inclusive) to max (exclusive); min when max <= min.
+    static std::int32_t Random(std::int32_t min, std::int32_t max);
+    // A float from min to max, both inclusive.
+    static float Random(float min, float max);
+    // The part after the last "_" (all of it without one).
+    static std::string Uid(std::string_view uid);
+    // The four bytes of the low 32 bits, lowest first, in decimal joined by ".".
+    static std::string IP2String(std::int64_t ip);
+    // Writes value little-endian at data[dataIndex..dataIndex+3]. False when data holds fewer
+    // than 4 bytes; an index that leaves no room for 4 bytes throws reef::Error.
+    static bool Int32ToBytes(std::int32_t value, std::vector<std::uint8_t>& data,
+                             std::int32_t dataIndex = 0);
+    // Logs st followed by the bytes as upper-case hexadecimal pairs.
+    static void PrintBytes(std::string_view bytes, std::string_view st);
+    // Whole kilobytes.
+    static std::int32_t ToByteUnit(std::int64_t size);
+    // Megabytes with one decimal ("F1"); below 0.1 shown as "0.1".
+    static std::string ToByteUnitFormat(std::int64_t size);
+    // Group separators, no decimals ("N0": 1234567 -> "1,234,567").
+    static std::string FormatForMoney(std::int64_t St);
+    static std::string FormatForMoney(double St);
+    // False for a missing or blank value; else whether the pattern matches anywhere in it.
+    // Patterns use the usual regular-expression syntax (\w and \d match Unicode letters and
+    // digits; a "-" right after a class escape inside [...] is a plain hyphen). A malformed
+    // pattern, or one that needs too many steps on the value, throws reef::Error.
+    static bool CheckIsFormat(std::string_view strRegex, std::optional<std::string_view> strValue);
+    static bool CheckIsUrlFormat(std::optional<std::string_view> strValue);
+
+    // ---- Time, device, network and language (script/util_time.cpp) ----
+
+    // Milliseconds since 1970-01-01 00:00:00 UTC, rounded to the nearest one; and as text.
+    static std::int64_t GetTime();
+    static std::string GetTimeString();
+    // Seconds from 1970-01-01 00:00:00 in the device's time zone (the zone's offset at that
+    // time) to the local date and time given (tm_year from 1900, tm_mon from 0).
+    static std::int32_t Time2Stamp(const std::tm& dateTime);
+    // Sets the text to "mm:ss" of second - 1, but only when the last frame lasted at least one
+    // second; otherwise (and for no text) does nothing.
+    static void Timer(std::int32_t second, Text* txtTimer);
+    // False when the device reports no reachable network.
+    static bool NetAvailable();
+    // True when the network is reached through a local area network (Wi-Fi or cable).
+    static bool IsWifi();
+    // The name of the active scene ("" before the first scene load).
+    static std::string SceneName();
+    // Opens the address with the device's default handler (urlOpener).
+    static void OpenUrl(const std::string& strUrl);
+    // The handler OpenUrl uses; by default it starts "xdg-open" with the address.
+    static inline std::function<void(const std::string&)> urlOpener;
+    static void ApplicationQuit();
+    // The display language (CurrentLanguage in startup/language.h).
+    static std::string GetCurrentLanguage();
 
 private:
     static void NotFindAsset(const std::string& assetName);
