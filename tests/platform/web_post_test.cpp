@@ -101,7 +101,8 @@ TEST_F(WebPostTest, CountGrowsOnlyWhenTheBackEndAccepts) {
     post(1);
     post(1);
     post(2);  // its own count, answered {"error_code":0} by default
-    ASSERT_TRUE(RunUntil([&] { return backend.Count(kApi) == 4; }));
+    // The api posts finish on their own: wait until each answer has been read.
+    ASSERT_TRUE(RunUntil([&] { return logged.Count("打点参与东西api-ok") == 4; }));
 
     std::vector<std::string> counts;
     for (const auto& p : backend.Params(kManagement)) counts.push_back(Parse(p).at("count"));
