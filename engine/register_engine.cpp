@@ -1,7 +1,9 @@
 #include "engine/register_engine.h"
 
 #include "engine/application.h"
+#include "engine/asset_lookup.h"
 #include "engine/input.h"
+#include "engine/render_registry.h"
 #include "engine/scene_manager.h"
 #include "engine/sorting_layer.h"
 #include "engine/ui_registry.h"
@@ -11,6 +13,7 @@ namespace reef {
 
 void RegisterEngine() {
     RegisterUiComponents();
+    RegisterRenderComponents();
 }
 
 void ResetEngine() {
@@ -20,6 +23,7 @@ void ResetEngine() {
     SceneManager::Reset();
     SortingLayer::Reset();
     LayerMask::Reset();
+    AssetLookup::Reset();
 }
 
 }  // namespace reef
