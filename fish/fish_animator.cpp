@@ -31,8 +31,12 @@ void FishAnimator::Awake() {
     if (!(uiImg && img && skinnedRenderer)) {
         if ((uiImg = Ref<Image>(GetComponent<Image>()))) return;
         if ((img = Ref<SpriteRenderer>(GetComponent<SpriteRenderer>()))) return;
-        skinnedRenderer =
-            Ref<SkinnedMeshRenderer>(gameObject()->GetComponentInChildren<SkinnedMeshRenderer>());
+        for (auto* r : gameObject()->GetComponentsInChildren<SkinnedMeshRenderer>(true)) {
+            if (ActiveUpTo(r->gameObject(), gameObject())) {
+                skinnedRenderer = Ref<SkinnedMeshRenderer>(r);
+                break;
+            }
+        }
     }
 }
 

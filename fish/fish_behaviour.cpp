@@ -14,6 +14,14 @@ bool Contains(const std::string& s, std::string_view part) {
 }
 }  // namespace
 
+bool FishBehaviour::ActiveUpTo(const GameObject* go, const GameObject* root) {
+    for (; go; go = go->parent()) {
+        if (!go->activeSelf()) return false;
+        if (go == root) return true;
+    }
+    return false;
+}
+
 std::string FishBehaviour::Who() const {
     return TypeName() + " '" + (gameObject() ? gameObject()->Path() : std::string("?")) + "'";
 }

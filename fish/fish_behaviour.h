@@ -15,6 +15,7 @@
 namespace reef {
 
 class FishController;
+class GameObject;
 
 // Per-clip play settings authored on the fish template.
 struct PropertyData {
@@ -65,6 +66,10 @@ public:
     // Makes the key's material the renderer's material, remembering the source material once.
     std::shared_ptr<Material> ReplaceMat(const std::string& key, const GetMatFun& getMatFun);
     void ResetToSrcMat();
+
+    // Whether `go` and every object up to `root` are active themselves (also while the tree
+    // is being activated, when lower objects do not read as active in the hierarchy yet).
+    static bool ActiveUpTo(const GameObject* go, const GameObject* root);
 
 protected:
     // The clip table of `property` by name; a name listed twice is logged as an error naming

@@ -11,8 +11,9 @@ void FishController::Awake() {
     GameObject* go = gameObject();
     property = Ref<FishPropertyData>(go->GetComponent<FishPropertyData>());
     colliders.clear();
-    for (Component* c : go->GetComponentsInChildren<Component>())
-        if (std::find(colliderTypes.begin(), colliderTypes.end(), c->TypeName()) !=
+    for (Component* c : go->GetComponentsInChildren<Component>(true))
+        if (FishBehaviour::ActiveUpTo(c->gameObject(), go) &&
+            std::find(colliderTypes.begin(), colliderTypes.end(), c->TypeName()) !=
             colliderTypes.end())
             colliders.emplace_back(c);
     if (!controller) {
