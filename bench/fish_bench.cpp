@@ -24,7 +24,8 @@ constexpr int kFish = 300;
 constexpr double kFrame = 1.0 / 60;
 
 std::vector<PropertyData> Clips(const std::shared_ptr<Material>& mat) {
-    return {{"Idle", true, true, 1, 1.2f, mat}, {"Hit", true, false, 1.5f, 0.4f, mat},
+    return {{"Idle", true, true, 1, 1.2f, mat},
+            {"Hit", true, false, 1.5f, 0.4f, mat},
             {"Die", false, false, 1, 1, mat}};
 }
 
@@ -99,10 +100,18 @@ void Frames(benchmark::State& state, bool gpu, bool busy) {
     World::Get().Clear();
 }
 
-void BM_FishAnimatorIdleFrame(benchmark::State& s) { Frames(s, false, false); }
-void BM_FishAnimatorBusyFrame(benchmark::State& s) { Frames(s, false, true); }
-void BM_GpuMapAnimatorIdleFrame(benchmark::State& s) { Frames(s, true, false); }
-void BM_GpuMapAnimatorBusyFrame(benchmark::State& s) { Frames(s, true, true); }
+void BM_FishAnimatorIdleFrame(benchmark::State& s) {
+    Frames(s, false, false);
+}
+void BM_FishAnimatorBusyFrame(benchmark::State& s) {
+    Frames(s, false, true);
+}
+void BM_GpuMapAnimatorIdleFrame(benchmark::State& s) {
+    Frames(s, true, false);
+}
+void BM_GpuMapAnimatorBusyFrame(benchmark::State& s) {
+    Frames(s, true, true);
+}
 BENCHMARK(BM_FishAnimatorIdleFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FishAnimatorBusyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GpuMapAnimatorIdleFrame)->Unit(benchmark::kMicrosecond);

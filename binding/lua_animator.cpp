@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/animator.h"
-#include "engine/asset.h"
 #include "binding/class.h"
 #include "binding/lua_engine.h"
 #include "binding/script_ref.h"
+#include "engine/animator.h"
+#include "engine/asset.h"
 
 namespace reef::lua {
 

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/lua_animator.h"
+#include "binding/lua_engine.h"
 #include "engine/camera.h"
 #include "engine/material.h"
 #include "engine/material_property_block.h"
@@ -12,10 +16,6 @@
 #include "engine/sorting_layer.h"
 #include "engine/sprite.h"
 #include "engine/texture.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/lua_animator.h"
-#include "binding/lua_engine.h"
 
 namespace reef::lua {
 
@@ -78,8 +78,9 @@ void BindMaterial(lua_State* L) {
         .Method("DisableKeyword", &Material::DisableKeyword)
         .Method("IsKeywordEnabled", &Material::IsKeywordEnabled);
 
-    Class<Shader>(L, "Shader").Static("PropertyToID",
-                                      [](std::string_view n) { return Shader::PropertyToID(n); });
+    Class<Shader>(L, "Shader").Static("PropertyToID", [](std::string_view n) {
+        return Shader::PropertyToID(n);
+    });
 
     using B = MaterialPropertyBlock;
     Class<B>(L, "MaterialPropertyBlock")
@@ -129,9 +130,8 @@ void BindRenderers(lua_State* L) {
             [](Renderer& r, Mats list) { r.sharedMaterials = std::move(list); })
         .Property("material", &Renderer::material, &Renderer::set_material)
         .Property("materials", &Renderer::materials, &Renderer::set_materials)
-        .Method("GetPropertyBlock", [](const Renderer& r, MaterialPropertyBlock& b) {
-            r.GetPropertyBlock(b);
-        })
+        .Method("GetPropertyBlock",
+                [](const Renderer& r, MaterialPropertyBlock& b) { r.GetPropertyBlock(b); })
         .Method("SetPropertyBlock",
                 [](Renderer& r, const MaterialPropertyBlock& b) { r.SetPropertyBlock(b); })
         .Method("HasPropertyBlock", &Renderer::HasPropertyBlock);

@@ -59,8 +59,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
         const std::string where = "state " + std::to_string(i);
         if (!s.is_object()) return fail(where + " must be an object");
         State st;
-        if (!text(s, "name", &st.name) || st.name.empty())
-            return fail(where + " needs a \"name\"");
+        if (!text(s, "name", &st.name) || st.name.empty()) return fail(where + " needs a \"name\"");
         if (ctl->FindState(st.name) >= 0) return fail("state '" + st.name + "' is listed twice");
         auto clip = std::make_shared<AnimationClip>();
         clip->name = st.name;
@@ -72,7 +71,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
         if (!number(s, "speed", 1, &st.speed))
             return fail("state '" + st.name + "': \"speed\" must be a number");
         if (auto it = s.find("loop"); it != s.end()) {
-            if (!it->is_boolean()) return fail("state '" + st.name + "': \"loop\" is true or false");
+            if (!it->is_boolean())
+                return fail("state '" + st.name + "': \"loop\" is true or false");
             clip->isLooping = it->get<bool>();
         }
         if (auto it = s.find("events"); it != s.end()) {

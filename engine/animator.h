@@ -151,8 +151,8 @@ private:
 
     int current_ = -1;
     const AnimatorController* boundTo_ = nullptr;
-    float time_ = 0;  // seconds into the current state (loops add up)
-    bool fresh_ = true;  // events at the state's start are still due
+    float time_ = 0;        // seconds into the current state (loops add up)
+    bool fresh_ = true;     // events at the state's start are still due
     unsigned entered_ = 0;  // counts state entries (an event may play another state)
     int nextListener_ = 0;
     std::vector<std::pair<int, std::function<void(const AnimationEvent&)>>> listeners_;

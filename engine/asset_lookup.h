@@ -6,9 +6,9 @@
 #pragma once
 #include <functional>
 #include <map>
-#include <optional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -37,13 +37,13 @@ public:
                       }) {
             return nullptr;  // registered only (sprites, textures)
         } else {
-        auto json = LoadJson(name);
-        if (!json) return nullptr;
-        std::string error;
-        std::shared_ptr<T> made = T::FromJson(std::string(name), *json, &error);
-        if (!made) throw Error("asset '" + std::string(name) + "': " + error);
-        Add(made, std::string(name));
-        return made;
+            auto json = LoadJson(name);
+            if (!json) return nullptr;
+            std::string error;
+            std::shared_ptr<T> made = T::FromJson(std::string(name), *json, &error);
+            if (!made) throw Error("asset '" + std::string(name) + "': " + error);
+            Add(made, std::string(name));
+            return made;
         }
     }
     // Find, throwing reef::Error "no <what> named '<name>'" when there is none.

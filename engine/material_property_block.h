@@ -33,9 +33,7 @@ public:
     }
     // Zero when not set.
     Vector4 GetVector(int id) const;
-    Vector4 GetVector(std::string_view name) const {
-        return GetVector(Shader::PropertyToID(name));
-    }
+    Vector4 GetVector(std::string_view name) const { return GetVector(Shader::PropertyToID(name)); }
     void SetTexture(int id, std::string textureName);
     std::string GetTexture(int id) const;
 

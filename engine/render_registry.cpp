@@ -48,7 +48,8 @@ ComponentRegistration<T> RegisterRenderer(const char* name) {
     return r;
 }
 
-ComponentRegistration<SkinnedMeshRenderer>& MeshField(ComponentRegistration<SkinnedMeshRenderer>& r) {
+ComponentRegistration<SkinnedMeshRenderer>& MeshField(
+    ComponentRegistration<SkinnedMeshRenderer>& r) {
     return r.Custom(
         "sharedMesh", "Mesh",
         [](const SkinnedMeshRenderer& t) { return AssetLookup::NameOf(t.sharedMesh); },
@@ -76,7 +77,8 @@ void RegisterRenderComponents() {
         .Field("maxParticleSize", &ParticleSystemRenderer::maxParticleSize);
     CR::Register<MeshFilter>("MeshFilter")
         .Custom(
-            "sharedMesh", "Mesh", [](const MeshFilter& t) { return AssetLookup::NameOf(t.sharedMesh); },
+            "sharedMesh", "Mesh",
+            [](const MeshFilter& t) { return AssetLookup::NameOf(t.sharedMesh); },
             [](MeshFilter& t, const json& j) { t.sharedMesh = AssetField<Mesh>(j, "mesh"); });
     CR::Register<ParticleSystem>("ParticleSystem")
         .Field("startSize", &ParticleSystem::startSize)

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "engine/component.h"
-#include "engine/math.h"
 #include "engine/material.h"
 #include "engine/material_property_block.h"
+#include "engine/math.h"
 #include "engine/sprite.h"
 #include "engine/ui_color.h"
 

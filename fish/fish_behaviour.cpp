@@ -82,7 +82,8 @@ void FishBehaviour::RemoveAdditiveMat(const std::string& key) {
     std::string base = key;
     if (cached) {
         base = cached->name();
-        if (auto at = base.find(kInstance); at != std::string::npos) base.erase(at, kInstance.size());
+        if (auto at = base.find(kInstance); at != std::string::npos)
+            base.erase(at, kInstance.size());
     }
     const auto old = r->sharedMaterials;
     if (old.empty()) return;

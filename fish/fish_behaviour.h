@@ -23,7 +23,7 @@ struct PropertyData {
     bool collision = true;  // hit boxes on while the clip plays
     bool loop = false;      // authored with the clip; not read here
     float speed = 1;
-    float length = 1;  // seconds, returned by Play
+    float length = 1;               // seconds, returned by Play
     std::shared_ptr<Material> mat;  // sprite fish: the material while the clip plays
 };
 

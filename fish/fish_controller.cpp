@@ -14,7 +14,7 @@ void FishController::Awake() {
     for (Component* c : go->GetComponentsInChildren<Component>(true))
         if (FishBehaviour::ActiveUpTo(c->gameObject(), go) &&
             std::find(colliderTypes.begin(), colliderTypes.end(), c->TypeName()) !=
-            colliderTypes.end())
+                colliderTypes.end())
             colliders.emplace_back(c);
     if (!controller) {
         GameObject* at = controllerPath.empty() ? go : go->FindChild(controllerPath);

@@ -38,8 +38,11 @@ std::shared_ptr<AnimationMapData> AnimationMapData::FromJson(std::string name, c
 }
 
 json AnimationMapData::ToJson() const {
-    return {{"animName", animName}, {"animLen", animLen}, {"startUv", startUv},
-            {"lenUv", lenUv},       {"wrapMode", int(wrapMode)}};
+    return {{"animName", animName},
+            {"animLen", animLen},
+            {"startUv", startUv},
+            {"lenUv", lenUv},
+            {"wrapMode", int(wrapMode)}};
 }
 
 const AnimatorTransitionData* GpuMapAnimatorController::Find(const std::string& animName) const {
@@ -49,8 +52,8 @@ const AnimatorTransitionData* GpuMapAnimatorController::Find(const std::string& 
 }
 
 std::shared_ptr<GpuMapAnimatorController> GpuMapAnimatorController::FromJson(std::string name,
-                                                                              const json& doc,
-                                                                              std::string* error) {
+                                                                             const json& doc,
+                                                                             std::string* error) {
     auto fail = [&](std::string what) -> std::shared_ptr<GpuMapAnimatorController> {
         if (error) *error = std::move(what);
         return nullptr;
@@ -64,7 +67,8 @@ std::shared_ptr<GpuMapAnimatorController> GpuMapAnimatorController::FromJson(std
         if (!t.is_object() || !t.value("animName", json()).is_string() ||
             !t.value("toName", json()).is_string())
             return fail("each transition needs the strings \"animName\" and \"toName\"");
-        c->transitions.push_back({t["animName"].get<std::string>(), t["toName"].get<std::string>()});
+        c->transitions.push_back(
+            {t["animName"].get<std::string>(), t["toName"].get<std::string>()});
     }
     return c;
 }

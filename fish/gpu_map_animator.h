@@ -84,8 +84,8 @@ private:
     void HoldStill(const AnimationMapData& clip);
 
     bool prepared_ = false;
-    int idOffsetColor_ = 0, idAlphaCtrl_ = 0, idAnimTime_ = 0, idPauseTime_ = 0,
-        idPlayVector_ = 0, idAnimSpeed_ = 0;
+    int idOffsetColor_ = 0, idAlphaCtrl_ = 0, idAnimTime_ = 0, idPauseTime_ = 0, idPlayVector_ = 0,
+        idAnimSpeed_ = 0;
     std::set<const AnimationMapData*> reported_;
     std::set<std::string> brokenTransitions_;  // animName of transitions on a cycle
 };

@@ -43,9 +43,9 @@ void BindFish(lua_State* L) {
     Class<FishPropertyData>(L, "FishPropertyData")
         .Base<Component>()
         .Field("properties", &FishPropertyData::properties);
-    Enum<AnimatorType>(L, "AnimatorType",
-                       {{"FishAnimator", AnimatorType::FishAnimator},
-                        {"GpuAnimator", AnimatorType::GpuAnimator}});
+    Enum<AnimatorType>(
+        L, "AnimatorType",
+        {{"FishAnimator", AnimatorType::FishAnimator}, {"GpuAnimator", AnimatorType::GpuAnimator}});
 
     using B = FishBehaviour;
     Class<B>(L, "FishBehaviour")

@@ -71,10 +71,14 @@ void BindGpuAnimation(lua_State* L) {
         .Field("m_clipName", &S::m_clipName)
         .Property("speed", &S::speed, &S::set_speed)
         .Property("length", &S::length)
-        .Property("normalizedSpeed", [](const S&) { return 1.0f; }, [](S&, float) {})
-        .Property("normalizedTime", [](const S&) { return 1.0f; }, [](S&, float) {})
-        .Property("time", [](const S&) { return 1.0f; }, [](S&, float) {})
-        .Property("weight", [](const S&) { return 1.0f; }, [](S&, float) {})
+        .Property(
+            "normalizedSpeed", [](const S&) { return 1.0f; }, [](S&, float) {})
+        .Property(
+            "normalizedTime", [](const S&) { return 1.0f; }, [](S&, float) {})
+        .Property(
+            "time", [](const S&) { return 1.0f; }, [](S&, float) {})
+        .Property(
+            "weight", [](const S&) { return 1.0f; }, [](S&, float) {})
         .Property("layer", [](const S&) { return 0; })
         .Property("state", [](const S&) { return Value(); });
 

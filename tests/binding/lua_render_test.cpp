@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/animator.h"
-#include "engine/renderer.h"
 #include "binding/lua_animator.h"
 #include "binding/lua_ui.h"
+#include "engine/animator.h"
+#include "engine/renderer.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {
@@ -30,7 +30,8 @@ TEST_F(LuaRenderTest, RenderersMaterialsAndBlocksFromScripts) {
     auto* r = go->AddComponent<SpriteRenderer>();
     r->sharedMaterials = {std::make_shared<Material>("Fish/Standard", "Fish")};
     SetGlobal("r", r);
-    ExpectFacts(R"(
+    ExpectFacts(
+        R"(
         local own = r.material
         own:SetFloat("_Speed", 2)
         own:SetColor("_Color", Color.New(1, 0, 0, 1))
@@ -47,13 +48,13 @@ TEST_F(LuaRenderTest, RenderersMaterialsAndBlocksFromScripts) {
         extra.name = "Glow"
         r.sharedMaterials = {r.sharedMaterial, extra}
     )",
-                {"r.material.name == 'Fish (Instance)'", "r.sharedMaterial.name == 'Fish (Instance)'",
-                 "r.material:GetFloat('_Speed') == 2", "r.material:GetColor('_Color').g == 0",
-                 "r.material:GetVector('_V').w == 4", "r.material:IsKeywordEnabled('_GLOW')",
-                 "r.material.renderQueue == 3001", "r.material.shader == 'Fish/Standard'",
-                 "r.material:HasProperty('_Speed')", "out:GetFloat('_AnimSpeed') == 0.5",
-                 "r:HasPropertyBlock()", "r.sortingOrder == 4", "#r.sharedMaterials == 2",
-                 "r.materials[2].name == 'Glow (Instance)'", "r.sortingLayerName == 'Default'"});
+        {"r.material.name == 'Fish (Instance)'", "r.sharedMaterial.name == 'Fish (Instance)'",
+         "r.material:GetFloat('_Speed') == 2", "r.material:GetColor('_Color').g == 0",
+         "r.material:GetVector('_V').w == 4", "r.material:IsKeywordEnabled('_GLOW')",
+         "r.material.renderQueue == 3001", "r.material.shader == 'Fish/Standard'",
+         "r.material:HasProperty('_Speed')", "out:GetFloat('_AnimSpeed') == 0.5",
+         "r:HasPropertyBlock()", "r.sortingOrder == 4", "#r.sharedMaterials == 2",
+         "r.materials[2].name == 'Glow (Instance)'", "r.sortingLayerName == 'Default'"});
     EXPECT_EQ(r->sortingOrder, 4);
     EXPECT_EQ(r->sharedMaterials[1]->name(), "Glow (Instance)");
 }

@@ -111,9 +111,8 @@ TEST_F(AnimatorTest, EventsFireOncePerPassAndAClipThatEndsGoesToItsNextState) {
 
 TEST_F(AnimatorTest, TheFrameAdvancesOnlyAnEnabledAnimatorAndScriptsHearEvents) {
     std::vector<std::string> heard;
-    const int id = animator->AddEventListener([&](const AnimationEvent& e) {
-        heard.push_back(e.functionName);
-    });
+    const int id = animator->AddEventListener(
+        [&](const AnimationEvent& e) { heard.push_back(e.functionName); });
     Loop::Step(0.3);
     Loop::Step(0.3);
     EXPECT_THAT(heard, ElementsAre("Half"));
@@ -130,8 +129,7 @@ TEST_F(AnimatorTest, TheFrameAdvancesOnlyAnEnabledAnimatorAndScriptsHearEvents) 
 TEST_F(AnimatorTest, ACycleOfStillPosesMovesOneStateAStep) {
     std::string error;
     auto cycle = AnimatorController::FromJson(
-        "cycle",
-        json::parse(R"({"states": [{"name": "A", "length": 0, "next": "B"},
+        "cycle", json::parse(R"({"states": [{"name": "A", "length": 0, "next": "B"},
                                    {"name": "B", "length": 0, "next": "A"}]})"),
         &error);
     ASSERT_TRUE(cycle) << error;
@@ -154,7 +152,8 @@ TEST_F(AnimatorTest, MalformedControllersAreRefusedWithTheReason) {
         {R"({"states": [{"name": "A", "next": "B"}]})", "names no state"},
         {R"({"states": [{"name": "A"}], "defaultState": "B"})", "\"defaultState\""},
         {R"({"states": [{"name": "A", "length": 1,
-             "events": [{"time": 2, "functionName": "F"}]}]})", "outside the clip"},
+             "events": [{"time": 2, "functionName": "F"}]}]})",
+         "outside the clip"},
         {R"({"states": [{"name": "A", "events": [{"time": 0}]}]})", "malformed event"},
     };
     for (auto [text, reason] : cases) {
@@ -166,10 +165,10 @@ TEST_F(AnimatorTest, MalformedControllersAreRefusedWithTheReason) {
 
 TEST_F(AnimatorTest, TemplatesGiveTheControllerInlineOrByName) {
     RegisterRenderComponents();
-    json t = {{"name", "f"},
-              {"components",
-               {{{"type", "Animator"},
-                 {"fields", {{"speed", 2}, {"controller", json::parse(kFish)}}}}}}};
+    json t = {
+        {"name", "f"},
+        {"components",
+         {{{"type", "Animator"}, {"fields", {{"speed", 2}, {"controller", json::parse(kFish)}}}}}}};
     auto* a = Templates::Instantiate(t)->GetComponent<Animator>();
     ASSERT_TRUE(a->runtimeAnimatorController);
     EXPECT_EQ(a->speed, 2);

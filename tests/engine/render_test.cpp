@@ -100,8 +100,9 @@ TEST_F(RenderTest, PropertyBlocksAreCopiedInAndOut) {
 
 TEST_F(RenderTest, TemplatesNameMaterialsAndShareThem) {
     test::TempDir dir;
-    dir.Write("Materials/Glow.json",
-              R"({"shader": "Fish/Add", "renderQueue": 3100, "properties": {"_Color": [1, 0, 0]}})");
+    dir.Write(
+        "Materials/Glow.json",
+        R"({"shader": "Fish/Add", "renderQueue": 3100, "properties": {"_Color": [1, 0, 0]}})");
     Resources::AddFolder(dir.str());
     auto base = std::make_shared<Material>("Fish/Standard", "FishBase");
     AssetLookup::Add(base);

@@ -8,8 +8,8 @@
 namespace reef {
 namespace {
 
-using ::testing::ElementsAre;
 using test::Mat;
+using ::testing::ElementsAre;
 
 // A mesh fish (its renderer holds the base material) and a getter that counts its calls.
 class FishMaterialsTest : public ::testing::Test, public test::FishScene {

@@ -16,8 +16,8 @@
 namespace reef {
 namespace {
 
-using ::testing::HasSubstr;
 using test::Clip;
+using ::testing::HasSubstr;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 

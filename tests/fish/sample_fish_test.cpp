@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "binding/lua_animator.h"
+#include "binding/lua_render.h"
+#include "binding/lua_ui.h"
 #include "engine/render_registry.h"
 #include "engine/templates.h"
 #include "fish/fish_animator.h"
@@ -7,9 +10,6 @@
 #include "fish/fish_registry.h"
 #include "fish/gpu_animation.h"
 #include "fish/lua_fish.h"
-#include "binding/lua_animator.h"
-#include "binding/lua_render.h"
-#include "binding/lua_ui.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/fish/fish_test_support.h"
 
@@ -45,7 +45,8 @@ TEST_F(SampleFishTest, TheStateMachineFishPlaysFromScripts) {
     ASSERT_TRUE(fish);
     auto* sprite = fish->GetComponent<SpriteRenderer>();
     SetGlobal("fish", fish->GetComponent<FishController>());
-    ExpectFacts(R"(
+    ExpectFacts(
+        R"(
         len = fish:Play("Hit")
         anim = fish.controller
         calls = 0
@@ -53,11 +54,11 @@ TEST_F(SampleFishTest, TheStateMachineFishPlaysFromScripts) {
         glow.name = "Glow"
         getter = function(key) calls = calls + 1 return glow end
     )",
-                {"math.abs(len - 0.4) < 1e-6", "anim:GetAnimatorType() == AnimatorType.FishAnimator",
-                 "anim.curPlayName == 'Hit'", "anim:Current() == 'fish01_hit'",
-                 "anim.img.sharedMaterial.name == 'Materials/Fish01Hit'",
-                 "anim:AdditiveMat('glow', getter) == nil", "calls == 0",
-                 "fish:Play('Swim') == -1", "fish:IsPlaying('Idle')"});
+        {"math.abs(len - 0.4) < 1e-6", "anim:GetAnimatorType() == AnimatorType.FishAnimator",
+         "anim.curPlayName == 'Hit'", "anim:Current() == 'fish01_hit'",
+         "anim.img.sharedMaterial.name == 'Materials/Fish01Hit'",
+         "anim:AdditiveMat('glow', getter) == nil", "calls == 0", "fish:Play('Swim') == -1",
+         "fish:IsPlaying('Idle')"});
     test::FishScene::Frames(3, 0.2);
     EXPECT_EQ(sprite->sharedMaterial()->name(), "Materials/Fish01");
 }
@@ -69,7 +70,8 @@ TEST_F(SampleFishTest, TheBakedMapFishPlaysFromScripts) {
     EXPECT_EQ(body->propertyBlock().GetVector("_PlayVector"), Vector4(0, 0.4f, 2, 1));
     SetGlobal("fish", fish->GetComponent<FishController>());
     SetGlobal("gpu", fish->GetComponent<GpuAnimation>());
-    ExpectFacts(R"(
+    ExpectFacts(
+        R"(
         len = fish:Play("attack")
         anim = fish.controller
         calls = 0
@@ -82,14 +84,13 @@ TEST_F(SampleFishTest, TheBakedMapFishPlaysFromScripts) {
         anim:SetAlpha(0.009)
         anim:Pause(true)
     )",
-                {"len == 1", "anim:GetAnimatorType() == AnimatorType.GpuAnimator",
-                 "anim.nextAnim == 'swim'", "anim.fadeTime == 1", "first.name == 'FishGlow'",
-                 "second == nil", "calls == 1",
-                 "first:GetTextureName('_AnimMap') == 'fish02_animmap'",
-                 "#anim.myRenderer.sharedMaterials == 2", "gpu:HasClip('die')",
-                 "gpu:GetClipLength('die') == 1.5", "gpu:IsPlaying('attack')",
-                 "anim:get_Item('hit') == 0.5", "anim.block:GetFloat('_AlphaCtrl') == 0",
-                 "anim.block:GetFloat('_PauseTime') == 0"});
+        {"len == 1", "anim:GetAnimatorType() == AnimatorType.GpuAnimator",
+         "anim.nextAnim == 'swim'", "anim.fadeTime == 1", "first.name == 'FishGlow'",
+         "second == nil", "calls == 1", "first:GetTextureName('_AnimMap') == 'fish02_animmap'",
+         "#anim.myRenderer.sharedMaterials == 2", "gpu:HasClip('die')",
+         "gpu:GetClipLength('die') == 1.5", "gpu:IsPlaying('attack')",
+         "anim:get_Item('hit') == 0.5", "anim.block:GetFloat('_AlphaCtrl') == 0",
+         "anim.block:GetFloat('_PauseTime') == 0"});
     Run("anim:RemoveAdditiveMat('glow')");
     EXPECT_EQ(body->sharedMaterials.size(), 1u);
 }
