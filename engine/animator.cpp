@@ -228,8 +228,11 @@ bool Animator::Bound() const {
 void Animator::Step(float deltaTime) {
     if (!Bound()) Rebind();  // a new controller starts at its default state
     if (!Bound()) return;
-    const auto& st = runtimeAnimatorController->states()[std::size_t(current_)];
-    const AnimationClip& clip = *st.clip;
+    // Held for the step: an event may replace the controller.
+    const std::shared_ptr<AnimatorController> ctl = runtimeAnimatorController;
+    const auto& st = ctl->states()[std::size_t(current_)];
+    const std::shared_ptr<AnimationClip> held = st.clip;
+    const AnimationClip& clip = *held;
     const float dt = deltaTime * speed * st.speed;
     const unsigned entered = entered_;
     const bool includeStart = fresh_;
@@ -246,7 +249,9 @@ void Animator::Step(float deltaTime) {
         for (int pass = 0; pass < kMaxLoopsPerStep; ++pass) {
             const float cycleStart = std::floor(from / len) * len;
             const float cycleEnd = cycleStart + len;
-            Fire(clip, from - cycleStart, std::min(to, cycleEnd) - cycleStart, first);
+            // A step that starts on a cycle boundary starts that cycle.
+            Fire(clip, from - cycleStart, std::min(to, cycleEnd) - cycleStart,
+                 first || (from > 0 && from == cycleStart));
             if (entered_ != entered) return;  // an event changed the state
             if (to < cycleEnd) break;
             from = cycleEnd;

@@ -52,8 +52,9 @@ std::shared_ptr<Material> FishBehaviour::AdditiveMat(const std::string& key,
             additiveMats[key] = mat;
             OnAddMat(mat);
         }
+        r = GetRenderer();  // the script may have removed it
     }
-    if (mat) {
+    if (mat && r) {
         auto list = r->sharedMaterials;
         for (auto& m : list) {
             if (m == mat) {
@@ -126,6 +127,7 @@ std::shared_ptr<Material> FishBehaviour::ReplaceMat(const std::string& key,
             cacheMats[key] = mat;
             OnAddMat(mat);
         }
+        if (!(r = GetRenderer())) return mat;  // the script may have removed it
     }
     if (!shareSrcMat) shareSrcMat = r->sharedMaterial();
     if (mat) r->set_material(mat);

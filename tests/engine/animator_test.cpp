@@ -184,3 +184,24 @@ TEST_F(AnimatorTest, TemplatesGiveTheControllerInlineOrByName) {
 
 }  // namespace
 }  // namespace reef
+
+namespace reef {
+namespace {
+
+TEST_F(AnimatorTest, AnEventMayReplaceTheControllerMidStep) {
+    std::string error;
+    auto other = AnimatorController::FromJson(
+        "other", json::parse(R"({"states": [{"name": "Swim", "loop": true}]})"), &error);
+    ASSERT_TRUE(other) << error;
+    animator->AddEventListener([&](const AnimationEvent&) {
+        animator->runtimeAnimatorController = other;
+        controller.reset();  // the old controller's last owner outside the step
+    });
+    animator->Step(0.6f);
+    EXPECT_FALSE(animator->GetCurrentAnimatorStateInfo(0).IsName("Idle"));
+    animator->Step(0.1f);
+    EXPECT_TRUE(animator->GetCurrentAnimatorStateInfo(0).IsName("Swim"));
+}
+
+}  // namespace
+}  // namespace reef

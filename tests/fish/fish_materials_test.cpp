@@ -105,5 +105,17 @@ TEST_F(FishMaterialsTest, WithoutARendererNothingChanges) {
                             "ReplaceMat renderer Is null", "ResetToSrcMat renderer Is null"));
 }
 
+TEST_F(FishMaterialsTest, AGetterThatRemovesTheRendererLeavesNothingHalfDone) {
+    auto glow = Mat("Glow");
+    auto destroying = [&](const std::string&) {
+        GameObject::DestroyImmediate(renderer);
+        return glow;
+    };
+    EXPECT_EQ(fish->AdditiveMat("glow", destroying), glow);
+    EXPECT_EQ(fish->GetRenderer(), nullptr);
+    EXPECT_EQ(fish->ReplaceMat("ice", [&](const std::string&) { return glow; }), nullptr);
+    EXPECT_EQ(fish->shareSrcMat, nullptr);
+}
+
 }  // namespace
 }  // namespace reef
