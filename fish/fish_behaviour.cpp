@@ -12,6 +12,15 @@ constexpr std::string_view kInstance = " (Instance)";
 bool Contains(const std::string& s, std::string_view part) {
     return s.find(part) != std::string::npos;
 }
+
+// `name` is `base` or a per-renderer copy of it ("<base> (Instance)", copies of copies too).
+// Only whole names match: an overlay "Glow" never takes the fish's own "FishGlow" with it.
+bool NamesCopyOf(std::string_view name, std::string_view base) {
+    if (!name.starts_with(base)) return false;
+    name.remove_prefix(base.size());
+    while (name.starts_with(kInstance)) name.remove_prefix(kInstance.size());
+    return name.empty();
+}
 }  // namespace
 
 bool FishBehaviour::ActiveUpTo(const GameObject* go, const GameObject* root) {
@@ -90,7 +99,7 @@ void FishBehaviour::RemoveAdditiveMat(const std::string& key) {
     if (old.empty()) return;
     if (cached && Contains(cached->name(), "(Instance)")) {
         for (auto& m : old) {
-            if (m && Contains(m->name(), base)) {
+            if (m && NamesCopyOf(m->name(), base)) {
                 if (Contains(m->name(), "(Instance)")) it->second = m;
                 break;
             }
@@ -100,7 +109,7 @@ void FishBehaviour::RemoveAdditiveMat(const std::string& key) {
     std::size_t n = 0;
     bool leftOut = false;
     for (auto& m : old) {
-        if (!m || m == cached || Contains(m->name(), base)) {
+        if (!m || m == cached || NamesCopyOf(m->name(), base)) {
             leftOut = true;
             continue;
         }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/animator.h"
+#include "engine/sprite.h"
+#include "engine/texture.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
 #include "tests/fish/fish_test_support.h"
@@ -135,6 +137,23 @@ TEST_F(FishAnimatorTest, ADuplicateClipNameIsAnErrorAndTheFirstStands) {
     EXPECT_EQ(controller->Play("Hit"), 0.5f);
     ASSERT_EQ(log.Errors().size(), 1u);
     EXPECT_NE(log.Errors()[0].find("'fish'"), std::string::npos);
+}
+
+TEST_F(FishAnimatorTest, AShadeShowsTheSpriteOfItsFish) {
+    auto tex = std::make_shared<Texture2D>(4, 4, "fish");
+    auto* fishImage = GameObject::Create("fishImage")->AddComponent<Image>();
+    auto* shade = GameObject::Create("shade");
+    auto* shadow = shade->AddComponent<Image>();
+    shade->AddComponent<FishShade>()->targetImage = Ref<Image>(fishImage);
+    fishImage->sprite = Sprite::FromTexture(tex);
+    Frames(1, 0.1);
+    EXPECT_EQ(shadow->sprite, fishImage->sprite);
+    fishImage->sprite = Sprite::Create(tex, {0, 0, 2, 2});
+    Frames(1, 0.1);
+    EXPECT_EQ(shadow->sprite, fishImage->sprite);
+    GameObject::DestroyImmediate(fishImage->gameObject());
+    Frames(1, 0.1);  // the fish went first: the shade keeps its sprite
+    EXPECT_TRUE(shadow->sprite);
 }
 
 }  // namespace

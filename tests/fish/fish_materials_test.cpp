@@ -66,6 +66,14 @@ TEST_F(FishMaterialsTest, AnOverlayCopiedForTheRendererIsRemovedByItsName) {
     EXPECT_THAT(Names(), ElementsAre("FishBase (Instance)"));
 }
 
+TEST_F(FishMaterialsTest, RemovingAnOverlayKeepsMaterialsWhoseNamesOnlyContainIt) {
+    renderer->sharedMaterials = {Mat("FishGlow"), Mat("GlowBlue")};
+    auto glow = Mat("Glow");
+    fish->AdditiveMat("glow", Getter(glow));
+    fish->RemoveAdditiveMat("glow");
+    EXPECT_THAT(Names(), ElementsAre("FishGlow", "GlowBlue"));
+}
+
 TEST_F(FishMaterialsTest, AReplacementGoesBackToTheSourceMaterial) {
     auto frozen = Mat("Frozen");
     fish->ResetToSrcMat();

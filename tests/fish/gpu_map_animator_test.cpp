@@ -70,6 +70,18 @@ TEST_F(GpuMapAnimatorTest, PlayWritesTheClipAndKeepsAnEarlierSpeed) {
     anim->Play();
     EXPECT_EQ(Get("_AnimSpeed"), 0.5f);
 
+    // A fish whose renderer already holds a speed when the animator is made keeps it.
+    auto* other = GameObject::Create("other");
+    auto* r = other->AddComponent<MeshRenderer>();
+    MaterialPropertyBlock held;
+    held.SetFloat("_AnimSpeed", 0.5f);
+    r->SetPropertyBlock(held);
+    auto* g = other->AddComponent<GpuMapAnimator>();
+    g->currentAnimation = Clip("Idle", 1, true);
+    g->Play();
+    EXPECT_EQ(r->propertyBlock().GetFloat("_AnimSpeed"), 0.5f);
+    EXPECT_EQ(r->propertyBlock().GetFloat("_PauseTime"), -1);
+
     const std::pair<float, float> alphas[] = {{0.009f, 0}, {0.01f, 0.01f}, {1, 1}};
     for (auto [in, out] : alphas) {
         anim->SetAlpha(in);
