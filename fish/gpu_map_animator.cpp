@@ -46,6 +46,14 @@ void GpuMapAnimator::Validate() {
         names.insert(a->animName);
     }
     if (!animController) return;
+    for (auto& t : animController->transitions) {
+        if (t.animName.empty() || t.toName.empty())
+            Debug::LogError(Who() + ": a transition without a clip name ('" + t.animName +
+                            "' -> '" + t.toName + "')");
+        else if (!Resolves(t.animName) || !Resolves(t.toName))
+            Debug::LogError(Who() + ": transition '" + t.animName + "' -> '" + t.toName +
+                            "' names a clip the animator does not have");
+    }
     // A chain of transitions that comes back to where it started.
     for (auto& t : animController->transitions) {
         std::vector<std::string> chain{t.animName};
@@ -196,8 +204,20 @@ float GpuMapAnimator::ClipLength(const std::string& clipName) const {
     return a ? a->animLen : 0;
 }
 
+bool GpuMapAnimator::Resolves(const std::string& name) const {
+    if (HasClip(name)) return true;
+    if (name.find("attack") == std::string::npos) return false;
+    for (auto& a : animations)
+        if (a && a->animName.find("attack") != std::string::npos) return true;
+    return false;
+}
+
 void GpuMapAnimator::Init(FishPropertyData* property) {
     clips = ClipTable(property);
+    for (auto& [name, p] : clips)
+        if (!Resolves(name))
+            Debug::LogError(Who() + ": clip '" + name +
+                            "' has play settings but no animation map clip");
 }
 
 float GpuMapAnimator::Play(FishController* controller, const std::string& name) {

@@ -79,6 +79,8 @@ private:
     // parent's GpuAnimation), and checks the clips and transitions.
     void Prepare();
     void Validate();
+    // Whether Play(name, 0) finds a clip (by name, or by the "attack" rule).
+    bool Resolves(const std::string& name) const;
     void Apply() { myRenderer->SetPropertyBlock(block); }
     // Holds the fish still on a clip that cannot be played (logged once per clip).
     void HoldStill(const AnimationMapData& clip);

@@ -196,6 +196,28 @@ TEST_F(GpuMapAnimatorTest, BadClipsAndCyclesAreLoggedAndTheFishHoldsStill) {
     EXPECT_EQ(looped->fadeTime, 0);
 }
 
+TEST_F(GpuMapAnimatorTest, NamesThatMatchNoClipAreReported) {
+    auto* go = GameObject::Create("stray");
+    go->SetActive(false);
+    auto* props = go->AddComponent<FishPropertyData>();
+    props->properties.push_back({});
+    props->properties.back().name = "Swim";
+    go->AddComponent<MeshRenderer>();
+    auto* g = go->AddComponent<GpuMapAnimator>();
+    g->animations = {Clip("Idle", 1, true), Clip("bite_attack", 1)};
+    g->animController = std::make_shared<GpuMapAnimatorController>();
+    g->animController->transitions = {{"Idle", "Gone"}, {"", "Idle"}, {"bite_attack", "attack"}};
+    go->AddComponent<FishController>();
+    go->SetActive(true);
+    auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 3u) << "\"attack\" finds bite_attack";
+    EXPECT_THAT(errors[0], HasSubstr("'Idle' -> 'Gone'"));
+    EXPECT_THAT(errors[1], HasSubstr("without a clip name"));
+    EXPECT_THAT(errors[2], HasSubstr("'Swim'"));
+    EXPECT_THAT(errors[2], HasSubstr("'stray'"));
+    EXPECT_EQ(go->GetComponent<FishController>()->Play("Swim"), 1) << "the settings still apply";
+}
+
 TEST_F(GpuMapAnimatorTest, TemplatesAuthorClipsAndGpuAnimationForwards) {
     RegisterRenderComponents();
     RegisterFishComponents();

@@ -61,6 +61,7 @@ TEST_F(SampleFishTest, TheStateMachineFishPlaysFromScripts) {
          "fish:IsPlaying('Idle')"});
     test::FishScene::Frames(3, 0.2);
     EXPECT_EQ(sprite->sharedMaterial()->name(), "Materials/Fish01");
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 TEST_F(SampleFishTest, TheBakedMapFishPlaysFromScripts) {
@@ -93,6 +94,7 @@ TEST_F(SampleFishTest, TheBakedMapFishPlaysFromScripts) {
          "anim.block:GetFloat('_PauseTime') == 0"});
     Run("anim:RemoveAdditiveMat('glow')");
     EXPECT_EQ(body->sharedMaterials.size(), 1u);
+    EXPECT_TRUE(Errors().empty()) << Errors().front();
 }
 
 }  // namespace
