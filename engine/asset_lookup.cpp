@@ -7,10 +7,11 @@
 namespace reef {
 
 namespace {
+using Key = std::pair<std::type_index, std::string>;
 struct Table {
-    std::map<std::string, std::shared_ptr<Asset>, std::less<>> named;
+    std::map<Key, std::shared_ptr<Asset>> named;
     // Run-time assets a template read named: held weakly, found by name while alive.
-    std::map<std::string, std::weak_ptr<Asset>, std::less<>> seen;
+    std::map<Key, std::weak_ptr<Asset>> seen;
 };
 Table& table() {
     static Table t;
@@ -21,7 +22,8 @@ Table& table() {
 void AssetLookup::Add(std::shared_ptr<Asset> asset, std::string name) {
     if (!asset) return;
     if (name.empty()) name = asset->name();
-    table().named[std::move(name)] = std::move(asset);
+    const Asset& a = *asset;
+    table().named[Key(typeid(a), std::move(name))] = std::move(asset);
 }
 
 void AssetLookup::Reset() {
@@ -29,10 +31,11 @@ void AssetLookup::Reset() {
     table().seen.clear();
 }
 
-std::shared_ptr<Asset> AssetLookup::FindRegistered(std::string_view name) {
+std::shared_ptr<Asset> AssetLookup::FindRegistered(std::type_index type, std::string_view name) {
     auto& t = table();
-    if (auto it = t.named.find(name); it != t.named.end()) return it->second;
-    if (auto it = t.seen.find(name); it != t.seen.end()) {
+    const Key key(type, std::string(name));
+    if (auto it = t.named.find(key); it != t.named.end()) return it->second;
+    if (auto it = t.seen.find(key); it != t.seen.end()) {
         if (auto a = it->second.lock()) return a;
         t.seen.erase(it);
     }
@@ -47,9 +50,10 @@ std::optional<nlohmann::json> AssetLookup::LoadJson(std::string_view name) {
 nlohmann::json AssetLookup::NameOf(const std::shared_ptr<Asset>& asset) {
     if (!asset) return nullptr;
     auto& t = table();
-    for (auto& [n, a] : t.named)
-        if (a == asset) return n;
-    t.seen[asset->name()] = asset;
+    for (auto& [key, a] : t.named)
+        if (a == asset) return key.second;
+    const Asset& a = *asset;
+    t.seen[Key(typeid(a), asset->name())] = asset;
     return asset->name();
 }
 

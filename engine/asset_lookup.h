@@ -20,8 +20,8 @@ namespace reef {
 
 class AssetLookup {
 public:
-    // Registers `asset` under `name` (its own name when empty); a name registered again is
-    // replaced.
+    // Registers `asset` under `name` (its own name when empty); a name registered again for
+    // the same asset type is replaced.
     static void Add(std::shared_ptr<Asset> asset, std::string name = {});
     // Forgets every registered asset (tests).
     static void Reset();
@@ -31,7 +31,7 @@ public:
     // for loading it from a template path.
     template <class T>
     static std::shared_ptr<T> Find(std::string_view name) {
-        if (auto a = std::dynamic_pointer_cast<T>(FindRegistered(name))) return a;
+        if (auto a = std::dynamic_pointer_cast<T>(FindRegistered(typeid(T), name))) return a;
         if constexpr (!requires(std::string n, const nlohmann::json& j, std::string* e) {
                           T::FromJson(n, j, e);
                       }) {
@@ -59,7 +59,9 @@ public:
     static nlohmann::json NameOf(const std::shared_ptr<Asset>& asset);
 
 private:
-    static std::shared_ptr<Asset> FindRegistered(std::string_view name);
+    // Assets are registered under their own type and name: one name may name a material and an
+    // animator controller at once.
+    static std::shared_ptr<Asset> FindRegistered(std::type_index type, std::string_view name);
     static std::optional<nlohmann::json> LoadJson(std::string_view name);
 };
 

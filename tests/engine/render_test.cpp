@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/animator.h"
 #include "engine/asset_lookup.h"
 #include "engine/component_registry.h"
 #include "engine/material_property_block.h"
@@ -124,6 +125,12 @@ TEST_F(RenderTest, TemplatesNameMaterialsAndShareThem) {
     auto own = a->material();
     auto* copy = Templates::Copy(a->gameObject())->GetComponent<SpriteRenderer>();
     EXPECT_EQ(copy->sharedMaterials[0], own);
+
+    // One name may name assets of different types.
+    auto ctl = std::make_shared<AnimatorController>("FishBase");
+    AssetLookup::Add(ctl);
+    EXPECT_EQ(AssetLookup::Find<Material>("FishBase"), base);
+    EXPECT_EQ(AssetLookup::Find<AnimatorController>("FishBase"), ctl);
 
     for (const char* bad : {R"(["NoSuchMaterial"])", R"("FishBase")", R"([3])"}) {
         json t = fish;
