@@ -1,7 +1,9 @@
 #include "engine/register_engine.h"
 
 #include "engine/application.h"
+#include "engine/asset_lookup.h"
 #include "engine/input.h"
+#include "engine/render_registry.h"
 #include "engine/scene_manager.h"
 #include "engine/sorting_layer.h"
 #include "engine/tween.h"
@@ -12,6 +14,7 @@ namespace reef {
 
 void RegisterEngine() {
     RegisterUiComponents();
+    RegisterRenderComponents();
 }
 
 void ResetEngine() {
@@ -22,6 +25,7 @@ void ResetEngine() {
     SortingLayer::Reset();
     LayerMask::Reset();
     Tweens::Reset();
+    AssetLookup::Reset();
 }
 
 }  // namespace reef
