@@ -206,4 +206,8 @@ names.check("script", {
     {enum = "Util.DEVICE_TYPE", values = {OTHERS = 0, ANDROID = 1, IOS = 2, WINDOWS = 3}},
     {enum = "DEVICE_NAME", values = {OTHERS = 0, XIAOMI = 1}},
     {enum = "DEVICE_TYPE", values = {OTHERS = 0, ANDROID = 1, IOS = 2, WINDOWS = 3}},
+    {class = "Util",
+        -- The diagnostics helpers.
+        {"AddGMEasterEgg", "static", {GameObject.New("names-egg")}},
+    },
 })
