@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "engine/application.h"
-#include "engine/debug.h"
 #include "engine/game_object.h"
 #include "engine/loop.h"
 #include "log/log.h"
@@ -29,17 +28,13 @@ void AssertDialog::Install() {
 }
 
 void AssertDialog::AssertMessageBox(const std::string& text) {
-    {
-        std::lock_guard guard(lock_);
-        if (std::find(m_txtArray.begin(), m_txtArray.end(), text) != m_txtArray.end()) return;
-        m_txtArray.push_back(text);
-        m_show = true;
-        if (!MainThread::IsCurrent()) {
-            g_createPending = true;
-            return;
-        }
-    }
-    EnsureDialog();
+    std::lock_guard guard(lock_);
+    if (std::find(m_txtArray.begin(), m_txtArray.end(), text) != m_txtArray.end()) return;
+    m_txtArray.push_back(text);
+    m_show = true;
+    // The object is made at the start of the next frame on the main thread: the log may call
+    // from any thread, and from inside a teardown that must not gain new objects.
+    g_createPending = true;
 }
 
 void AssertDialog::EnsureDialog() {

@@ -35,9 +35,9 @@ public:
     GUIStyle style;
     GUIStyle styleContent;
 
-    // Queues `text` unless it is queued already and shows the dialog, creating the scene object
-    // "AssetDialog" with the dialog on first use. Any thread: off the main thread the text is
-    // queued and the object is made at the start of the next frame.
+    // Queues `text` unless it is queued already and shows the dialog; the scene object
+    // "AssetDialog" with the dialog is made at the start of the next frame when there is none.
+    // Any thread.
     static void AssertMessageBox(const std::string& text);
 
     // Installs AssertMessageBox as LOG::assertDialogHook (main thread).

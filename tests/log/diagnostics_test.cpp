@@ -69,12 +69,14 @@ TEST_F(DiagnosticsTest, QueuedTextsShowOneAfterTheOtherUntilTheLastOk) {
     AssertDialog::AssertMessageBox("second");
     AssertDialog::AssertMessageBox("first");  // already queued: shown once
     AssertDialog::AssertMessageBox("third");
+    EXPECT_EQ(Dialogs(), 0);  // made at the start of the next frame
+    Frame();
     EXPECT_EQ(Dialogs(), 1);
     EXPECT_EQ(AssertDialog::m_txtArray, (std::vector<std::string>{"first", "second", "third"}));
 
     std::vector<std::string> seen;
     for (int i = 0; i < 3; ++i) {
-        Frame();
+        if (i > 0) Frame();
         seen.push_back(Shown());
         GUI::PressButton("OK");
         Frame();  // the pass that takes the press
@@ -132,6 +134,16 @@ TEST_F(DiagnosticsTest, PortraitDrawsNothingUntilTheScreenTurns) {
     Screen::height = 720;
     Frame();
     EXPECT_EQ(Shown(), "boom");
+}
+
+TEST_F(DiagnosticsTest, AnErrorDuringTeardownLeavesNoObjectBehind) {
+    AssertDialog::AssertMessageBox("before");
+    Frame();
+    World::Get().Clear();
+    AssertDialog::AssertMessageBox("during shutdown");
+    EXPECT_TRUE(World::Get().roots().empty());
+    Frame();  // a later frame shows it again
+    EXPECT_EQ(Dialogs(), 1);
 }
 
 TEST_F(DiagnosticsTest, ATextFromAWorkerThreadMakesTheDialogOnTheMainThread) {
