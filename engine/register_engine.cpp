@@ -1,6 +1,7 @@
 #include "engine/register_engine.h"
 
 #include "engine/application.h"
+#include "engine/gui.h"
 #include "engine/input.h"
 #include "engine/scene_manager.h"
 #include "engine/sorting_layer.h"
@@ -16,6 +17,7 @@ void RegisterEngine() {
 void ResetEngine() {
     World::Get().Clear();
     InputDriver::Reset();
+    GUI::Reset();
     Application::ResetQuit();
     SceneManager::Reset();
     SortingLayer::Reset();
