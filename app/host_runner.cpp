@@ -29,6 +29,7 @@
 #include "engine/templates.h"
 #include "engine/thread_pool.h"
 #include "engine/time.h"
+#include "engine/ui_graphic.h"
 #include "engine/web_request.h"
 #include "engine/world.h"
 #include "fish/register_fish.h"
@@ -41,6 +42,7 @@
 #include "resources/register_resources.h"
 #include "script/main.h"
 #include "script/register_script.h"
+#include "startup/abonormal.h"
 #include "startup/app_main.h"
 #include "startup/register_startup.h"
 #include "update/register_update.h"
@@ -193,6 +195,23 @@ void ConfigureCiphers() {
     }
 }
 
+// --answer: presses a button of the open notice dialog at the start of every frame.
+void StartAnswering(const HostOptions& o) {
+    if (o.answer.empty()) return;
+    const bool confirm = o.answer == "confirm";
+    Loop::AddFramePump([confirm] {
+        if (!Abonormal::IsShowing()) return;
+        const Text* content = Abonormal::content.get();
+        Debug::Log(std::string("reef: --answer ") + (confirm ? "confirm" : "cancel") +
+                   " to the notice \"" + (content ? content->text : std::string()) + "\"");
+        try {
+            Abonormal::Answer(confirm);
+        } catch (const std::exception& e) {
+            Debug::LogException(std::string("Abonormal answer: ") + e.what());
+        }
+    });
+}
+
 void StartInputReplay(const HostOptions& o) {
     if (o.inputFile.empty()) return;
     try {
@@ -247,6 +266,9 @@ HostOptions HostOptions::From(cli::Args& args) {
     o.quiet = args.Flag("--quiet");
     o.fast = args.Flag("--fast");
     o.inputFile = args.Value("--input").value_or("");
+    o.answer = args.Value("--answer").value_or("");
+    if (!o.answer.empty() && o.answer != "confirm" && o.answer != "cancel")
+        throw cli::UsageError{"--answer wants confirm or cancel, not \"" + o.answer + "\""};
     return o;
 }
 
@@ -266,6 +288,12 @@ const char* HostOptions::HelpText() {
            "  --input FILE       replay recorded pointer, key, pause and focus events (a JSON\n"
            "                     list of {\"frame\": N, \"type\": ...}; see "
            "engine/input_replay.h)\n"
+           "                     The notice dialog's buttons are scene buttons: a replay's\n"
+           "                     pointer press and release on one clicks it\n"
+           "  --answer WHICH     answer every notice dialog (retry, skip or quit questions) at\n"
+           "                     the start of the frame after it opens: confirm presses\n"
+           "                     \"confirm\" (or \"confirm2\"), cancel presses \"cancel\" (a\n"
+           "                     one-button notice is confirmed); each answer is logged\n"
            "  --quiet            print only errors to the console (the log file gets everything)\n"
            "  --fast             frames run back to back, each advancing the clock by exactly\n"
            "                     1/30 s (no frame-rate cap; deterministic game time)\n";
@@ -285,6 +313,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
         ConfigureCiphers();
         StartInputReplay(o);
+        StartAnswering(o);
     } catch (const StartFailure& failure) {
         std::fprintf(stderr, "reef: %s\n", failure.message.c_str());
         return 2;

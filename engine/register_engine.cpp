@@ -2,6 +2,7 @@
 
 #include "engine/application.h"
 #include "engine/asset_lookup.h"
+#include "engine/gui.h"
 #include "engine/input.h"
 #include "engine/render_registry.h"
 #include "engine/scene_manager.h"
@@ -20,6 +21,7 @@ void RegisterEngine() {
 void ResetEngine() {
     World::Get().Clear();
     InputDriver::Reset();
+    GUI::Reset();
     Application::ResetQuit();
     SceneManager::Reset();
     SortingLayer::Reset();

@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "log/composite_format.h"
-#include "log/log.h"
-#include "log/log_to_file.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "log/assert_dialog.h"
+#include "log/composite_format.h"
+#include "log/debug_tools.h"
+#include "log/gm_easter_egg.h"
+#include "log/log.h"
+#include "log/log_to_file.h"
 
 namespace reef {
 
@@ -143,6 +146,18 @@ void BindLog(lua_State* L) {
         .Static("OnDestory", &LogToFile::OnDestory)
         .Static("IsOpen", &LogToFile::IsOpen)
         .StaticProperty("m_strLogFile", [] { return LogToFile::m_strLogFile; });
+
+    lua::Class<AssertDialog>(L, "AssertDialog")
+        .Base<Component>()
+        .Static("AssertMessageBox", &AssertDialog::AssertMessageBox);
+    lua::Class<DebugTools>(L, "DebugTools")
+        .Base<Component>()
+        .Static("GetFps", &DebugTools::GetFps)
+        .StaticField("isShowTools", &DebugTools::isShowTools)
+        .StaticProperty("m_fps", [] { return DebugTools::m_fps; });
+    lua::Class<GMEasterEgg>(L, "GMEasterEgg")
+        .Base<Component>()
+        .Property("GM", [](const GMEasterEgg& egg) { return egg.GM.get(); });
 }
 
 void RegisterLogBindings() {

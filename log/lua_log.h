@@ -12,6 +12,10 @@
 //   LogToFile.InitLogFile(bWrite), LogToFile.WriteLogToFile(text, logTag),
 //   LogToFile.WriteLogToFileFlush(text, logTag), LogToFile.FlushLog(), LogToFile.IsOpen(),
 //   LogToFile.m_strLogFile (read-only)
+//   AssertDialog.AssertMessageBox(text): queue an error text on the on-screen dialog
+//   DebugTools.GetFps(), DebugTools.m_fps (read-only), DebugTools.isShowTools (read and write);
+//     go:AddComponent(DebugTools) counts and draws
+//   GMEasterEgg: go:AddComponent(GMEasterEgg); egg.GM (read-only) once found
 #include "binding/lua_api.h"
 
 namespace reef {

@@ -2,6 +2,7 @@
 
 #include "engine/component_registry.h"
 #include "binding/bindings.h"
+#include "script/lua_diagnostics.h"
 #include "script/lua_manager.h"
 #include "script/lua_util.h"
 #include "script/register_components.h"
@@ -23,6 +24,7 @@ void RegisterScriptHost() {
 
 void RegisterScript() {
     RegisterUtilBindings();
+    RegisterDiagnosticsBindings();
     RegisterScriptHost();
     RegisterScriptComponents();
 }

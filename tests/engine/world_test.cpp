@@ -82,6 +82,28 @@ TEST_F(WorldTest, ShutdownGoesNewestFirst) {
                                                   "f.OnDisable", "f.OnDestroy"}));
 }
 
+TEST_F(WorldTest, SetAsLastSiblingMovesAChildToTheFrontAndARootNowhere) {
+    GameObject* parent = GameObject::Create("parent");
+    std::vector<GameObject*> kids;
+    for (const char* name : {"a", "b", "c"}) {
+        kids.push_back(GameObject::Create(name));
+        kids.back()->SetParent(parent);
+    }
+    kids[0]->transform()->SetAsLastSibling();
+    std::vector<std::string> order;
+    for (auto* c : parent->children()) order.push_back(c->name);
+    EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "a"}));
+    EXPECT_EQ(kids[0]->GetSiblingIndex(), 2);
+    kids[0]->SetAsLastSibling();  // already last
+    EXPECT_EQ(kids[0]->GetSiblingIndex(), 2);
+
+    GameObject* other = GameObject::Create("other");
+    const int index = parent->GetSiblingIndex();
+    parent->SetAsLastSibling();  // the roots keep their (shutdown) order
+    EXPECT_EQ(parent->GetSiblingIndex(), index);
+    EXPECT_EQ(other->GetSiblingIndex(), index + 1);
+}
+
 TEST_F(WorldTest, InactiveObjectsDeferAwakeAndSkipFrames) {
     auto* parent = GameObject::Create("p");
     auto* child = GameObject::Create("c");

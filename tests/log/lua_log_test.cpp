@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "engine/debug.h"
+#include "log/assert_dialog.h"
+#include "log/debug_tools.h"
+#include "log/gm_easter_egg.h"
 #include "log/log.h"
+#include "log/register_log.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {
@@ -82,6 +86,24 @@ TEST_F(LuaLogTest, ProdIsSilentAndBadArgumentsAreLuaErrors) {
     Run("LOG.Log('after')");
     EXPECT_THAT(logged.TypedMessages(), ElementsAre(Pair(LogType::Log, "after")));
     EXPECT_TRUE(Eval<bool>("return LOG.IsOnMainThread() == LOG.IsOnMainThread()"));
+}
+
+TEST_F(LuaLogTest, ScriptsReachTheDiagnosticsOverlays) {
+    RegisterLog();  // the components
+    Run(R"(
+        AssertDialog.AssertMessageBox("from a script")
+        AssertDialog.AssertMessageBox("from a script")
+        DebugTools.isShowTools = true
+        local go = GameObject.New("tools")
+        tools = go:AddComponent(DebugTools)
+        egg = go:AddComponent(GMEasterEgg)
+    )");
+    EXPECT_THAT(AssertDialog::m_txtArray, ElementsAre("from a script"));
+    EXPECT_TRUE(DebugTools::isShowTools);
+    DebugTools::m_fps = 42;
+    EXPECT_EQ(Eval<int>("return DebugTools.GetFps()"), 42);
+    EXPECT_TRUE(Eval<bool>("return tools ~= nil and egg ~= nil and egg.GM == nil"));
+    ResetLog();
 }
 
 }  // namespace

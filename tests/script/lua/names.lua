@@ -230,5 +230,7 @@ names.check("script", {
         {"OpenUrl", "static"},
         {"ApplicationQuit", "static"},
         {"GetCurrentLanguage", "static", {}},
+        -- The diagnostics helpers.
+        {"AddGMEasterEgg", "static", {GameObject.New("names-egg")}},
     },
 })

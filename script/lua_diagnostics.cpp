@@ -1,0 +1,23 @@
+#include "script/lua_diagnostics.h"
+
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "engine/error.h"
+#include "engine/game_object.h"
+#include "log/gm_easter_egg.h"
+#include "script/util.h"
+
+namespace reef {
+
+void BindDiagnostics(lua_State* L) {
+    lua::Class<Util>(L, "Util").Static("AddGMEasterEgg", [](GameObject* go) {
+        if (!go) throw Error("Util.AddGMEasterEgg expects a scene object");
+        go->AddComponent<GMEasterEgg>();
+    });
+}
+
+void RegisterDiagnosticsBindings() {
+    lua::Bindings::Add("util_diagnostics", &BindDiagnostics);
+}
+
+}  // namespace reef
