@@ -97,7 +97,9 @@ void BindUIUtility(lua_State* L) {
         .Static("SetRelativeOffset", &U::SetRelativeOffset)
         .Static("SetRelativeLocalOffset", &U::SetRelativeLocalOffset)
         .Static("SetLocalPositionOffset", &U::SetLocalPositionOffset)
-        .Static("DoMoveAnchorPos", &U::DoMoveAnchorPos);
+        .Static("DoMoveAnchorPos", &U::DoMoveAnchorPos)
+        .Static("ScaleParticles", &U::ScaleParticles)
+        .Static("ScaleParticlesWithSize", &U::ScaleParticlesWithSize);
 }
 
 void BindUIEvent(lua_State* L) {

@@ -6,6 +6,7 @@
 
 #include "engine/debug.h"
 #include "engine/game_object.h"
+#include "engine/particle_system.h"
 #include "engine/transform.h"
 #include "engine/tween.h"
 #include "engine/ui_graphic.h"
@@ -218,6 +219,28 @@ std::shared_ptr<Tween> UIUtility::DoMoveAnchorPos(Transform* target, Vector3 end
         if (snapping) p = {std::round(p.x), std::round(p.y)};
         r->anchoredPosition = p;
     });
+}
+
+void UIUtility::ScaleParticles(GameObject* go, float scaleFactor) {
+    if (!go) return;
+    for (ParticleSystem* ps : go->GetComponentsInChildren<ParticleSystem>(true)) {
+        Transform* t = ps->transform();
+        t->localScale = t->localScale * scaleFactor;
+    }
+}
+
+void UIUtility::ScaleParticlesWithSize(GameObject* go, float x, float y, float z) {
+    if (!go) return;
+    for (ParticleSystem* ps : go->GetComponentsInChildren<ParticleSystem>(true)) {
+        if (ps->startSize3D) {
+            ps->startSizeXMultiplier *= x;
+            ps->startSizeYMultiplier *= y;
+            ps->startSizeZMultiplier *= z;
+        } else {
+            Vector3& s = ps->transform()->localScale;
+            s = {s.x * x, s.y * y, s.z * z};
+        }
+    }
 }
 
 }  // namespace reef

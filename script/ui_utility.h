@@ -57,6 +57,10 @@ public:
     // seconds (whole units with `snapping`); the tween's target is `target`.
     static std::shared_ptr<Tween> DoMoveAnchorPos(Transform* target, Vector3 endValue,
                                                   float duration, bool snapping);
+    // Every particle system on `go` and below, inactive ones too: local scale times the factor.
+    static void ScaleParticles(GameObject* go, float scaleFactor);
+    // The same with per-axis start sizes scaled instead, for systems that have them.
+    static void ScaleParticlesWithSize(GameObject* go, float x, float y, float z);
 };
 
 }  // namespace reef

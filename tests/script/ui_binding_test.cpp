@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/particle_system.h"
+#include "engine/transform.h"
 #include "engine/tween.h"
 #include "engine/ui_canvas.h"
 #include "engine/ui_selectable.h"
@@ -202,6 +204,26 @@ TEST_F(UiBindingTest, DoMoveAnchorPosTweensAndIsKilledByItsTarget) {
     Frame();
     EXPECT_FLOAT_EQ(rect->anchoredPosition.x, 10);
     EXPECT_FALSE(Eval<bool>("return tween:IsActive()"));
+}
+
+// Inactive systems too; per-axis start sizes where a system has them, else the scale.
+TEST_F(UiBindingTest, ParticleScalingReachesEverySystemBelow) {
+    GameObject* fx = GameObject::Create("Fx");
+    GameObject* inner = GameObject::Create("Inner");
+    inner->SetParent(fx);
+    inner->SetActive(false);
+    fx->AddComponent<ParticleSystem>();
+    auto* sized = inner->AddComponent<ParticleSystem>();
+    sized->startSize3D = true;
+    SetGlobal("fx", fx);
+    Run("UIUtility.ScaleParticles(fx, 2)");
+    EXPECT_EQ(fx->transform()->localScale, Vector3(2, 2, 2));
+    EXPECT_EQ(inner->transform()->localScale, Vector3(2, 2, 2));
+    Run("UIUtility.ScaleParticlesWithSize(fx, 1, 2, 3)");
+    EXPECT_EQ(fx->transform()->localScale, Vector3(2, 4, 6));
+    EXPECT_EQ(inner->transform()->localScale, Vector3(2, 2, 2));
+    EXPECT_FLOAT_EQ(sized->startSizeYMultiplier, 2);
+    EXPECT_FLOAT_EQ(sized->startSizeZMultiplier, 3);
 }
 
 }  // namespace
