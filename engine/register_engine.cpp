@@ -1,7 +1,10 @@
 #include "engine/register_engine.h"
 
 #include "engine/application.h"
+#include "engine/component_registry.h"
+#include "engine/image_source.h"
 #include "engine/input.h"
+#include "engine/render_pass.h"
 #include "engine/scene_manager.h"
 #include "engine/sorting_layer.h"
 #include "engine/ui_registry.h"
@@ -11,10 +14,14 @@ namespace reef {
 
 void RegisterEngine() {
     RegisterUiComponents();
+    ComponentRegistry::Register<ImageSource>("ImageSource").Field("path", &ImageSource::path);
 }
 
 void ResetEngine() {
     World::Get().Clear();
+    RenderPass::Close();
+    ImageSource::ClearCache();
+    RenderFont::SetPath({});
     InputDriver::Reset();
     Application::ResetQuit();
     SceneManager::Reset();

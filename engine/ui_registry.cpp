@@ -63,7 +63,13 @@ void RegisterUiComponents() {
         .Field("fillAmount", &Image::fillAmount)
         .Field("preserveAspect", &Image::preserveAspect);
     RegisterGraphic<RawImage>("RawImage");
-    RegisterGraphic<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
+    RegisterGraphic<Text>("Text")
+        .Field("text", &Text::text)
+        .Field("fontSize", &Text::fontSize)
+        .Field("alignment", &Text::alignment)
+        .Field("supportRichText", &Text::supportRichText)
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("lineSpacing", &Text::lineSpacing);
 
     CR::Register<Button>("Button").Field("interactable", &Selectable::interactable);
     CR::Register<Toggle>("Toggle")
