@@ -80,6 +80,15 @@ void ImageSource::ClearCache() {
 }
 
 void ImageSource::Awake() {
+    Apply();
+}
+
+void ImageSource::Start() {
+    if (path != applied_) Apply();
+}
+
+void ImageSource::Apply() {
+    applied_ = path;
     if (path.empty()) return;
     auto sprite = Load(path);
     if (auto* image = GetComponent<Image>()) image->sprite = sprite;

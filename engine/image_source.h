@@ -8,7 +8,8 @@
 namespace reef {
 
 // Gives the Image, RawImage or SpriteRenderer on its object a picture file of the game's
-// Resources folder (<dataPath>/Resources/<path>, e.g. "Textures/hall_bg.png"), at Awake.
+// Resources folder (<dataPath>/Resources/<path>, e.g. "Textures/hall_bg.png"), at Awake (and
+// at Start when the path was set after Awake).
 class ImageSource : public Component {
 public:
     std::string TypeName() const override { return "ImageSource"; }
@@ -16,6 +17,7 @@ public:
     std::string path;
 
     void Awake() override;
+    void Start() override;
 
     // The picture at `path` as a sprite, decoded once and shared by every caller. A missing,
     // unsafe (absolute, "..") or undecodable file gives the placeholder, with one logged error
@@ -24,6 +26,10 @@ public:
     // A small magenta and black checkerboard.
     static std::shared_ptr<Sprite> Placeholder();
     static void ClearCache();
+
+private:
+    void Apply();
+    std::string applied_;
 };
 
 }  // namespace reef

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <set>
 #include <unordered_map>
+#include <utility>
 
 #include "engine/application.h"
 #include "engine/atomic_file.h"
@@ -88,6 +89,7 @@ struct State {
     SDL_Surface* surface = nullptr;  // offscreen target
     SDL_Texture* frame = nullptr;    // window: the frame is drawn here, then shown
     int width = 0, height = 0;
+    int screenWidth = 0, screenHeight = 0;  // Screen's size before Open, given back at Close
     int maxTexture = kMaxRenderSize;
     long long frames = 0;
     RenderStats stats, lastStats;
@@ -102,6 +104,7 @@ struct State {
     std::vector<int> indices;
     SDL_Texture* batchTexture = nullptr;
     Clip batchClip;
+    Clip appliedClip;  // the renderer's clip rectangle
 };
 
 State* g_state = nullptr;
@@ -110,12 +113,15 @@ void ReportOnce(State& s, const std::string& key, const std::string& message) {
     if (s.reported.insert(key).second) Debug::LogError(message);
 }
 
+void ApplyClip(State& s, const Clip& clip) {
+    if (s.appliedClip == clip) return;
+    s.appliedClip = clip;
+    SDL_RenderSetClipRect(s.renderer, clip.on ? &clip.rect : nullptr);
+}
+
 void Flush(State& s) {
     if (s.indices.empty()) return;
-    if (s.batchClip.on)
-        SDL_RenderSetClipRect(s.renderer, &s.batchClip.rect);
-    else
-        SDL_RenderSetClipRect(s.renderer, nullptr);
+    ApplyClip(s, s.batchClip);
     SDL_RenderGeometry(s.renderer, s.batchTexture, s.vertices.data(), int(s.vertices.size()),
                        s.indices.data(), int(s.indices.size()));
     ++s.stats.drawCalls;
@@ -130,8 +136,47 @@ struct Quad {
     SDL_FPoint uv[4];
 };
 
+bool AxisAligned(const Quad& q) {
+    return q.p[0].x == q.p[1].x && q.p[2].x == q.p[3].x && q.p[1].y == q.p[2].y &&
+           q.p[0].y == q.p[3].y && q.p[0].x < q.p[3].x && q.p[1].y < q.p[0].y &&
+           q.uv[0].x == q.uv[1].x && q.uv[2].x == q.uv[3].x && q.uv[1].y == q.uv[2].y &&
+           q.uv[0].y == q.uv[3].y;
+}
+
+// An upright quad as one copy (exact texel mapping on every renderer; SDL batches copies
+// itself). Rotated quads go through the geometry batch.
+void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Color color) {
+    Flush(s);
+    ApplyClip(s, clip);
+    const SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[3].x - q.p[1].x, q.p[3].y - q.p[1].y};
+    ++s.stats.drawCalls;
+    if (!tex) {
+        SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(s.renderer, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(s.renderer, &dst);
+        return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    float u0 = q.uv[1].x, u1 = q.uv[2].x, v0 = q.uv[1].y, v1 = q.uv[0].y;
+    int flip = SDL_FLIP_NONE;
+    if (u0 > u1) std::swap(u0, u1), flip |= SDL_FLIP_HORIZONTAL;
+    if (v0 > v1) std::swap(v0, v1), flip |= SDL_FLIP_VERTICAL;
+    const int x0 = int(std::lround(u0 * float(tw))), x1 = int(std::lround(u1 * float(tw)));
+    const int y0 = int(std::lround(v0 * float(th))), y1 = int(std::lround(v1 * float(th)));
+    const SDL_Rect src{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(tex, color.a);
+    SDL_RenderCopyExF(s.renderer, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+}
+
 void AddQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Color color) {
     if (color.a == 0 || clip.empty()) return;
+    ++s.stats.quads;
+    if (AxisAligned(q)) {
+        CopyQuad(s, tex, clip, q, color);
+        return;
+    }
     if (tex != s.batchTexture || !(clip == s.batchClip)) {
         Flush(s);
         s.batchTexture = tex;
@@ -140,7 +185,6 @@ void AddQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Co
     const int base = int(s.vertices.size());
     for (int i = 0; i < 4; ++i) s.vertices.push_back({q.p[i], color, q.uv[i]});
     for (int i : {0, 1, 2, 0, 2, 3}) s.indices.push_back(base + i);
-    ++s.stats.quads;
 }
 
 // An axis-aligned quad from engine screen coordinates (lower-left origin) and texture
@@ -166,7 +210,13 @@ SDL_Texture* Placeholder(State& s) {
         s.placeholder = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32,
                                           SDL_TEXTUREACCESS_STATIC, tex->width(), tex->height());
         if (s.placeholder) {
-            SDL_UpdateTexture(s.placeholder, nullptr, tex->pixels().data(), tex->width() * 4);
+            const std::size_t row = std::size_t(tex->width()) * 4;
+            const auto& px = std::as_const(*tex).pixels();
+            std::vector<std::uint8_t> topDown(px.size());
+            for (int y = 0; y < tex->height(); ++y)
+                std::memcpy(&topDown[std::size_t(tex->height() - 1 - y) * row],
+                            &px[std::size_t(y) * row], row);
+            SDL_UpdateTexture(s.placeholder, nullptr, topDown.data(), int(row));
             SDL_SetTextureScaleMode(s.placeholder, SDL_ScaleModeNearest);
         }
     }
@@ -220,7 +270,7 @@ SDL_Texture* Upload(State& s, const std::shared_ptr<Texture2D>& tex) {
     // The texture's rows run bottom to top; the renderer's top to bottom.
     const std::size_t row = std::size_t(w) * 4;
     std::vector<std::uint8_t> topDown(row * std::size_t(h));
-    const auto& px = tex->pixels();
+    const auto& px = std::as_const(*tex).pixels();
     for (int y = 0; y < h; ++y)
         std::memcpy(&topDown[std::size_t(h - 1 - y) * row], &px[std::size_t(y) * row], row);
     SDL_UpdateTexture(entry.texture, nullptr, topDown.data(), int(row));
@@ -331,7 +381,7 @@ void DrawCameras(State& s) {
         if (cam->clearFlags == CameraClearFlags::SolidColor ||
             cam->clearFlags == CameraClearFlags::Skybox) {
             Flush(s);
-            SDL_RenderSetClipRect(s.renderer, nullptr);
+            ApplyClip(s, Clip{});
             const SDL_Color bg = ToSdl(cam->backgroundColor);
             SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_NONE);
             SDL_SetRenderDrawColor(s.renderer, bg.r, bg.g, bg.b, bg.a);
@@ -744,9 +794,13 @@ bool RenderPass::Open(Target target, int width, int height, std::string* error) 
         return false;
     }
     auto* s = new State;
+    s->screenWidth = Screen::width;
+    s->screenHeight = Screen::height;
     const bool ok = target == Target::Window ? OpenWindow(*s, width, height, error)
                                              : OpenOffscreen(*s, width, height, error);
     if (!ok) {
+        Screen::width = s->screenWidth;
+        Screen::height = s->screenHeight;
         Destroy(s);
         if (target == Target::Window) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
@@ -768,6 +822,8 @@ void RenderPass::Close() {
     Loop::SetRenderPass({});
     if (g_state->pumpId) Loop::RemoveFramePump(g_state->pumpId);
     const bool window = g_state->window != nullptr;
+    Screen::width = g_state->screenWidth;
+    Screen::height = g_state->screenHeight;
     Destroy(g_state);
     g_state = nullptr;
     render::CloseFonts();
@@ -797,13 +853,14 @@ void RenderPass::Draw() {
     }
     ++s->frames;
     s->stats = {};
+    s->appliedClip = Clip{};
     SDL_RenderSetClipRect(s->renderer, nullptr);
     SDL_SetRenderDrawBlendMode(s->renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(s->renderer, 0, 0, 0, 255);
     SDL_RenderClear(s->renderer);
     DrawCameras(*s);
     DrawCanvases(*s);
-    SDL_RenderSetClipRect(s->renderer, nullptr);
+    ApplyClip(*s, Clip{});
     if (s->window) {
         SDL_SetRenderTarget(s->renderer, nullptr);
         SDL_RenderCopy(s->renderer, s->frame, nullptr, nullptr);

@@ -29,9 +29,9 @@ class RenderPass {
 public:
     enum class Target { Offscreen, Window };
 
-    // Opens the target at width x height pixels, sets Screen::width and Screen::height, and
-    // installs the pass. False with `error` set for a size outside 1..16384, or for a window
-    // without a display. An open target is closed first.
+    // Opens the target at width x height pixels, sets Screen::width and Screen::height (Close
+    // gives the old values back) and installs the pass. False with `error` set for a size
+    // outside 1..16384, or for a window without a display. An open target is closed first.
     static bool Open(Target target, int width, int height, std::string* error);
     static void Close();
     static bool isOpen();
