@@ -200,6 +200,9 @@ void OpenRenderTarget(const HostOptions& o) {
     std::string error;
     const auto target = o.window ? RenderPass::Target::Window : RenderPass::Target::Offscreen;
     if (!RenderPass::Open(target, o.width, o.height, &error)) throw StartFailure{error};
+    Debug::Log("Render: drawing " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+               (o.window ? " in a window" : " offscreen") + " with the " +
+               RenderPass::rendererName() + " renderer");
 }
 
 // Writes the last drawn frame; false (after saying why) when it cannot be written.

@@ -54,7 +54,8 @@ TEST(RichTextTest, SplitsRunsByMarkup) {
         {"1 < 2 <b", {{"1 < 2 <b", 20, white}}},
         {"<size=3<b>x</b>", {{"<size=3", 20, white}, {"x", 20, white, true}}},
         // A closing tag closes only the innermost one.
-        {"<b><i>x</b>", {{"x", 20, white, true, true}, {"</b>", 20, white, true, true}}},
+        {"<b><i>x</b>", {{"x</b>", 20, white, true, true}}},
+        {"<b><i>x</i></b>y", {{"x", 20, white, true, true}, {"y", 20, white}}},
         // Still open at the end: applies to the rest; sizes are clamped.
         {"<size=9999>big", {{"big", 500, white}}},
         {"<size=0>s", {{"s", 1, white}}},

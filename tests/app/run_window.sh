@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# `reef run --window` under Xvfb: a click on the window reaches the start button's script
+# handler, and the window's last frame equals the headless frame after the same click replayed.
+#   run_window.sh REEF PNG_DIFF WORK_DIR      (exit 77: skipped)
+set -euo pipefail
+reef=$1 png_diff=$2 work=$3
+for tool in Xvfb xdotool; do
+  command -v "$tool" >/dev/null ||
+    { echo "SKIP: $tool is not installed (Debian packages xvfb and xdotool)"; exit 77; }
+done
+rm -rf "$work"
+mkdir -p "$work"
+
+display=""
+for n in $(seq 80 180); do
+  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/dev/null || true' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+[ -e "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=":$display"
+
+# 640x360 shows the hall at half its design size: the start button's centre is at (320, 200)
+# from the lower left, (320, 160) from the window's top left.
+common=(--size 640x360 --persistent "$work/p")
+"$reef" run --window --seconds 3 --screenshot "$work/window.png" "${common[@]}" \
+  >"$work/window.log" 2>&1 &
+game=$!
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Reef$' | head -n1) ||
+  { echo "no window appeared"; kill "$game"; cat "$work/window.log"; exit 1; }
+sleep 0.5
+xdotool mousemove --window "$window" 320 160 click 1
+wait "$game" || { echo "reef run --window failed:"; cat "$work/window.log"; exit 1; }
+grep -q "HallPanel: StartButton pressed" "$work/window.log" ||
+  { echo "the click did not reach the button's handler:"; cat "$work/window.log"; exit 1; }
+
+cat >"$work/click.json" <<'JSON'
+[{"frame": 10, "type": "pointerDown", "x": 320, "y": 200},
+ {"frame": 11, "type": "pointerUp", "x": 320, "y": 200}]
+JSON
+"$reef" run --headless --fast --frames 20 --input "$work/click.json" \
+  --screenshot "$work/headless.png" "${common[@]}" >"$work/headless.log" 2>&1 ||
+  { echo "reef run --headless failed:"; cat "$work/headless.log"; exit 1; }
+grep -q "HallPanel: StartButton pressed" "$work/headless.log" ||
+  { echo "the replayed click did not reach the handler:"; cat "$work/headless.log"; exit 1; }
+# The window may draw with another renderer (OpenGL): allow small differences at edges.
+"$png_diff" "$work/headless.png" "$work/window.png" 24 400 "$work/diff.png"
+echo "the window took the click and drew the headless frame ($(grep -o 'the [a-z0-9]* renderer' "$work/window.log"))"
