@@ -8,6 +8,7 @@
 #include "engine/game_object.h"
 #include "engine/regular_file.h"
 #include "engine/renderer.h"
+#include "engine/templates.h"
 #include "engine/ui_graphic.h"
 
 namespace reef {
@@ -54,7 +55,14 @@ std::shared_ptr<Sprite> ImageSource::Load(const std::string& path) {
     if (!SafeRelative(rel)) {
         error = "the path must be relative to the Resources folder";
     } else {
-        const fs::path file = fs::path(Application::dataPath()) / "Resources" / rel;
+        fs::path file;
+        std::error_code ec;
+        for (const auto& dir : Resources::Folders())
+            if (fs::is_regular_file(fs::path(dir) / rel, ec)) {
+                file = fs::path(dir) / rel;
+                break;
+            }
+        if (file.empty()) file = fs::path(Application::dataPath()) / "Resources" / rel;
         try {
             const std::string bytes = ReadRegularFile(file);
             auto tex = Texture2D::Decode(

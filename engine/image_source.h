@@ -8,8 +8,9 @@
 namespace reef {
 
 // Gives the Image, RawImage or SpriteRenderer on its object a picture file of the game's
-// Resources folder (<dataPath>/Resources/<path>, e.g. "Textures/hall_bg.png"), at Awake (and
-// at Start when the path was set after Awake).
+// Resources folders (the first of Resources::Folders() holding <path>, else
+// <dataPath>/Resources/<path>; e.g. "Textures/fish.png"), at Awake (and at Start when the
+// path was set after Awake).
 class ImageSource : public Component {
 public:
     std::string TypeName() const override { return "ImageSource"; }

@@ -266,6 +266,7 @@ SDL_Texture* Upload(State& s, const std::shared_ptr<Texture2D>& tex) {
             return Placeholder(s);
         }
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
     }
     // The texture's rows run bottom to top; the renderer's top to bottom.
     const std::size_t row = std::size_t(w) * 4;
