@@ -4,10 +4,13 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 
@@ -31,6 +34,9 @@
 namespace reef {
 
 namespace {
+
+// Taken while the program's statics are set up: the reference for the first frame's time.
+const auto kProgramStart = std::chrono::steady_clock::now();
 
 constexpr int kSweepEvery = 120;   // frames between cache sweeps
 constexpr int kTextKeepFrames = 120;  // a text texture unused this long is dropped
@@ -167,7 +173,10 @@ void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_C
     const SDL_Rect src{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex, color.a);
-    SDL_RenderCopyExF(s.renderer, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    if (flip == SDL_FLIP_NONE)  // the plain copy: the software renderer's flipped one is slower
+        SDL_RenderCopyF(s.renderer, tex, &src, &dst);
+    else
+        SDL_RenderCopyExF(s.renderer, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
 }
 
 void AddQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Color color) {
@@ -421,21 +430,86 @@ Clip ClipOf(const State& s, const ScreenRect& r) {
     return {true, {x0, top, std::max(0, x1 - x0), std::max(0, bottom - top)}};
 }
 
-// The canvas-group alpha of `go` and its subtree.
-UiState Enter(GameObject* go, UiState st) {
-    for (auto* g : go->GetComponents<CanvasGroup>())
-        if (g->enabled()) st.alpha = (g->ignoreParentGroups ? 1 : st.alpha) * g->alpha;
+// What the pass needs of an object's components, found in one walk over them. Component
+// types are classified once per type (a dynamic_cast per component and frame is the
+// largest cost of a walk otherwise).
+enum class Kind { Other, Rect, Canvas, Group, Mask, RectMask, Image, RawImage, Text };
+
+Kind Classify(Component* c) {
+    static std::unordered_map<const std::type_info*, Kind> kinds;
+    const std::type_info* type = &typeid(*c);
+    if (auto it = kinds.find(type); it != kinds.end()) return it->second;
+    Kind k = Kind::Other;
+    if (dynamic_cast<RectTransform*>(c)) k = Kind::Rect;
+    else if (dynamic_cast<reef::Canvas*>(c)) k = Kind::Canvas;
+    else if (dynamic_cast<CanvasGroup*>(c)) k = Kind::Group;
+    else if (dynamic_cast<reef::Mask*>(c)) k = Kind::Mask;
+    else if (dynamic_cast<RectMask2D*>(c)) k = Kind::RectMask;
+    else if (dynamic_cast<reef::Image*>(c)) k = Kind::Image;
+    else if (dynamic_cast<reef::RawImage*>(c)) k = Kind::RawImage;
+    else if (dynamic_cast<reef::Text*>(c)) k = Kind::Text;
+    kinds.emplace(type, k);
+    return k;
+}
+
+struct Parts {
+    RectTransform* rect = nullptr;
+    reef::Canvas* canvas = nullptr;  // the first enabled one
+    bool clips = false;              // an enabled Mask or RectMask2D
+    bool hidesOwnGraphic = false;    // a Mask with showMaskGraphic off
+    float groupAlpha = 1;
+    bool ignoreParentGroups = false;
+    bool hasGroup = false;
+    Component* graphics[4] = {};
+    int graphicCount = 0;
+};
+
+Parts PartsOf(GameObject* go) {
+    Parts p;
+    for (const auto& comp : go->components()) {
+        Component* c = comp.get();
+        const Kind k = Classify(c);
+        if (k == Kind::Other) continue;
+        if (k == Kind::Rect) {
+            if (!p.rect) p.rect = static_cast<RectTransform*>(c);
+            continue;
+        }
+        if (!c->enabled()) continue;
+        switch (k) {
+        case Kind::Canvas:
+            if (!p.canvas) p.canvas = static_cast<reef::Canvas*>(c);
+            break;
+        case Kind::Group: {
+            auto* g = static_cast<CanvasGroup*>(c);
+            p.hasGroup = true;
+            p.ignoreParentGroups = p.ignoreParentGroups || g->ignoreParentGroups;
+            p.groupAlpha *= g->alpha;
+            break;
+        }
+        case Kind::Mask:
+            p.clips = true;
+            p.hidesOwnGraphic = p.hidesOwnGraphic || !static_cast<reef::Mask*>(c)->showMaskGraphic;
+            break;
+        case Kind::RectMask:
+            p.clips = true;
+            break;
+        default:
+            if (p.graphicCount < 4) p.graphics[p.graphicCount++] = c;
+            break;
+        }
+    }
+    return p;
+}
+
+// The canvas-group alpha of an object and its subtree.
+UiState Enter(const Parts& p, UiState st) {
+    if (p.hasGroup) st.alpha = (p.ignoreParentGroups ? 1 : st.alpha) * p.groupAlpha;
     return st;
 }
 
-// The mask clip that `go` adds for its children.
-UiState ChildState(const State& s, GameObject* go, UiState st) {
-    auto* rt = go->GetComponent<RectTransform>();
-    if (!rt) return st;
-    auto* mask = go->GetComponent<Mask>();
-    auto* rectMask = go->GetComponent<RectMask2D>();
-    if ((mask && mask->enabled()) || (rectMask && rectMask->enabled()))
-        st.clip = Intersect(st.clip, ClipOf(s, RectOf(rt)));
+// The mask clip an object adds for its children.
+UiState ChildState(const State& s, const Parts& p, UiState st) {
+    if (p.clips && p.rect) st.clip = Intersect(st.clip, ClipOf(s, RectOf(p.rect)));
     return st;
 }
 
@@ -497,7 +571,7 @@ void DrawRawImage(State& s, RawImage& img, const ScreenRect& r, const UiState& s
 void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, const UiState& st) {
     if (text.text.empty()) return;
     // Pixels per layout unit (the canvas's scale and the rectangle's own).
-    const float localWidth = rt->rect().width;
+    const float localWidth = rt->placedRect().width;
     float scale = localWidth > 0 ? (r.x1 - r.x0) / localWidth : 1;
     if (!(scale > 0)) scale = 1;
     const int size = std::clamp(int(std::lround(text.fontSize * scale)), 1, 500);
@@ -552,33 +626,22 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
     ++s.stats.texts;
 }
 
-void DrawGraphics(State& s, GameObject* go, const UiState& st) {
-    auto* rt = go->GetComponent<RectTransform>();
-    if (!rt) return;
-    if (auto* mask = go->GetComponent<Mask>(); mask && mask->enabled() && !mask->showMaskGraphic)
-        return;
-    bool any = false;
-    ScreenRect r{};
-    for (const auto& comp : go->components()) {
-        auto* g = dynamic_cast<Graphic*>(comp.get());
-        if (!g || !g->enabled()) continue;
-        if (!any) {
-            r = RectOf(rt);
-            any = true;
+void DrawGraphics(State& s, const Parts& p, const ScreenRect& r, const UiState& st) {
+    if (!p.rect || p.hidesOwnGraphic || p.graphicCount == 0) return;
+    for (int i = 0; i < p.graphicCount; ++i) {
+        Component* g = p.graphics[i];
+        switch (Classify(g)) {
+        case Kind::Image: DrawImage(s, *static_cast<reef::Image*>(g), r, st); break;
+        case Kind::RawImage: DrawRawImage(s, *static_cast<reef::RawImage*>(g), r, st); break;
+        case Kind::Text: DrawText(s, *static_cast<reef::Text*>(g), p.rect, r, st); break;
+        default: break;
         }
-        if (auto* img = dynamic_cast<Image*>(g))
-            DrawImage(s, *img, r, st);
-        else if (auto* raw = dynamic_cast<RawImage*>(g))
-            DrawRawImage(s, *raw, r, st);
-        else if (auto* text = dynamic_cast<Text*>(g))
-            DrawText(s, *text, rt, r, st);
     }
 }
 
-bool HasOwnSorting(GameObject* go) {
-    for (auto* c : go->GetComponents<Canvas>())
-        if (c->enabled() && !c->isRootCanvas() && c->overrideSorting) return true;
-    return false;
+// A nested canvas that draws with its own order.
+bool HasOwnSorting(const Parts& p) {
+    return p.canvas && p.canvas->overrideSorting && !p.canvas->isRootCanvas();
 }
 
 // The alpha and clip a canvas inherits from the objects above it.
@@ -587,38 +650,78 @@ UiState Inherited(const State& s, GameObject* go) {
     for (GameObject* p = go->parent(); p; p = p->parent()) chain.push_back(p);
     UiState st;
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        st = Enter(*it, st);
-        st = ChildState(s, *it, st);
+        const Parts parts = PartsOf(*it);
+        st = ChildState(s, parts, Enter(parts, st));
     }
     return st;
 }
 
-void DrawCanvas(State& s, Canvas& canvas) {
+// Where an object's local space lies on the screen: screen = offset + scale * local.
+struct Placement {
+    Vector3 offset;
+    Vector3 scale{1, 1, 1};
+};
+
+ScreenRect PlacedRect(const Placement& w, const Rect& r) {
+    const float xa = w.offset.x + w.scale.x * r.x, xb = w.offset.x + w.scale.x * (r.x + r.width);
+    const float ya = w.offset.y + w.scale.y * r.y, yb = w.offset.y + w.scale.y * (r.y + r.height);
+    return {std::min(xa, xb), std::min(ya, yb), std::max(xa, xb), std::max(ya, yb)};
+}
+
+// Draws a canvas's subtree. Rectangles are placed from the top down as the walk goes (one
+// placement per object, as Resolve would do them), so a frame costs one pass over the tree.
+void DrawCanvas(State& s, reef::Canvas& canvas) {
     struct Item {
         GameObject* go;
         UiState st;
+        Placement parent;
+        Rect parentRect;
     };
     GameObject* start = canvas.gameObject();
-    std::vector<Item> stack{{start, canvas.isRootCanvas() ? UiState{} : Inherited(s, start)}};
+    Placement startPlacement;
+    if (auto* rt = start->GetComponent<RectTransform>()) {
+        rt->Resolve();
+        const Vector3 o = rt->TransformPoint({0, 0, 0}), one = rt->TransformPoint({1, 1, 1});
+        startPlacement = {o, {one.x - o.x, one.y - o.y, one.z - o.z}};
+    }
+    std::vector<Item> stack{
+        {start, canvas.isRootCanvas() ? UiState{} : Inherited(s, start), {}, {}}};
     while (!stack.empty()) {
         Item item = stack.back();
         stack.pop_back();
         GameObject* go = item.go;
         if (!go->activeInHierarchy()) continue;
-        if (go != start && HasOwnSorting(go)) continue;  // drawn with its own order
-        UiState st = Enter(go, item.st);
+        Parts parts = PartsOf(go);
+        if (go != start && HasOwnSorting(parts)) continue;  // drawn with its own order
+        Placement here = startPlacement;
+        if (go != start) {
+            if (parts.rect) parts.rect->PlaceIn(item.parentRect);
+            const Transform* t = go->transform();
+            const Vector3& p = t->localPosition;
+            const Vector3& k = t->localScale;
+            const Placement& up = item.parent;
+            here.offset = {up.offset.x + up.scale.x * p.x, up.offset.y + up.scale.y * p.y,
+                           up.offset.z + up.scale.z * p.z};
+            here.scale = {up.scale.x * k.x, up.scale.y * k.y, up.scale.z * k.z};
+        }
+        const Rect local = parts.rect ? parts.rect->placedRect() : Rect{};
+        const UiState st = Enter(parts, item.st);
         if (st.alpha <= 0) continue;
-        DrawGraphics(s, go, st);
-        const UiState child = ChildState(s, go, st);
+        const ScreenRect r = PlacedRect(here, local);
+        DrawGraphics(s, parts, r, st);
+        UiState child = st;
+        if (parts.clips && parts.rect) child.clip = Intersect(child.clip, ClipOf(s, r));
         if (child.clip.empty()) continue;
         for (auto it = go->children().rbegin(); it != go->children().rend(); ++it)
-            stack.push_back({*it, child});
+            stack.push_back({*it, child, here, local});
     }
 }
 
+// Root canvases and nested ones with their own order, each drawn with its subtree, by order
+// (hierarchy order among equals).
 void DrawCanvases(State& s) {
     struct Entry {
-        Canvas* canvas;
+        reef::Canvas* canvas;
         int order, sequence;
     };
     std::vector<Entry> canvases;
@@ -627,12 +730,12 @@ void DrawCanvases(State& s) {
         GameObject* go = stack.back();
         stack.pop_back();
         if (!go->activeInHierarchy()) continue;
-        for (auto* c : go->GetComponents<Canvas>()) {
-            if (!c->enabled()) continue;
-            if (c->isRootCanvas() || c->overrideSorting) {
+        for (const auto& comp : go->components()) {
+            if (Classify(comp.get()) != Kind::Canvas || !comp->enabled()) continue;
+            auto* c = static_cast<reef::Canvas*>(comp.get());
+            if (c->overrideSorting || c->isRootCanvas())
                 canvases.push_back({c, c->sortingOrder, int(canvases.size())});
-                break;
-            }
+            break;
         }
         stack.insert(stack.end(), go->children().rbegin(), go->children().rend());
     }
@@ -868,6 +971,14 @@ void RenderPass::Draw() {
         SDL_RenderPresent(s->renderer);
     }
     s->lastStats = s->stats;
+    if (s->frames == 1) {
+        const double ms = std::chrono::duration<double, std::milli>(
+                              std::chrono::steady_clock::now() - kProgramStart)
+                              .count();
+        char text[96];
+        std::snprintf(text, sizeof text, "Render: first frame drawn %.1f ms after the program started", ms);
+        Debug::Log(text);
+    }
     if (s->frames % kSweepEvery == 0) Sweep(*s);
 }
 

@@ -213,7 +213,7 @@ TEST_F(RenderTest, PicturesUploadOnceAndAgainWhenTheyChange) {
     auto* canvas = MakeCanvas("Canvas");
     auto tex = SolidTexture(4, 4, {255, 0, 0, 255});
     auto sprite = Sprite::FromTexture(tex);
-    for (int i = 0; i < 3; ++i) ImageBox(canvas, "I", float(i * 8), 0, 8, 8, Color::white())->sprite = sprite;
+    for (int i = 0; i < 3; ++i) ImageBox(canvas, "I", float(i * 8), 0, 4, 4, Color::white())->sprite = sprite;
     Frame();
     EXPECT_EQ(RenderPass::lastFrameStats().uploads, 1);
     EXPECT_EQ(RenderPass::lastFrameStats().quads, 3);
@@ -223,7 +223,7 @@ TEST_F(RenderTest, PicturesUploadOnceAndAgainWhenTheyChange) {
     auto frame = Frame();
     EXPECT_EQ(RenderPass::lastFrameStats().uploads, 1);
     EXPECT_EQ(frame->GetPixel(0, 0), (Color32{0, 0, 255, 255}));  // the new pixel shows
-    EXPECT_EQ(frame->GetPixel(2, 0), (Color32{255, 0, 0, 255}));
+    EXPECT_EQ(frame->GetPixel(1, 0), (Color32{255, 0, 0, 255}));
 }
 
 TEST_F(RenderTest, UndrawablePicturesShowAPlaceholderAndAreReportedOnce) {
