@@ -1,7 +1,6 @@
 #include "engine/register_engine.h"
 
 #include "engine/application.h"
-#include "engine/component_registry.h"
 #include "engine/image_source.h"
 #include "engine/input.h"
 #include "engine/render_pass.h"
@@ -14,7 +13,6 @@ namespace reef {
 
 void RegisterEngine() {
     RegisterUiComponents();
-    ComponentRegistry::Register<ImageSource>("ImageSource").Field("path", &ImageSource::path);
 }
 
 void ResetEngine() {
