@@ -1,15 +1,25 @@
 #!/usr/bin/env bash
-# `reef run --window` under Xvfb: a click on the window reaches the start button's script
-# handler, and the window's last frame equals the headless frame after the same click replayed.
+# `reef run --window`: refused without a display; under Xvfb a click on the window reaches the
+# start button's script handler, and the window's last frame equals the headless frame after
+# the same click replayed.
 #   run_window.sh REEF PNG_DIFF WORK_DIR      (exit 77: skipped)
 set -euo pipefail
 reef=$1 png_diff=$2 work=$3
+rm -rf "$work"
+mkdir -p "$work"
+
+# Without a display the window is refused at once, saying why, with exit status 2.
+rc=0
+err=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$reef" run --window --frames 1 \
+  --persistent "$work/p" 2>&1) || rc=$?
+[ "$rc" -eq 2 ] || { echo "--window without a display exited $rc: $err"; exit 1; }
+grep -q "no display: --window needs an X11 or Wayland display" <<< "$err" ||
+  { echo "unexpected message: $err"; exit 1; }
+
 for tool in Xvfb xdotool; do
   command -v "$tool" >/dev/null ||
     { echo "SKIP: $tool is not installed (Debian packages xvfb and xdotool)"; exit 77; }
 done
-rm -rf "$work"
-mkdir -p "$work"
 
 display=""
 for n in $(seq 80 180); do
@@ -26,7 +36,10 @@ export DISPLAY=":$display"
 # 640x360 shows the hall at half its design size: the start button's centre is at (320, 200)
 # from the lower left, (320, 160) from the window's top left.
 common=(--size 640x360 --persistent "$work/p")
-"$reef" run --window --seconds 3 --screenshot "$work/window.png" "${common[@]}" \
+# Under LeakSanitizer the window process keeps leak checks off: the display's libraries (D-Bus,
+# the GL driver) keep allocations of their own at exit. The headless run below keeps them on.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+  "$reef" run --window --seconds 3 --screenshot "$work/window.png" "${common[@]}" \
   >"$work/window.log" 2>&1 &
 game=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Reef$' | head -n1) ||
