@@ -365,6 +365,10 @@ TEST_F(RenderTest, SortingOrdersAndSpriteRenderers) {
     auto mat = std::make_shared<Material>("Sprites/Default");
     mat->SetColor("_Color", {0, 1, 0, 0.5f});
     tinted->set_sharedMaterial(mat);
+    // Turned a quarter of a right angle and flipped: drawn as geometry, not as a copy.
+    auto* turned = makeSprite("Turned", -0.3f, -0.18f, 7, {1, 1, 0, 1});
+    turned->transform()->set_rotation(Quaternion::Euler(0, 0, 22.5f));
+    turned->flipX = true;
     auto* culled = makeSprite("Culled", 0.2f, 0.1f, 9, {1, 1, 1, 1});
     culled->gameObject()->layer = 3;
     cam->cullingMask = ~(1 << 3);
@@ -382,6 +386,7 @@ TEST_F(RenderTest, SortingOrdersAndSpriteRenderers) {
     auto frame = Frame();
     EXPECT_TRUE(test::MatchesGolden(*frame, "sorting"));
     EXPECT_EQ(frame->GetPixel(20, 30), (Color32{255, 0, 0, 255}));  // red over the tinted one
+    EXPECT_EQ(frame->GetPixel(10, 12), (Color32{255, 255, 0, 255}));  // the turned one
     EXPECT_EQ(frame->GetPixel(60, 40), (Color32{0, 0, 77, 255}));   // culled: background
     EXPECT_EQ(frame->GetPixel(60, 20), (Color32{255, 153, 0, 255}));
     EXPECT_EQ(frame->GetPixel(70, 30), (Color32{153, 0, 255, 255}));
