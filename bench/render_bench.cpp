@@ -31,8 +31,9 @@ std::shared_ptr<Texture2D> Picture(int i) {
     auto tex = std::make_shared<Texture2D>(32, 32, "pic" + std::to_string(i));
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 32; ++x)
-            tex->SetPixel(x, y, {std::uint8_t(40 * i), std::uint8_t(x * 8), std::uint8_t(y * 8),
-                                 std::uint8_t((x + y) % 7 ? 255 : 128)});
+            tex->SetPixel(x, y,
+                          {std::uint8_t(40 * i), std::uint8_t(x * 8), std::uint8_t(y * 8),
+                           std::uint8_t((x + y) % 7 ? 255 : 128)});
     return tex;
 }
 
@@ -85,13 +86,15 @@ void FrameVsRaw(benchmark::State& st) {
     std::vector<SDL_Texture*> textures;
     for (auto& s : sprites) {
         const auto& tex = std::as_const(*s->texture());
-        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 32, 32);
+        SDL_Texture* t =
+            SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 32, 32);
         SDL_UpdateTexture(t, nullptr, tex.pixels().data(), 32 * 4);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
         textures.push_back(t);
     }
-    SDL_Texture* text = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 96, 18);
+    SDL_Texture* text =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, 96, 18);
     {
         std::vector<std::uint8_t> px(96 * 18 * 4, 200);
         SDL_UpdateTexture(text, nullptr, px.data(), 96 * 4);
@@ -115,7 +118,8 @@ void FrameVsRaw(benchmark::State& st) {
         }
         SDL_RenderFlush(r);
     };
-    bench::VersusRaw(st, 1, [](int) { RenderPass::Draw(); }, raw);
+    bench::VersusRaw(
+        st, 1, [](int) { RenderPass::Draw(); }, raw);
     st.counters["quads"] = RenderPass::lastFrameStats().quads;
     st.counters["uploads"] = RenderPass::lastFrameStats().uploads;
     for (auto* t : textures) SDL_DestroyTexture(t);

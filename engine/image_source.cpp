@@ -39,8 +39,9 @@ std::shared_ptr<Sprite> ImageSource::Placeholder() {
         auto tex = std::make_shared<Texture2D>(8, 8, "placeholder");
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                tex->SetPixel(x, y, ((x / 2 + y / 2) % 2) ? Color32{0, 0, 0, 255}
-                                                          : Color32{255, 0, 255, 255});
+                tex->SetPixel(
+                    x, y,
+                    ((x / 2 + y / 2) % 2) ? Color32{0, 0, 0, 255} : Color32{255, 0, 255, 255});
         s = Sprite::FromTexture(tex);
     }
     return s;

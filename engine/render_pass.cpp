@@ -38,8 +38,8 @@ namespace {
 // Taken while the program's statics are set up: the reference for the first frame's time.
 const auto kProgramStart = std::chrono::steady_clock::now();
 
-constexpr int kSweepEvery = 120;   // frames between cache sweeps
-constexpr int kTextKeepFrames = 120;  // a text texture unused this long is dropped
+constexpr int kSweepEvery = 120;       // frames between cache sweeps
+constexpr int kTextKeepFrames = 120;   // a text texture unused this long is dropped
 constexpr float kPixelsPerUnit = 100;  // sprite pixels per world unit
 
 Uint8 Channel(float v) {
@@ -198,8 +198,8 @@ void AddQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Co
 
 // An axis-aligned quad from engine screen coordinates (lower-left origin) and texture
 // coordinates (u0, v0 lower-left .. u1, v1 upper-right of the uploaded, top-down texture).
-Quad ScreenQuad(const State& s, float x0, float y0, float x1, float y1, float u0 = 0,
-                float vb = 1, float u1 = 1, float vt = 0) {
+Quad ScreenQuad(const State& s, float x0, float y0, float x1, float y1, float u0 = 0, float vb = 1,
+                float u1 = 1, float vt = 0) {
     const float h = float(s.height);
     Quad q;
     q.p[0] = {x0, h - y0};
@@ -269,9 +269,9 @@ SDL_Texture* Upload(State& s, const std::shared_ptr<Texture2D>& tex) {
             SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, w, h);
         if (!entry.texture) {
             entry.refused = true;
-            ReportOnce(s, "texture:" + name, "Render: the texture \"" + name +
-                                                 "\" cannot be uploaded (" + SDL_GetError() +
-                                                 "); a placeholder is drawn instead");
+            ReportOnce(s, "texture:" + name,
+                       "Render: the texture \"" + name + "\" cannot be uploaded (" +
+                           SDL_GetError() + "); a placeholder is drawn instead");
             return Placeholder(s);
         }
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
@@ -385,8 +385,9 @@ void DrawCameras(State& s) {
     for (Camera* cam : Camera::allCameras()) {
         if (cam->targetTexture) continue;  // drawing into textures is not supported
         const Rect pr = cam->pixelRect();
-        Clip clip{true, {int(std::lround(pr.x)), int(std::lround(s.height - pr.y - pr.height)),
-                         int(std::lround(pr.width)), int(std::lround(pr.height))}};
+        Clip clip{true,
+                  {int(std::lround(pr.x)), int(std::lround(s.height - pr.y - pr.height)),
+                   int(std::lround(pr.width)), int(std::lround(pr.height))}};
         clip = Intersect(clip, Clip{true, {0, 0, s.width, s.height}});
         if (cam->clearFlags == CameraClearFlags::SolidColor ||
             cam->clearFlags == CameraClearFlags::Skybox) {
@@ -440,14 +441,22 @@ Kind Classify(Component* c) {
     const std::type_info* type = &typeid(*c);
     if (auto it = kinds.find(type); it != kinds.end()) return it->second;
     Kind k = Kind::Other;
-    if (dynamic_cast<RectTransform*>(c)) k = Kind::Rect;
-    else if (dynamic_cast<reef::Canvas*>(c)) k = Kind::Canvas;
-    else if (dynamic_cast<CanvasGroup*>(c)) k = Kind::Group;
-    else if (dynamic_cast<reef::Mask*>(c)) k = Kind::Mask;
-    else if (dynamic_cast<RectMask2D*>(c)) k = Kind::RectMask;
-    else if (dynamic_cast<reef::Image*>(c)) k = Kind::Image;
-    else if (dynamic_cast<reef::RawImage*>(c)) k = Kind::RawImage;
-    else if (dynamic_cast<reef::Text*>(c)) k = Kind::Text;
+    if (dynamic_cast<RectTransform*>(c))
+        k = Kind::Rect;
+    else if (dynamic_cast<reef::Canvas*>(c))
+        k = Kind::Canvas;
+    else if (dynamic_cast<CanvasGroup*>(c))
+        k = Kind::Group;
+    else if (dynamic_cast<reef::Mask*>(c))
+        k = Kind::Mask;
+    else if (dynamic_cast<RectMask2D*>(c))
+        k = Kind::RectMask;
+    else if (dynamic_cast<reef::Image*>(c))
+        k = Kind::Image;
+    else if (dynamic_cast<reef::RawImage*>(c))
+        k = Kind::RawImage;
+    else if (dynamic_cast<reef::Text*>(c))
+        k = Kind::Text;
     kinds.emplace(type, k);
     return k;
 }
@@ -476,26 +485,25 @@ Parts PartsOf(GameObject* go) {
         }
         if (!c->enabled()) continue;
         switch (k) {
-        case Kind::Canvas:
-            if (!p.canvas) p.canvas = static_cast<reef::Canvas*>(c);
-            break;
-        case Kind::Group: {
-            auto* g = static_cast<CanvasGroup*>(c);
-            p.hasGroup = true;
-            p.ignoreParentGroups = p.ignoreParentGroups || g->ignoreParentGroups;
-            p.groupAlpha *= g->alpha;
-            break;
-        }
-        case Kind::Mask:
-            p.clips = true;
-            p.hidesOwnGraphic = p.hidesOwnGraphic || !static_cast<reef::Mask*>(c)->showMaskGraphic;
-            break;
-        case Kind::RectMask:
-            p.clips = true;
-            break;
-        default:
-            if (p.graphicCount < 4) p.graphics[p.graphicCount++] = c;
-            break;
+            case Kind::Canvas:
+                if (!p.canvas) p.canvas = static_cast<reef::Canvas*>(c);
+                break;
+            case Kind::Group: {
+                auto* g = static_cast<CanvasGroup*>(c);
+                p.hasGroup = true;
+                p.ignoreParentGroups = p.ignoreParentGroups || g->ignoreParentGroups;
+                p.groupAlpha *= g->alpha;
+                break;
+            }
+            case Kind::Mask:
+                p.clips = true;
+                p.hidesOwnGraphic =
+                    p.hidesOwnGraphic || !static_cast<reef::Mask*>(c)->showMaskGraphic;
+                break;
+            case Kind::RectMask: p.clips = true; break;
+            default:
+                if (p.graphicCount < 4) p.graphics[p.graphicCount++] = c;
+                break;
         }
     }
     return p;
@@ -631,10 +639,10 @@ void DrawGraphics(State& s, const Parts& p, const ScreenRect& r, const UiState& 
     for (int i = 0; i < p.graphicCount; ++i) {
         Component* g = p.graphics[i];
         switch (Classify(g)) {
-        case Kind::Image: DrawImage(s, *static_cast<reef::Image*>(g), r, st); break;
-        case Kind::RawImage: DrawRawImage(s, *static_cast<reef::RawImage*>(g), r, st); break;
-        case Kind::Text: DrawText(s, *static_cast<reef::Text*>(g), p.rect, r, st); break;
-        default: break;
+            case Kind::Image: DrawImage(s, *static_cast<reef::Image*>(g), r, st); break;
+            case Kind::RawImage: DrawRawImage(s, *static_cast<reef::RawImage*>(g), r, st); break;
+            case Kind::Text: DrawText(s, *static_cast<reef::Text*>(g), p.rect, r, st); break;
+            default: break;
         }
     }
 }
@@ -787,49 +795,56 @@ void PumpWindowEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-        case SDL_QUIT:
-            Application::Quit();
-            break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-            if (e.type == SDL_MOUSEBUTTONDOWN)
-                InputDriver::PointerDown(0, WindowToScreen(*s, float(e.button.x), float(e.button.y)));
-            else
-                InputDriver::PointerUp(0, WindowToScreen(*s, float(e.button.x), float(e.button.y)));
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-            InputDriver::PointerMove(0, WindowToScreen(*s, float(e.motion.x), float(e.motion.y)));
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            const int id = 1 + int(e.tfinger.fingerId & 0xffff);
-            const Vector2 p{e.tfinger.x * float(s->width), float(s->height) * (1 - e.tfinger.y)};
-            if (e.type == SDL_FINGERDOWN) InputDriver::PointerDown(id, p);
-            else if (e.type == SDL_FINGERUP) InputDriver::PointerUp(id, p);
-            else InputDriver::PointerMove(id, p);
-            break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP:
-            if (e.key.repeat || e.key.keysym.sym != SDLK_ESCAPE) break;
-            if (e.type == SDL_KEYDOWN) InputDriver::KeyDown(KeyCode::Escape);
-            else InputDriver::KeyUp(KeyCode::Escape);
-            break;
-        case SDL_WINDOWEVENT:
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: InputDriver::SetFocused(true); break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: InputDriver::SetFocused(false); break;
-            case SDL_WINDOWEVENT_MINIMIZED: InputDriver::SetPaused(true); break;
-            case SDL_WINDOWEVENT_RESTORED: InputDriver::SetPaused(false); break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: FitWindow(*s); break;
-            default: break;
+            case SDL_QUIT: Application::Quit(); break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT)
+                    break;
+                if (e.type == SDL_MOUSEBUTTONDOWN)
+                    InputDriver::PointerDown(
+                        0, WindowToScreen(*s, float(e.button.x), float(e.button.y)));
+                else
+                    InputDriver::PointerUp(
+                        0, WindowToScreen(*s, float(e.button.x), float(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+                InputDriver::PointerMove(0,
+                                         WindowToScreen(*s, float(e.motion.x), float(e.motion.y)));
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const int id = 1 + int(e.tfinger.fingerId & 0xffff);
+                const Vector2 p{e.tfinger.x * float(s->width),
+                                float(s->height) * (1 - e.tfinger.y)};
+                if (e.type == SDL_FINGERDOWN)
+                    InputDriver::PointerDown(id, p);
+                else if (e.type == SDL_FINGERUP)
+                    InputDriver::PointerUp(id, p);
+                else
+                    InputDriver::PointerMove(id, p);
+                break;
             }
-            break;
-        default:
-            break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP:
+                if (e.key.repeat || e.key.keysym.sym != SDLK_ESCAPE) break;
+                if (e.type == SDL_KEYDOWN)
+                    InputDriver::KeyDown(KeyCode::Escape);
+                else
+                    InputDriver::KeyUp(KeyCode::Escape);
+                break;
+            case SDL_WINDOWEVENT:
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: InputDriver::SetFocused(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: InputDriver::SetFocused(false); break;
+                    case SDL_WINDOWEVENT_MINIMIZED: InputDriver::SetPaused(true); break;
+                    case SDL_WINDOWEVENT_RESTORED: InputDriver::SetPaused(false); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: FitWindow(*s); break;
+                    default: break;
+                }
+                break;
+            default: break;
         }
     }
 }
@@ -839,13 +854,14 @@ bool OpenWindow(State& s, int width, int height, std::string* error) {
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if ((!display || !*display) && (!wayland || !*wayland) && (!driver || !*driver)) {
-        *error = "no display: --window needs an X11 or Wayland display ($DISPLAY or "
-                 "$WAYLAND_DISPLAY); use --headless or --screenshot to draw offscreen";
+        *error =
+            "no display: --window needs an X11 or Wayland display ($DISPLAY or "
+            "$WAYLAND_DISPLAY); use --headless or --screenshot to draw offscreen";
         return false;
     }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        *error = std::string("no display: the window system cannot be reached (") +
-                 SDL_GetError() + "); use --headless or --screenshot to draw offscreen";
+        *error = std::string("no display: the window system cannot be reached (") + SDL_GetError() +
+                 "); use --headless or --screenshot to draw offscreen";
         return false;
     }
     s.window = SDL_CreateWindow("Reef", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -854,7 +870,8 @@ bool OpenWindow(State& s, int width, int height, std::string* error) {
         *error = std::string("the window cannot be opened: ") + SDL_GetError();
         return false;
     }
-    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    s.renderer =
+        SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
     if (!s.renderer) {
         *error = std::string("no renderer for the window: ") + SDL_GetError();
@@ -911,7 +928,8 @@ bool RenderPass::Open(Target target, int width, int height, std::string* error) 
     }
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(s->renderer, &info) == 0) {
-        if (info.max_texture_width > 0) s->maxTexture = std::min(s->maxTexture, info.max_texture_width);
+        if (info.max_texture_width > 0)
+            s->maxTexture = std::min(s->maxTexture, info.max_texture_width);
         if (info.max_texture_height > 0)
             s->maxTexture = std::min(s->maxTexture, info.max_texture_height);
     }
@@ -976,7 +994,8 @@ void RenderPass::Draw() {
                               std::chrono::steady_clock::now() - kProgramStart)
                               .count();
         char text[96];
-        std::snprintf(text, sizeof text, "Render: first frame drawn %.1f ms after the program started", ms);
+        std::snprintf(text, sizeof text,
+                      "Render: first frame drawn %.1f ms after the program started", ms);
         Debug::Log(text);
     }
     if (s->frames % kSweepEvery == 0) Sweep(*s);

@@ -10,10 +10,10 @@
 namespace reef {
 
 struct RenderStats {
-    int drawCalls = 0;   // geometry submissions
-    int quads = 0;       // quads drawn
-    int uploads = 0;     // textures uploaded (pictures and texts) this frame
-    int texts = 0;       // texts drawn
+    int drawCalls = 0;  // geometry submissions
+    int quads = 0;      // quads drawn
+    int uploads = 0;    // textures uploaded (pictures and texts) this frame
+    int texts = 0;      // texts drawn
 };
 
 // The render pass. Open() installs it in the frame loop (after LateUpdate); every frame then

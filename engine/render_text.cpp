@@ -122,7 +122,8 @@ std::uint32_t DecodeAt(const std::string& s, std::size_t i, std::size_t* len) {
     std::size_t n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
     n = std::min(n, s.size() - i);
     std::uint32_t cp = n == 1 ? c : c & (0x7f >> n);
-    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    for (std::size_t k = 1; k < n; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
     *len = n;
     return cp;
 }
@@ -248,13 +249,16 @@ TextBlock RasteriseText(const TextLayoutRequest& rq) {
     const int column = int(rq.alignment) % 3;  // 0 left, 1 centre, 2 right
     int y = 0;
     for (const Line& line : lines) {
-        const int offset =
-            column == 0 ? 0 : column == 1 ? (blockWidth - line.width) / 2 : blockWidth - line.width;
+        const int offset = column == 0   ? 0
+                           : column == 1 ? (blockWidth - line.width) / 2
+                                         : blockWidth - line.width;
         for (const Segment& s : line.segments) {
             if (s.text == " ") continue;
             const TextRun& run = rq.runs[s.run];
             TTF_Font* font = FontOf(run);
-            auto channel = [](float v) { return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255)); };
+            auto channel = [](float v) {
+                return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+            };
             SDL_Color c{channel(run.color.r), channel(run.color.g), channel(run.color.b),
                         channel(run.color.a)};
             SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, s.text.c_str(), c);

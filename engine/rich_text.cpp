@@ -13,14 +13,14 @@ struct NamedColor {
     std::uint32_t rgba;
 };
 constexpr NamedColor kNamedColors[] = {
-    {"aqua", 0x00ffffff},      {"black", 0x000000ff},   {"blue", 0x0000ffff},
-    {"brown", 0xa52a2aff},     {"cyan", 0x00ffffff},    {"darkblue", 0x0000a0ff},
-    {"fuchsia", 0xff00ffff},   {"green", 0x008000ff},   {"grey", 0x808080ff},
-    {"gray", 0x808080ff},      {"lightblue", 0xadd8e6ff}, {"lime", 0x00ff00ff},
-    {"magenta", 0xff00ffff},   {"maroon", 0x800000ff},  {"navy", 0x000080ff},
-    {"olive", 0x808000ff},     {"orange", 0xffa500ff},  {"purple", 0x800080ff},
-    {"red", 0xff0000ff},       {"silver", 0xc0c0c0ff},  {"teal", 0x008080ff},
-    {"white", 0xffffffff},     {"yellow", 0xffff00ff},
+    {"aqua", 0x00ffffff},    {"black", 0x000000ff},     {"blue", 0x0000ffff},
+    {"brown", 0xa52a2aff},   {"cyan", 0x00ffffff},      {"darkblue", 0x0000a0ff},
+    {"fuchsia", 0xff00ffff}, {"green", 0x008000ff},     {"grey", 0x808080ff},
+    {"gray", 0x808080ff},    {"lightblue", 0xadd8e6ff}, {"lime", 0x00ff00ff},
+    {"magenta", 0xff00ffff}, {"maroon", 0x800000ff},    {"navy", 0x000080ff},
+    {"olive", 0x808000ff},   {"orange", 0xffa500ff},    {"purple", 0x800080ff},
+    {"red", 0xff0000ff},     {"silver", 0xc0c0c0ff},    {"teal", 0x008080ff},
+    {"white", 0xffffffff},   {"yellow", 0xffff00ff},
 };
 
 Color FromRgba(std::uint32_t v) {
@@ -77,8 +77,8 @@ std::vector<TextRun> ParseRichText(std::string_view text, int baseSize, Color ba
         if (piece.empty()) return;
         if (!runs.empty()) {
             TextRun& last = runs.back();
-            if (last.size == style.size && last.color == style.color &&
-                last.bold == style.bold && last.italic == style.italic) {
+            if (last.size == style.size && last.color == style.color && last.bold == style.bold &&
+                last.italic == style.italic) {
                 last.text += piece;
                 return;
             }
@@ -95,11 +95,16 @@ std::vector<TextRun> ParseRichText(std::string_view text, int baseSize, Color ba
             value = body.substr(eq + 1);
         }
         Tag tag;
-        if (name == "size") tag = Tag::Size;
-        else if (name == "color") tag = Tag::Color;
-        else if (name == "b") tag = Tag::Bold;
-        else if (name == "i") tag = Tag::Italic;
-        else return false;
+        if (name == "size")
+            tag = Tag::Size;
+        else if (name == "color")
+            tag = Tag::Color;
+        else if (name == "b")
+            tag = Tag::Bold;
+        else if (name == "i")
+            tag = Tag::Italic;
+        else
+            return false;
         if (closing) {
             if (body != name || open.empty() || open.back().tag != tag) return false;
             style = open.back().before;
@@ -108,26 +113,26 @@ std::vector<TextRun> ParseRichText(std::string_view text, int baseSize, Color ba
         }
         Style next = style;
         switch (tag) {
-        case Tag::Size: {
-            auto n = ParseSize(value);
-            if (!n) return false;
-            next.size = *n;
-            break;
-        }
-        case Tag::Color: {
-            auto c = ParseColor(value);
-            if (!c) return false;
-            next.color = *c;
-            break;
-        }
-        case Tag::Bold:
-            if (body != name) return false;
-            next.bold = true;
-            break;
-        case Tag::Italic:
-            if (body != name) return false;
-            next.italic = true;
-            break;
+            case Tag::Size: {
+                auto n = ParseSize(value);
+                if (!n) return false;
+                next.size = *n;
+                break;
+            }
+            case Tag::Color: {
+                auto c = ParseColor(value);
+                if (!c) return false;
+                next.color = *c;
+                break;
+            }
+            case Tag::Bold:
+                if (body != name) return false;
+                next.bold = true;
+                break;
+            case Tag::Italic:
+                if (body != name) return false;
+                next.italic = true;
+                break;
         }
         open.push_back({tag, style});
         style = next;
@@ -162,10 +167,14 @@ std::string ValidUtf8(std::string_view s) {
         const auto c = static_cast<unsigned char>(s[i]);
         std::size_t len = 0;
         std::uint32_t min = 0, cp = 0;
-        if (c < 0x80) len = 1, cp = c;
-        else if (c >= 0xc2 && c < 0xe0) len = 2, cp = c & 0x1f, min = 0x80;
-        else if (c >= 0xe0 && c < 0xf0) len = 3, cp = c & 0x0f, min = 0x800;
-        else if (c >= 0xf0 && c < 0xf5) len = 4, cp = c & 0x07, min = 0x10000;
+        if (c < 0x80)
+            len = 1, cp = c;
+        else if (c >= 0xc2 && c < 0xe0)
+            len = 2, cp = c & 0x1f, min = 0x80;
+        else if (c >= 0xe0 && c < 0xf0)
+            len = 3, cp = c & 0x0f, min = 0x800;
+        else if (c >= 0xf0 && c < 0xf5)
+            len = 4, cp = c & 0x07, min = 0x10000;
         bool ok = len > 0 && i + len <= s.size();
         for (std::size_t k = 1; ok && k < len; ++k) {
             const auto cc = static_cast<unsigned char>(s[i + k]);

@@ -67,11 +67,15 @@ TEST(RichTextTest, ValidUtf8KeepsOnlyWellFormedSequences) {
     const std::pair<std::string, std::string> cases[] = {
         {"abc", "abc"},
         {"\xe4\xbd\xa0\xe5\xa5\xbd", "\xe4\xbd\xa0\xe5\xa5\xbd"},  // 你好
-        {"ab\xff" "c", "abc"},
-        {"\xe4\xbd" "x", "x"},                 // truncated sequence
-        {"\xc0\xaf", ""},                      // overlong
-        {"\xed\xa0\x80z", "z"},                // surrogate
-        {"\xf4\x90\x80\x80", ""},              // above U+10FFFF
+        {"ab\xff"
+         "c",
+         "abc"},
+        {"\xe4\xbd"
+         "x",
+         "x"},                                     // truncated sequence
+        {"\xc0\xaf", ""},                          // overlong
+        {"\xed\xa0\x80z", "z"},                    // surrogate
+        {"\xf4\x90\x80\x80", ""},                  // above U+10FFFF
         {"\xf0\x9f\x90\x9f", "\xf0\x9f\x90\x9f"},  // 🐟
         {"end\xe4", "end"},
     };
@@ -86,7 +90,8 @@ std::shared_ptr<Texture2D> MakeTexture(int w, int h, const std::vector<Color32>&
     auto tex = std::make_shared<Texture2D>(w, h, std::move(name));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const std::size_t i = colors.size() == 4 ? std::size_t((y >= h / 2) * 2 + (x >= w / 2)) : 0;
+            const std::size_t i =
+                colors.size() == 4 ? std::size_t((y >= h / 2) * 2 + (x >= w / 2)) : 0;
             tex->SetPixel(x, y, colors[i]);
         }
     return tex;
@@ -153,7 +158,8 @@ protected:
         return img;
     }
     static Text* TextBox(GameObject* parent, float x, float y, float w, float h,
-                         const std::string& text, int size, TextAnchor align = TextAnchor::UpperLeft) {
+                         const std::string& text, int size,
+                         TextAnchor align = TextAnchor::UpperLeft) {
         auto* t = Box(parent, "Text", x, y, w, h)->AddComponent<Text>();
         t->text = text;
         t->fontSize = size;
@@ -193,8 +199,8 @@ TEST_F(RenderTest, CanvasWithImagesTintAndGroupAlpha) {
     auto* canvas = MakeCanvas("Canvas");
     ImageBox(canvas, "Background", 0, 0, 96, 64, {0.1f, 0.2f, 0.4f, 1});
     // A sprite of four colours, then the same one tinted and half transparent.
-    auto tex = MakeTexture(8, 8, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255},
-                                  {255, 255, 255, 255}});
+    auto tex = MakeTexture(
+        8, 8, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
     auto sprite = Sprite::FromTexture(tex);
     ImageBox(canvas, "Plain", 4, 4, 24, 24, Color::white())->sprite = sprite;
     ImageBox(canvas, "Tinted", 36, 4, 24, 24, {1, 1, 0, 0.5f})->sprite = sprite;
@@ -213,7 +219,8 @@ TEST_F(RenderTest, PicturesUploadOnceAndAgainWhenTheyChange) {
     auto* canvas = MakeCanvas("Canvas");
     auto tex = SolidTexture(4, 4, {255, 0, 0, 255});
     auto sprite = Sprite::FromTexture(tex);
-    for (int i = 0; i < 3; ++i) ImageBox(canvas, "I", float(i * 8), 0, 4, 4, Color::white())->sprite = sprite;
+    for (int i = 0; i < 3; ++i)
+        ImageBox(canvas, "I", float(i * 8), 0, 4, 4, Color::white())->sprite = sprite;
     Frame();
     EXPECT_EQ(RenderPass::lastFrameStats().uploads, 1);
     EXPECT_EQ(RenderPass::lastFrameStats().quads, 3);
@@ -274,7 +281,8 @@ TEST_F(RenderTest, TextsInThreeLanguages) {
     auto* canvas = MakeCanvas("Canvas");
     ImageBox(canvas, "Background", 0, 0, 160, 120, {0.15f, 0.15f, 0.2f, 1});
     TextBox(canvas, 4, 92, 152, 24, "简体中文：欢迎来到珊瑚礁", 12);
-    TextBox(canvas, 4, 68, 152, 24, "繁體中文：歡迎來到珊瑚礁", 12, TextAnchor::MiddleCenter)->color = {1, 0.9f, 0.5f, 1};
+    TextBox(canvas, 4, 68, 152, 24, "繁體中文：歡迎來到珊瑚礁", 12, TextAnchor::MiddleCenter)
+        ->color = {1, 0.9f, 0.5f, 1};
     TextBox(canvas, 4, 44, 152, 24, "English: welcome!", 14, TextAnchor::LowerRight);
     // Rich text, a line break and wrapping at the rectangle's width.
     TextBox(canvas, 4, 2, 152, 40,
@@ -291,7 +299,10 @@ TEST_F(RenderTest, InvalidUtf8DrawsTheValidPart) {
     auto* canvas = MakeCanvas("Canvas");
     auto* text = TextBox(canvas, 0, 0, 64, 24, "abc", 14);
     auto valid = Frame();
-    text->text = "a\xff" "b\xe4\xbd" "c\xc0";
+    text->text =
+        "a\xff"
+        "b\xe4\xbd"
+        "c\xc0";
     auto invalid = Frame();
     const auto diff = test::CompareImages(*valid, *invalid, 0);
     EXPECT_EQ(diff.differing, 0);
@@ -385,9 +396,9 @@ TEST_F(RenderTest, SortingOrdersAndSpriteRenderers) {
     ImageBox(nested, "C", 50, 0, 30, 10, {0, 1, 1, 1});
     auto frame = Frame();
     EXPECT_TRUE(test::MatchesGolden(*frame, "sorting"));
-    EXPECT_EQ(frame->GetPixel(20, 30), (Color32{255, 0, 0, 255}));  // red over the tinted one
+    EXPECT_EQ(frame->GetPixel(20, 30), (Color32{255, 0, 0, 255}));    // red over the tinted one
     EXPECT_EQ(frame->GetPixel(10, 12), (Color32{255, 255, 0, 255}));  // the turned one
-    EXPECT_EQ(frame->GetPixel(60, 40), (Color32{0, 0, 77, 255}));   // culled: background
+    EXPECT_EQ(frame->GetPixel(60, 40), (Color32{0, 0, 77, 255}));     // culled: background
     EXPECT_EQ(frame->GetPixel(60, 20), (Color32{255, 153, 0, 255}));
     EXPECT_EQ(frame->GetPixel(70, 30), (Color32{153, 0, 255, 255}));
 }

@@ -25,8 +25,9 @@ ImageDiff CompareImages(const Texture2D& expected, const Texture2D& actual, int 
                 ++d.differing;
                 d.picture->SetPixel(x, y, {255, 0, 0, 255});
             } else {
-                d.picture->SetPixel(x, y, {std::uint8_t(b.r / 3), std::uint8_t(b.g / 3),
-                                           std::uint8_t(b.b / 3), 255});
+                d.picture->SetPixel(
+                    x, y,
+                    {std::uint8_t(b.r / 3), std::uint8_t(b.g / 3), std::uint8_t(b.b / 3), 255});
             }
         }
     return d;
@@ -35,9 +36,9 @@ ImageDiff CompareImages(const Texture2D& expected, const Texture2D& actual, int 
 std::shared_ptr<Texture2D> ReadPng(const fs::path& file, std::string* error) {
     try {
         const std::string bytes = ReadRegularFile(file);
-        return Texture2D::Decode(file.filename().string(),
-                                 {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()},
-                                 error);
+        return Texture2D::Decode(
+            file.filename().string(),
+            {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()}, error);
     } catch (const std::exception& e) {
         if (error) *error = e.what();
         return nullptr;

@@ -26,8 +26,8 @@ int main(int argc, char** argv) {
                     b->width(), b->height());
         return 1;
     }
-    std::printf("png_diff: %d pixels differ by more than %d (largest difference %d)\n",
-                d.differing, tolerance, d.maxDelta);
+    std::printf("png_diff: %d pixels differ by more than %d (largest difference %d)\n", d.differing,
+                tolerance, d.maxDelta);
     if (d.differing <= maxBad) return 0;
     if (argc > 5) {
         const auto png = d.picture->EncodeToPNG();
