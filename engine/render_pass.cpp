@@ -590,8 +590,9 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
     const SDL_Color c = ToSdl(text.color);
     std::string key = valid;
     key += '\0';
-    for (int v : {size, wrap, int(text.alignment), int(text.supportRichText),
-                  int(std::lround(text.lineSpacing * 100)), int(c.r), int(c.g), int(c.b), int(c.a)})
+    for (int v : {size, int(std::lround(scale * 1000)), wrap, int(text.alignment),
+                  int(text.supportRichText), int(std::lround(text.lineSpacing * 100)), int(c.r),
+                  int(c.g), int(c.b), int(c.a)})
         key += std::to_string(v) + ",";
     auto it = s.texts.find(key);
     if (it == s.texts.end()) {
