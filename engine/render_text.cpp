@@ -73,11 +73,7 @@ TTF_Font* Font(int size, bool bold, bool italic) {
         return nullptr;
     }
     Fonts& f = OpenFonts();
-    const std::string path = RenderFont::Resolve();
-    if (path != f.path) {
-        CloseFonts();
-        f.path = path;
-    }
+    const std::string& path = f.path;
     if (f.failed) return nullptr;
     if (path.empty()) {
         f.failed = true;
@@ -184,6 +180,11 @@ void CloseFonts() {
 TextBlock RasteriseText(const TextLayoutRequest& rq) {
     TextBlock block;
     if (rq.runs.empty()) return block;
+    // The font file may have been chosen anew ($REEF_FONT, the setting) since the last text.
+    if (const std::string path = RenderFont::Resolve(); path != OpenFonts().path) {
+        CloseFonts();
+        OpenFonts().path = path;
+    }
     for (const auto& r : rq.runs)
         if (!FontOf(r)) return block;
     std::vector<Token> tokens = Tokenise(rq.runs);
