@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # `reef run --window`: refused without a display; under Xvfb a click on the window reaches the
-# start button's script handler, and the window's last frame equals the headless frame after
-# the same click replayed.
+# start button's script handler, Escape is the game's back key, and the window's last frame
+# equals the headless frame after the same click replayed.
 #   run_window.sh REEF PNG_DIFF WORK_DIR      (exit 77: skipped)
 set -euo pipefail
 reef=$1 png_diff=$2 work=$3
@@ -46,9 +46,13 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Reef$' | head -
   { echo "no window appeared"; kill "$game"; cat "$work/window.log"; exit 1; }
 sleep 0.5
 xdotool mousemove --window "$window" 320 160 click 1
+sleep 0.3
+xdotool key Escape  # the back key: the sample quits before its 3 seconds are up
 wait "$game" || { echo "reef run --window failed:"; cat "$work/window.log"; exit 1; }
 grep -q "HallPanel: StartButton pressed" "$work/window.log" ||
   { echo "the click did not reach the button's handler:"; cat "$work/window.log"; exit 1; }
+grep -q "Game: back key, quitting" "$work/window.log" ||
+  { echo "Escape did not reach the game as the back key:"; cat "$work/window.log"; exit 1; }
 
 cat >"$work/click.json" <<'JSON'
 [{"frame": 10, "type": "pointerDown", "x": 320, "y": 200},
