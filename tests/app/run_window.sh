@@ -39,15 +39,18 @@ common=(--size 640x360 --persistent "$work/p")
 # Under LeakSanitizer the window process keeps leak checks off: the display's libraries (D-Bus,
 # the GL driver) keep allocations of their own at exit. The headless run below keeps them on.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
-  "$reef" run --window --seconds 3 --screenshot "$work/window.png" "${common[@]}" \
+  "$reef" run --window --seconds 20 --screenshot "$work/window.png" "${common[@]}" \
   >"$work/window.log" 2>&1 &
 game=$!
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Reef$' | head -n1) ||
   { echo "no window appeared"; kill "$game"; cat "$work/window.log"; exit 1; }
-sleep 0.5
+# The click once the hall's Start has bound its controls.
+for _ in $(seq 200); do grep -q "HallPanel: open" "$work/window.log" && break; sleep 0.05; done
+grep -q "HallPanel: open" "$work/window.log" ||
+  { echo "the hall did not open:"; kill "$game"; cat "$work/window.log"; exit 1; }
 xdotool mousemove --window "$window" 320 160 click 1
 sleep 0.3
-xdotool key Escape  # the back key: the sample quits before its 3 seconds are up
+xdotool key Escape  # the back key: the sample quits on it
 wait "$game" || { echo "reef run --window failed:"; cat "$work/window.log"; exit 1; }
 grep -q "HallPanel: StartButton pressed" "$work/window.log" ||
   { echo "the click did not reach the button's handler:"; cat "$work/window.log"; exit 1; }
