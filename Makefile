@@ -1,11 +1,14 @@
-# make run   - set up, build and run the sample game for a few seconds
+# make run   - set up, build and run the sample game: in a window when a display is present,
+#              otherwise headless for a few seconds, writing a screenshot of the last frame
+# make screenshot - regenerate docs/hall.png, the sample game's hall drawn headless
 # make test  - set up, build and run every test
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --seconds 3
+WINDOW_ARGS ?=
 
-.PHONY: all bootstrap configure build run test asan tsan puc repeat layers bench clean
+.PHONY: all bootstrap configure build run screenshot test asan tsan puc repeat layers bench clean
 
 all: build
 
@@ -18,8 +21,21 @@ configure: bootstrap
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+SCREENSHOT ?= $(BUILD)/reef-run.png
 run: build
-	$(BUILD)/app/reef run $(RUN_ARGS)
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/app/reef run --window $(WINDOW_ARGS); \
+	else \
+	  echo "run: no display, running headless"; \
+	  $(BUILD)/app/reef run $(RUN_ARGS) --screenshot $(SCREENSHOT) && \
+	  echo "run: the last frame is $(SCREENSHOT)"; \
+	fi
+
+# The hall as docs/hall.png: a fixed number of frames on the manual clock, a fresh data folder.
+screenshot: build
+	@rm -rf $(BUILD)/screenshot-data
+	$(BUILD)/app/reef run --fast --frames 10 --size 1280x720 --quiet \
+	  --persistent $(BUILD)/screenshot-data --screenshot docs/hall.png
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

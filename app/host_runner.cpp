@@ -24,6 +24,7 @@
 #include "engine/loop.h"
 #include "engine/prefs.h"
 #include "engine/regular_file.h"
+#include "engine/render_pass.h"
 #include "engine/scene_manager.h"
 #include "engine/register_engine.h"
 #include "engine/templates.h"
@@ -212,6 +213,33 @@ void StartAnswering(const HostOptions& o) {
     });
 }
 
+// Opens the window or offscreen target when the options ask for drawing.
+void OpenRenderTarget(const HostOptions& o) {
+    if (auto font = Settings::Find(RenderFont::kSetting)) RenderFont::SetPath(*font);
+    if (!o.window && !o.headless && o.screenshot.empty()) return;
+    std::string error;
+    const auto target = o.window ? RenderPass::Target::Window : RenderPass::Target::Offscreen;
+    if (!RenderPass::Open(target, o.width, o.height, &error)) throw StartFailure{error};
+    Debug::Log("Render: drawing " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+               (o.window ? " in a window" : " offscreen") + " with the " +
+               RenderPass::rendererName() + " renderer");
+}
+
+// Writes the last drawn frame; false (after saying why) when it cannot be written.
+bool WriteScreenshot(const HostOptions& o) {
+    if (o.screenshot.empty()) return true;
+    std::string error;
+    if (RenderPass::framesDrawn() == 0) error = "no frame was drawn";
+    if (error.empty() && RenderPass::SaveScreenshot(o.screenshot, &error)) {
+        std::printf("reef: screenshot %s (%dx%d)\n", o.screenshot.c_str(), Screen::width,
+                    Screen::height);
+        return true;
+    }
+    std::fprintf(stderr, "reef: the screenshot %s cannot be written: %s\n", o.screenshot.c_str(),
+                 error.c_str());
+    return false;
+}
+
 void StartInputReplay(const HostOptions& o) {
     if (o.inputFile.empty()) return;
     try {
@@ -269,6 +297,20 @@ HostOptions HostOptions::From(cli::Args& args) {
     o.answer = args.Value("--answer").value_or("");
     if (!o.answer.empty() && o.answer != "confirm" && o.answer != "cancel")
         throw cli::UsageError{"--answer wants confirm or cancel, not \"" + o.answer + "\""};
+    o.window = args.Flag("--window");
+    o.headless = args.Flag("--headless");
+    if (o.window && o.headless) throw cli::UsageError{"give --window or --headless, not both"};
+    o.screenshot = args.Value("--screenshot").value_or("");
+    if (auto size = args.Value("--size")) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        if (std::sscanf(size->c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w <= 0 ||
+            h <= 0 || w > kMaxRenderSize || h > kMaxRenderSize)
+            throw cli::UsageError{"--size wants WIDTHxHEIGHT, each 1.." +
+                                  std::to_string(kMaxRenderSize) + ", not \"" + *size + "\""};
+        o.width = w;
+        o.height = h;
+    }
     return o;
 }
 
@@ -296,7 +338,18 @@ const char* HostOptions::HelpText() {
            "                     one-button notice is confirmed); each answer is logged\n"
            "  --quiet            print only errors to the console (the log file gets everything)\n"
            "  --fast             frames run back to back, each advancing the clock by exactly\n"
-           "                     1/30 s (no frame-rate cap; deterministic game time)\n";
+           "                     1/30 s (no frame-rate cap; deterministic game time)\n"
+           "  --window           draw the game in a resizable desktop window (needs a display:\n"
+           "                     $DISPLAY or $WAYLAND_DISPLAY; exit status 2 without one);\n"
+           "                     mouse and touch are the pointer, Escape the back key, closing\n"
+           "                     the window quits\n"
+           "  --headless         draw every frame offscreen (software renderer, no display)\n"
+           "  --screenshot FILE  write the last drawn frame as a PNG file (draws offscreen\n"
+           "                     unless --window is given)\n"
+           "  --size WxH         the screen size when drawing (default 1280x720, the sample's\n"
+           "                     design resolution)\n"
+           "                     texts use $REEF_FONT, else the setting \"Render.font\", else\n"
+           "                     an installed CJK font (fonts-wqy-microhei)\n";
 }
 
 int RunHost(const HostOptions& o, const std::function<bool()>& done) {
@@ -309,6 +362,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
         for (auto registerLayer : kLayers) registerLayer();
+        OpenRenderTarget(o);
         CreateStartScene(folders);
         if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
         ConfigureCiphers();
@@ -316,10 +370,14 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         StartAnswering(o);
     } catch (const StartFailure& failure) {
         std::fprintf(stderr, "reef: %s\n", failure.message.c_str());
+        RenderPass::Close();
         return 2;
     }
-    ShutDown(RunFrames(o, done));
-    return 0;
+    const long long frames = RunFrames(o, done);
+    const bool shot = WriteScreenshot(o);
+    ShutDown(frames);
+    RenderPass::Close();
+    return shot ? 0 : 1;
 }
 
 }  // namespace reef

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <vector>
+#include <string>
 
 #include "engine/application.h"
+#include "engine/debug.h"
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "engine/world.h"
@@ -22,6 +24,7 @@ std::vector<Pump>& Pumps() {
 int g_nextPump = 1;
 bool g_paused = false;
 double g_lastFrame = -1;
+std::function<void()> g_renderPass;
 }  // namespace
 
 int Loop::AddFramePump(std::function<void()> pump) {
@@ -59,6 +62,13 @@ void RunOneFrame(double dt, bool advanceClock) {
     Tweens::Update(Time::deltaTime());
     world.RunRoutines();
     world.RunLateUpdate();
+    if (g_renderPass) {
+        try {
+            g_renderPass();
+        } catch (const std::exception& e) {
+            Debug::LogException(std::string("Render: ") + e.what());
+        }
+    }
     world.RunOnGUI();
     world.EndFrame();
 }
@@ -83,6 +93,10 @@ void Loop::RunFrame() {
 
 void Loop::ResetPacing() {
     g_lastFrame = -1;
+}
+
+void Loop::SetRenderPass(std::function<void()> pass) {
+    g_renderPass = std::move(pass);
 }
 
 void Loop::SetPaused(bool paused) {

@@ -5,7 +5,8 @@ namespace reef {
 
 // The frame loop. One Step runs a frame in the usual engine order:
 //   time advance, frame pumps (web results, queued main-thread work), Start of new
-//   components, fixed steps, Update, routines, LateUpdate, OnGUI, end-of-frame destroys.
+//   components, fixed steps, Update, routines, LateUpdate, the render pass, OnGUI,
+//   end-of-frame destroys.
 class Loop {
 public:
     // One frame of dt real seconds (scaled by Time::timeScale for game time).
@@ -17,6 +18,10 @@ public:
     // Work the engine runs on the main thread at the start of every frame.
     static int AddFramePump(std::function<void()> pump);
     static void RemoveFramePump(int id);
+
+    // The drawing pass, run every frame after LateUpdate (empty: nothing is drawn). An exception
+    // from it is logged and the frame goes on.
+    static void SetRenderPass(std::function<void()> pass);
 
     static void SetPaused(bool paused);
     static void SetFocused(bool focused);

@@ -3,7 +3,9 @@
 #include "engine/application.h"
 #include "engine/asset_lookup.h"
 #include "engine/gui.h"
+#include "engine/image_source.h"
 #include "engine/input.h"
+#include "engine/render_pass.h"
 #include "engine/render_registry.h"
 #include "engine/scene_manager.h"
 #include "engine/sorting_layer.h"
@@ -20,6 +22,9 @@ void RegisterEngine() {
 
 void ResetEngine() {
     World::Get().Clear();
+    RenderPass::Close();
+    ImageSource::ClearCache();
+    RenderFont::SetPath({});
     InputDriver::Reset();
     GUI::Reset();
     Application::ResetQuit();

@@ -371,6 +371,12 @@ void Resources::AddFolder(std::string dir) {
         s.folders.push_back(std::move(dir));
 }
 
+std::vector<std::string> Resources::Folders() {
+    auto& s = store();
+    std::lock_guard lock(s.mu);
+    return s.folders;
+}
+
 void Resources::Clear() {
     auto& s = store();
     std::lock_guard lock(s.mu);

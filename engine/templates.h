@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/game_object.h"
 
@@ -47,6 +48,8 @@ public:
     static void AddBuiltin(std::string path, std::string jsonText);
     // Adds a folder to search (once; adding it again keeps its place).
     static void AddFolder(std::string dir);
+    // The added folders, in search order.
+    static std::vector<std::string> Folders();
     // Forgets every embedded template and folder (tests).
     static void Clear();
 

@@ -92,6 +92,7 @@ Color32 Texture2D::GetPixel(int x, int y) const {
 
 void Texture2D::SetPixel(int x, int y, Color32 c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+    ++version_;
     std::uint8_t* p = &pixels_[(std::size_t(y) * std::size_t(width_) + std::size_t(x)) * 4];
     p[0] = c.r;
     p[1] = c.g;
@@ -105,6 +106,7 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
     width_ = d.width;
     height_ = d.height;
     pixels_ = std::move(d.pixels);
+    ++version_;
     return true;
 }
 
@@ -130,6 +132,7 @@ std::vector<std::uint8_t> Texture2D::EncodeToJPG(int quality) const {
 void Texture2D::ReleaseData() {
     std::vector<std::uint8_t>().swap(pixels_);
     width_ = height_ = 0;
+    ++version_;
 }
 
 std::shared_ptr<Sprite> Sprite::Create(std::shared_ptr<Texture2D> texture, Rect rect,

@@ -35,9 +35,19 @@ public:
     Color32 GetPixel(int x, int y) const;
     // A pixel outside the texture is ignored.
     void SetPixel(int x, int y, Color32 c);
-    // width * height * 4 bytes, rows bottom to top.
+    // width * height * 4 bytes, rows bottom to top. The writable form counts as a change (see
+    // version()).
     const std::vector<std::uint8_t>& pixels() const { return pixels_; }
-    std::vector<std::uint8_t>& pixels() { return pixels_; }
+    std::vector<std::uint8_t>& pixels() {
+        ++version_;
+        return pixels_;
+    }
+
+    // Grows whenever the pixels may have changed (SetPixel, LoadImage, writable pixels(),
+    // Apply()), so a drawing cache knows when to upload again.
+    std::uint64_t version() const { return version_; }
+    // Marks the pixels as changed.
+    void Apply() { ++version_; }
 
     // Replaces size and pixels with a decoded PNG or JPEG; false (texture unchanged) when the
     // bytes cannot be decoded.
@@ -55,6 +65,7 @@ protected:
 private:
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace reef

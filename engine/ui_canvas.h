@@ -96,7 +96,7 @@ public:
     static bool AllowsInteraction(const GameObject* go);
 };
 
-// Clips hits on the subtree to the object's rectangle (the drawing clip is not modelled).
+// Clips hits and drawing of the subtree to the object's rectangle.
 class Mask : public Component, public ICanvasRaycastFilter {
 public:
     std::string TypeName() const override { return "Mask"; }

@@ -10,15 +10,16 @@
 #include "engine/ui_layout.h"
 #include "engine/texture.h"
 #include "engine/ui_color.h"
+#include "engine/ui_layout.h"
 
 namespace reef {
 
 class Canvas;
 class RectTransform;
 
-// Something drawn on a canvas. Only its hit testing matters here (nothing is rendered): a
-// graphic with raycastTarget is hit where its rectangle contains the pointer and no raycast
-// filter (canvas group, mask) above it says otherwise.
+// Something drawn on a canvas (by the render pass, engine/render_pass.h). A graphic with
+// raycastTarget is hit where its rectangle contains the pointer and no raycast filter (canvas
+// group, mask) above it says otherwise.
 class Graphic : public Component {
 public:
     Color color;
@@ -54,7 +55,14 @@ public:
     std::string TypeName() const override { return "Text"; }
     std::string text;
     int fontSize = 14;
+    // Where the lines sit in the rectangle (and how each line aligns).
     TextAnchor alignment = TextAnchor::UpperLeft;
+    // <size=N>, <color=...>, <b>, <i> markup; off: the text is drawn as written.
+    bool supportRichText = true;
+    // Wrap: lines break at the rectangle's width; Overflow: only at line breaks.
+    enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
+    HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
+    float lineSpacing = 1;
 };
 
 }  // namespace reef

@@ -66,6 +66,14 @@ public:
 
     // Brings the Transform's localPosition up to date (every geometry read calls it).
     void Resolve();
+    // For walks that place a whole tree from the top down (the render pass): places this
+    // rectangle in `parent`, its parent's rectangle in the parent's local space, already up to
+    // date; Rect{} for an object without a parent rectangle.
+    void PlaceIn(const Rect& parent) { Place(parent); }
+    // The rectangle as last placed, without resolving.
+    Rect placedRect() const {
+        return {-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y};
+    }
 
 private:
     // Places this rectangle in its parent's rectangle, which is already up to date.

@@ -1,6 +1,7 @@
 #include "engine/ui_registry.h"
 
 #include "engine/component_registry.h"
+#include "engine/image_source.h"
 #include "engine/ui_canvas.h"
 #include "engine/ui_event_system.h"
 #include "engine/ui_graphic.h"
@@ -63,10 +64,14 @@ void RegisterUiComponents() {
         .Field("fillAmount", &Image::fillAmount)
         .Field("preserveAspect", &Image::preserveAspect);
     RegisterGraphic<RawImage>("RawImage");
+    CR::Register<ImageSource>("ImageSource").Field("path", &ImageSource::path);
     RegisterGraphic<Text>("Text")
         .Field("text", &Text::text)
         .Field("fontSize", &Text::fontSize)
-        .Field("alignment", &Text::alignment);
+        .Field("alignment", &Text::alignment)
+        .Field("supportRichText", &Text::supportRichText)
+        .Field("horizontalOverflow", &Text::horizontalOverflow)
+        .Field("lineSpacing", &Text::lineSpacing);
 
     CR::Register<Button>("Button").Field("interactable", &Selectable::interactable);
     CR::Register<Toggle>("Toggle")

@@ -1,5 +1,5 @@
 -- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button and
--- a volume slider) carries a LuaBehaviour naming this module, so the host calls
+-- a volume slider whose "Fill" image shows the value) carries a LuaBehaviour naming this module, so the host calls
 -- HallPanel.Awake(obj), HallPanel.Start() and HallPanel.OnDestroy() for it; the controls are
 -- bound here with AddClick and AddSliderListener.
 HallPanel = HallPanel or {}
@@ -29,6 +29,8 @@ function HallPanel.Awake(obj)
     this.startButton = t:Find("StartButton").gameObject
     this.volumeSlider = t:Find("VolumeSlider").gameObject
     this.volumeLabel = t:Find("VolumeLabel"):GetComponent(Text)
+    local fill = t:Find("VolumeSlider/Fill")
+    this.volumeFill = fill and fill:GetComponent(Image)
     this.starts = 0
 end
 
@@ -49,6 +51,7 @@ end
 function HallPanel.OnVolumeChanged(slider)
     this.volume = slider:GetComponent(Slider).value
     this.volumeLabel.text = string.format("Volume %d%%", math.floor(this.volume * 100 + 0.5))
+    if this.volumeFill then this.volumeFill.fillAmount = this.volume end
 end
 
 -- For controls bound to the component's OnClick on a template.
@@ -59,7 +62,7 @@ end
 function HallPanel.OnDestroy()
     log("HallPanel: closed after {0} starts", this.starts)
     this.gameObject, this.behaviour, this.title = nil, nil, nil
-    this.startButton, this.volumeSlider, this.volumeLabel = nil, nil, nil
+    this.startButton, this.volumeSlider, this.volumeLabel, this.volumeFill = nil, nil, nil, nil
 end
 
 return HallPanel

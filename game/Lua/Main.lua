@@ -10,6 +10,7 @@ end
 function Main()
     log("Main: the sample game's scripts are running")
     Game.started = true
+    Resources.Instantiate("Prefabs/StartCanvas")  -- the sea behind the hall
     require("HallPanel").Open()
     Network.Connect()
 end

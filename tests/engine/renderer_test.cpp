@@ -18,7 +18,7 @@ namespace {
 using nlohmann::json;
 using ::testing::HasSubstr;
 
-class RenderTest : public ::testing::Test {
+class RendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
         World::Get().Clear();
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(RenderTest, MaterialGivesOneOwnCopyPerRendererAndLeavesTheSharedOneAlone) {
+TEST_F(RendererTest, MaterialGivesOneOwnCopyPerRendererAndLeavesTheSharedOneAlone) {
     auto fish = std::make_shared<Material>("Fish/Standard", "Fish");
     fish->SetFloat("_Speed", 2);
     auto* a = GameObject::Create("a")->AddComponent<SpriteRenderer>();
@@ -67,7 +67,7 @@ TEST_F(RenderTest, MaterialGivesOneOwnCopyPerRendererAndLeavesTheSharedOneAlone)
     EXPECT_EQ(GameObject::Create("c")->AddComponent<MeshRenderer>()->material(), nullptr);
 }
 
-TEST_F(RenderTest, PropertyBlocksAreCopiedInAndOut) {
+TEST_F(RendererTest, PropertyBlocksAreCopiedInAndOut) {
     auto* r = GameObject::Create("fish")->AddComponent<MeshRenderer>();
     const int speed = Shader::PropertyToID("_AnimSpeed");
     EXPECT_EQ(Shader::PropertyToID("_AnimSpeed"), speed);
@@ -99,7 +99,7 @@ TEST_F(RenderTest, PropertyBlocksAreCopiedInAndOut) {
     EXPECT_FALSE(r->HasPropertyBlock());
 }
 
-TEST_F(RenderTest, TemplatesNameMaterialsAndShareThem) {
+TEST_F(RendererTest, TemplatesNameMaterialsAndShareThem) {
     test::TempDir dir;
     dir.Write(
         "Materials/Glow.json",
