@@ -49,7 +49,7 @@ for _ in $(seq 200); do grep -q "HallPanel: open" "$work/window.log" && break; s
 grep -q "HallPanel: open" "$work/window.log" ||
   { echo "the hall did not open:"; kill "$game"; cat "$work/window.log"; exit 1; }
 xdotool mousemove --window "$window" 320 160 click 1
-sleep 0.3
+for _ in $(seq 200); do grep -q "HallPanel: StartButton pressed" "$work/window.log" && break; sleep 0.05; done
 xdotool key Escape  # the back key: the sample quits on it
 wait "$game" || { echo "reef run --window failed:"; cat "$work/window.log"; exit 1; }
 grep -q "HallPanel: StartButton pressed" "$work/window.log" ||
