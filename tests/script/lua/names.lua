@@ -231,5 +231,6 @@ names.check("script", {
         {"OpenUrl", "static"},
         {"ApplicationQuit", "static"},
         {"GetCurrentLanguage", "static", {}},
+        {"AddGMEasterEgg", "static", pending = "the diagnostics overlay is not built yet"},
     },
 })
