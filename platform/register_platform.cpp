@@ -18,7 +18,11 @@ Routine PreLoginAnalytics() {
     auto done = std::make_shared<bool>(false);
     Ref<WebPost> poster = WebPost::Instance();
     poster->Post(1, [done] { *done = true; });
-    if (!*done) co_await WaitUntil([done, poster] { return *done || !poster; });
+    // A named awaiter: no temporaries in the co_await expression.
+    WaitUntil ended([done, poster] { return *done || !poster; });
+    if (!*done) {
+        co_await ended;
+    }
 }
 
 }  // namespace

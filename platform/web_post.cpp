@@ -108,7 +108,10 @@ Routine WebPost::ManagementPost(int ntype, std::string url, std::string payload,
                                 std::function<void()> onComplete) {
     std::shared_ptr<WebRequestAsyncOperation> op;
     auto request = Send(url, payload, connectTimeoutMs, op);
-    if (request) co_await op;
+    if (request) {
+        WaitUntil sent([op] { return op->isDone(); });
+        co_await sent;
+    }
     if (request && request->result() == WebRequestResult::Success &&
         request->responseCode() == 200) {
         const std::string& body = request->text();
@@ -145,7 +148,8 @@ Routine WebPost::ApiPost(int ntype) {
     std::shared_ptr<WebRequestAsyncOperation> op;
     auto request = Send(url, payload, 0, op);
     if (!request) co_return;
-    co_await op;
+    WaitUntil sent([op] { return op->isDone(); });
+    co_await sent;
     if (request->result() == WebRequestResult::Success) LOG::Log("打点参与东西" + request->text());
 }
 
@@ -154,7 +158,10 @@ Routine WebPost::CorPost(int ntype) {
     const std::string url = serverURL;
     std::shared_ptr<WebRequestAsyncOperation> op;
     auto request = Send(url, payload, 0, op);
-    if (request) co_await op;
+    if (request) {
+        WaitUntil sent([op] { return op->isDone(); });
+        co_await sent;
+    }
     if (request && request->result() == WebRequestResult::Success)
         LOG::Log("WebPost Upload success...");
     else

@@ -75,7 +75,9 @@ TEST_F(LuaPlatformTest, GameDotsFromScripts) {
     Run("AppConst.isGameDotEnable = false; ran = false\n"
         "WebPost.Instance:Post(2, function() ran = true end)");
     EXPECT_TRUE(Eval<bool>("return ran"));
-    Run("WebPost.Instance:NewPost(2)");
+    Run("ran = false; Util.GameDotWithCB(2, function() ran = true end)");
+    EXPECT_TRUE(Eval<bool>("return ran"));
+    Run("WebPost.Instance:NewPost(2); Util.GameDot(2)");
     Run("op = WebPost.Instance:CorPost(6)");
     ASSERT_TRUE(RunUntil("op.isDone"));
     EXPECT_EQ(backend.Count("/management/TslogServlet"), 2u);

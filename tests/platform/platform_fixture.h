@@ -100,13 +100,15 @@ public:
     }
     std::size_t Count(const std::string& path) const { return Params(path).size(); }
 
-    HttpServer server;
-
 private:
     std::mutex mu_;
     std::condition_variable cv_;
     bool held_ = false;
     std::deque<HttpResponse> answers_;
+
+public:
+    // Last: stopped (its handlers joined) before the state they use goes.
+    HttpServer server;
 };
 
 // WebIp, WebPort and the fixed port pointed at a loopback back end; fixed device facts.

@@ -71,6 +71,16 @@ TEST_F(PreLoginTest, StartUpWaitsForTheManagementPost) {
     EXPECT_EQ(WebPost::Instance()->countdic.at(1), 2);
 }
 
+TEST_F(PreLoginTest, StartUpGoesOnWhenThePosterIsDestroyedMidPost) {
+    WriteConfig("true", "true");
+    backend.Hold();
+    AppMain* app = GameObject::Create("AppMain")->AddComponent<AppMain>();
+    ASSERT_TRUE(RunUntil([&] { return logged.Contains("打点要请求的地址是"); }));
+    GameObject::Destroy(GameObject::Find("WebPost"));
+    ASSERT_TRUE(RunUntil([&] { return app->configDone(); }));
+    EXPECT_NE(GameObject::Find("GameManager"), nullptr);
+}
+
 TEST_F(PreLoginTest, StartUpGoesOnWhateverTheOutcome) {
     WriteConfig("true", "true");
     backend.Answer(HttpResponse::Text("broken", 500));
