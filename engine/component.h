@@ -8,6 +8,7 @@
 
 namespace reef {
 
+class Collider2D;
 class GameObject;
 class Transform;
 
@@ -46,6 +47,10 @@ public:
     virtual void OnDestroy() {}
     virtual void OnApplicationPause(bool /*paused*/) {}
     virtual void OnApplicationFocus(bool /*focused*/) {}
+    // 2D physics (engine/physics2d.h): a contact of one of this object's colliders with
+    // `other` started / ended; one of the two is a trigger.
+    virtual void OnTriggerEnter2D(Collider2D* /*other*/) {}
+    virtual void OnTriggerExit2D(Collider2D* /*other*/) {}
 
 protected:
     Component() = default;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/physics2d.h"
 #include "engine/time.h"
 #include "engine/world.h"
 
@@ -52,6 +53,7 @@ void RunOneFrame(double dt, bool advanceClock) {
     while (s.fixedAccumulator >= s.fixedDelta) {
         s.fixedAccumulator -= s.fixedDelta;
         world.RunFixedUpdate();
+        if (Physics2D::autoSimulation) Physics2D::Simulate(float(s.fixedDelta));
     }
     world.RunStart();  // components added during fixed steps
     world.RunUpdate();

@@ -2,6 +2,7 @@
 
 #include "engine/application.h"
 #include "engine/input.h"
+#include "engine/physics2d.h"
 #include "engine/scene_manager.h"
 #include "engine/sorting_layer.h"
 #include "engine/ui_registry.h"
@@ -20,6 +21,7 @@ void ResetEngine() {
     SceneManager::Reset();
     SortingLayer::Reset();
     LayerMask::Reset();
+    Physics2D::Reset();
 }
 
 }  // namespace reef
