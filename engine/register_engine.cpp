@@ -3,8 +3,11 @@
 #include "engine/application.h"
 #include "engine/input.h"
 #include "engine/physics2d.h"
+#include "engine/physics3d.h"
 #include "engine/scene_manager.h"
+#include "engine/scene_registry.h"
 #include "engine/sorting_layer.h"
+#include "engine/video_player.h"
 #include "engine/ui_registry.h"
 #include "engine/world.h"
 
@@ -12,6 +15,7 @@ namespace reef {
 
 void RegisterEngine() {
     RegisterUiComponents();
+    RegisterSceneComponents();
 }
 
 void ResetEngine() {
@@ -22,6 +26,8 @@ void ResetEngine() {
     SortingLayer::Reset();
     LayerMask::Reset();
     Physics2D::Reset();
+    Physics::Reset();
+    VideoPlayer::lengthOf = nullptr;
 }
 
 }  // namespace reef
