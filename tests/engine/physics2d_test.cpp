@@ -8,6 +8,8 @@
 
 #include "engine/game_object.h"
 #include "engine/loop.h"
+#include "engine/scene_registry.h"
+#include "engine/templates.h"
 #include "engine/time.h"
 #include "engine/transform.h"
 #include "engine/world.h"
@@ -217,6 +219,22 @@ TEST_F(Physics2DTest, RigidbodiesMoveByVelocityAndGravity) {
     Physics2D::autoSimulation = false;
     Frame();
     EXPECT_NEAR(sliding->transform()->position().x, 1, 1e-3f);
+}
+
+TEST_F(Physics2DTest, TemplatesAuthorCollidersAndRigidbodies) {
+    RegisterSceneComponents();
+    GameObject* bullet = Templates::Instantiate(nlohmann::json::parse(R"({
+        "name": "bullet", "layer": 8,
+        "components": [
+            {"type": "Rigidbody2D", "fields": {"bodyType": 1, "gravityScale": 0}},
+            {"type": "BoxCollider2D",
+             "fields": {"size": [0.5, 2], "offset": [1, 0], "isTrigger": true}}]})"));
+    auto* box = bullet->GetComponent<BoxCollider2D>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isTrigger);
+    EXPECT_EQ(bullet->GetComponent<Rigidbody2D>()->bodyType, RigidbodyType2D::Kinematic);
+    EXPECT_EQ(Physics2D::OverlapPoint({1.2f, 0.9f}, 1 << 8), box);
+    EXPECT_EQ(Physics2D::OverlapPoint({0.7f, 0}, 1 << 8), nullptr);
 }
 
 }  // namespace

@@ -1,0 +1,29 @@
+#pragma once
+// Script exposure of the engine's physics:
+//   Collider2D (isTrigger, offset, attachedRigidbody, OverlapPoint), BoxCollider2D (size),
+//   Rigidbody2D (bodyType, gravityScale, velocity, simulated, isKinematic) + RigidbodyType2D,
+//   RaycastHit2D (collider, transform, point, normal, distance, fraction),
+//   Physics2D.OverlapPoint(point[, mask]), Physics2D.Raycast(origin, direction[, distance[,
+//   mask]]) -> RaycastHit2D (collider nil on a miss), IgnoreLayerCollision,
+//   GetIgnoreLayerCollision, Simulate, SyncTransforms, gravity, queriesHitTriggers,
+//   queriesStartInColliders, autoSimulation, and the masks DefaultRaycastLayers, AllLayers,
+//   IgnoreRaycastLayer;
+//   Ray (New(origin, direction), origin, direction, GetPoint), BoxCollider (center, size,
+//   isTrigger), RaycastHit (collider, transform, point, normal, distance),
+//   Physics.Raycast(ray[, maxDistance[, mask]]) -> hit?, RaycastHit (nil on a miss),
+//   Physics.DefaultRaycastLayers.
+// Hit records hold their collider weakly: it reads as nil once destroyed.
+#include "binding/lua_api.h"
+
+namespace reef::lua {
+
+void BindPhysics(lua_State* L);
+
+}  // namespace reef::lua
+
+namespace reef {
+
+// Adds BindPhysics to lua::Bindings as "physics".
+void RegisterPhysicsBindings();
+
+}  // namespace reef
