@@ -18,26 +18,8 @@ namespace reef::lua {
 
 namespace {
 
-// What scripts hold of a hit: the collider weakly, the rest by value.
-struct Hit2D {
-    Ref<Collider2D> collider;
-    Vector2 point, normal;
-    float distance = 0, fraction = 0;
-    explicit Hit2D(const RaycastHit2D& h)
-        : collider(h.collider),
-          point(h.point),
-          normal(h.normal),
-          distance(h.distance),
-          fraction(h.fraction) {}
-};
-
-struct Hit3D {
-    Ref<BoxCollider> collider;
-    Vector3 point, normal;
-    float distance = 0;
-    explicit Hit3D(const RaycastHit& h)
-        : collider(h.collider), point(h.point), normal(h.normal), distance(h.distance) {}
-};
+using Hit2D = ScriptHit2D;
+using Hit3D = ScriptHit3D;
 
 std::tuple<bool, std::optional<Hit3D>> Cast3D(const Ray& ray, float maxDistance, int mask) {
     RaycastHit h = Physics::Raycast(ray, maxDistance, mask);

@@ -13,9 +13,32 @@
 //   Physics.Raycast(ray[, maxDistance[, mask]]) -> hit?, RaycastHit (nil on a miss),
 //   Physics.DefaultRaycastLayers.
 // Hit records hold their collider weakly: it reads as nil once destroyed.
+#include "engine/object.h"
+#include "engine/physics2d.h"
+#include "engine/physics3d.h"
 #include "binding/lua_api.h"
 
 namespace reef::lua {
+
+// What scripts hold of a hit (RaycastHit2D, RaycastHit): the collider weakly, the rest by value.
+struct ScriptHit2D {
+    Ref<Collider2D> collider;
+    Vector2 point, normal;
+    float distance = 0, fraction = 0;
+    explicit ScriptHit2D(const RaycastHit2D& h)
+        : collider(h.collider),
+          point(h.point),
+          normal(h.normal),
+          distance(h.distance),
+          fraction(h.fraction) {}
+};
+struct ScriptHit3D {
+    Ref<BoxCollider> collider;
+    Vector3 point, normal;
+    float distance = 0;
+    explicit ScriptHit3D(const RaycastHit& h)
+        : collider(h.collider), point(h.point), normal(h.normal), distance(h.distance) {}
+};
 
 void BindPhysics(lua_State* L);
 

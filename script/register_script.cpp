@@ -4,6 +4,7 @@
 #include "binding/bindings.h"
 #include "script/lua_manager.h"
 #include "script/lua_util.h"
+#include "script/lua_util_scene.h"
 #include "script/register_components.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
@@ -22,6 +23,7 @@ void RegisterScriptHost() {
 
 void RegisterScript() {
     RegisterUtilBindings();
+    RegisterUtilSceneBindings();
     RegisterScriptHost();
     RegisterScriptComponents();
 }
