@@ -2,6 +2,7 @@
 
 #include "binding/bindings.h"
 #include "binding/lua_physics.h"
+#include "binding/lua_render.h"
 #include "binding/lua_ui.h"
 #include "binding/lua_video.h"
 
@@ -11,6 +12,7 @@ void RegisterBinding() {
     RegisterUiBindings();
     RegisterPhysicsBindings();
     RegisterVideoBindings();
+    RegisterRenderBindings();
 }
 
 void ResetBinding() {

@@ -180,6 +180,36 @@ public:
         return *this;
     }
 
+    // A field with hand-written JSON access, for members that are not plain values (assets by
+    // name, lists of records). `get` reads the member as JSON; `set` converts and stores it and
+    // throws reef::Error (the message is prefixed with component and field) for a bad value.
+    ComponentRegistration& Custom(std::string name, std::string typeName,
+                                  std::function<nlohmann::json(const T&)> get,
+                                  std::function<void(T&, const nlohmann::json&)> set) {
+        FieldInfo f;
+        f.name = std::move(name);
+        f.type = std::move(typeName);
+        auto where = [comp = type_.name(), field = f.name] {
+            return "component '" + comp + "' field '" + field + "'";
+        };
+        f.get = [get = std::move(get), where](const Component& c) -> nlohmann::json {
+            auto* t = dynamic_cast<const T*>(&c);
+            if (!t) throw Error(where() + " read on a " + c.TypeName());
+            return get(*t);
+        };
+        f.set = [set = std::move(set), where](Component& c, const nlohmann::json& j) {
+            auto* t = dynamic_cast<T*>(&c);
+            if (!t) throw Error(where() + " written on a " + c.TypeName());
+            try {
+                set(*t, j);
+            } catch (const std::exception& e) {
+                throw Error(where() + ": " + e.what());
+            }
+        };
+        type_.AddField(std::move(f));
+        return *this;
+    }
+
 private:
     ComponentType& type_;
 };

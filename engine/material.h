@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/asset.h"
+#include "engine/math.h"
 
 namespace reef {
 
@@ -32,6 +33,10 @@ public:
     // nullptr with `error` set for text that is not such an object.
     static std::shared_ptr<Material> Parse(std::string name, std::string_view text,
                                            std::string* error);
+    static std::shared_ptr<Material> FromJson(std::string name, const nlohmann::json& doc,
+                                              std::string* error) {
+        return Parse(std::move(name), doc.dump(), error);
+    }
     nlohmann::json ToJson() const;
 
     const std::string& shader() const { return shader_; }
@@ -45,6 +50,14 @@ public:
     void SetFloat(std::string name, float v) { floats_[std::move(name)] = v; }
     MaterialColor GetColor(std::string_view name) const;
     void SetColor(std::string name, MaterialColor c) { colors_[std::move(name)] = c; }
+    // Vectors share the colour table (4 floats each), as the engine's shaders see them.
+    Vector4 GetVector(std::string_view name) const {
+        const MaterialColor c = GetColor(name);
+        return {c[0], c[1], c[2], c[3]};
+    }
+    void SetVector(std::string name, const Vector4& v) {
+        colors_[std::move(name)] = {v.x, v.y, v.z, v.w};
+    }
     std::string GetTextureName(std::string_view name) const;
     void SetTextureName(std::string name, std::string texture) {
         textures_[std::move(name)] = std::move(texture);

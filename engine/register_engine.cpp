@@ -1,9 +1,11 @@
 #include "engine/register_engine.h"
 
 #include "engine/application.h"
+#include "engine/asset_lookup.h"
 #include "engine/input.h"
 #include "engine/physics2d.h"
 #include "engine/physics3d.h"
+#include "engine/render_registry.h"
 #include "engine/scene_manager.h"
 #include "engine/scene_registry.h"
 #include "engine/sorting_layer.h"
@@ -16,6 +18,7 @@ namespace reef {
 void RegisterEngine() {
     RegisterUiComponents();
     RegisterSceneComponents();
+    RegisterRenderComponents();
 }
 
 void ResetEngine() {
@@ -28,6 +31,7 @@ void ResetEngine() {
     Physics2D::Reset();
     Physics::Reset();
     VideoPlayer::lengthOf = nullptr;
+    AssetLookup::Reset();
 }
 
 }  // namespace reef

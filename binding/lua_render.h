@@ -1,0 +1,23 @@
+#pragma once
+// Script exposure of the renderers and what they draw with:
+//   Renderer, SpriteRenderer, MeshRenderer, SkinnedMeshRenderer, ParticleSystemRenderer,
+//   MeshFilter, Mesh, ParticleSystem, Material (the members below; the resource layer adds its
+//   own), MaterialPropertyBlock, Shader (PropertyToID), Camera (+ CameraClearFlags),
+//   SortingLayer, LayerMask.
+// Renderer.material / .materials hand out the renderer's own copies ("<name> (Instance)"),
+// made once; sharedMaterial / sharedMaterials are the materials themselves. Property
+// names may be given as names or as Shader.PropertyToID ids.
+#include "binding/lua_api.h"
+
+namespace reef::lua {
+
+void BindRender(lua_State* L);
+
+}  // namespace reef::lua
+
+namespace reef {
+
+// Adds BindRender (as "render") and BindAnimator (as "animator") to lua::Bindings.
+void RegisterRenderBindings();
+
+}  // namespace reef

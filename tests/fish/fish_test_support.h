@@ -1,0 +1,43 @@
+#pragma once
+#include <memory>
+#include <string>
+
+#include "engine/game_object.h"
+#include "engine/loop.h"
+#include "engine/material.h"
+#include "engine/renderer.h"
+#include "engine/time.h"
+#include "engine/world.h"
+#include "fish/gpu_map_animator.h"
+
+namespace reef::test {
+
+inline std::shared_ptr<AnimationMapData> Clip(std::string name, float len, bool loop = false,
+                                              float startUv = 0, float lenUv = 0.25f) {
+    auto d = std::make_shared<AnimationMapData>(name);
+    d->animName = std::move(name);
+    d->animLen = len;
+    d->startUv = startUv;
+    d->lenUv = lenUv;
+    d->wrapMode = loop ? WrapMode::Loop : WrapMode::Once;
+    return d;
+}
+
+inline std::shared_ptr<Material> Mat(std::string name) {
+    return std::make_shared<Material>("Fish/Standard", std::move(name));
+}
+
+// A scene on a manual clock, cleared before and after.
+class FishScene {
+public:
+    FishScene() {
+        World::Get().Clear();
+        Time::Reset(std::make_shared<ManualClock>());
+    }
+    ~FishScene() { World::Get().Clear(); }
+    static void Frames(int n, double dt) {
+        for (int i = 0; i < n; ++i) Loop::Step(dt);
+    }
+};
+
+}  // namespace reef::test
