@@ -3,16 +3,17 @@
 #include <optional>
 #include <tuple>
 
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/lua_engine.h"
+#include "binding/runtime.h"
+#include "engine/camera.h"
 #include "engine/object.h"
 #include "engine/physics2d.h"
 #include "engine/physics3d.h"
 #include "engine/ray.h"
 #include "engine/scene_registry.h"
 #include "engine/transform.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/lua_engine.h"
-#include "binding/runtime.h"
 
 namespace reef::lua {
 
@@ -93,6 +94,11 @@ void BindPhysics(lua_State* L) {
         .Field("origin", &Ray::origin)
         .Field("direction", &Ray::direction)
         .Method("GetPoint", &Ray::GetPoint);
+    // The camera's other members are bound with the renderers.
+    Class<Camera>(L, "Camera")
+        .Base<Component>()
+        .Method("ScreenPointToRay", &Camera::ScreenPointToRay)
+        .Method("ViewportPointToRay", &Camera::ViewportPointToRay);
     Class<BoxCollider>(L, "BoxCollider")
         .Base<Component>()
         .Field("center", &BoxCollider::center)
@@ -109,7 +115,8 @@ void BindPhysics(lua_State* L) {
         .Field("distance", &Hit3D::distance);
     Class<Physics>(L, "Physics")
         .Static(
-            "Raycast", [](const Ray& r) { return Cast3D(r, INFINITY, Physics::DefaultRaycastLayers); },
+            "Raycast",
+            [](const Ray& r) { return Cast3D(r, INFINITY, Physics::DefaultRaycastLayers); },
             [](const Ray& r, float d) { return Cast3D(r, d, Physics::DefaultRaycastLayers); },
             [](const Ray& r, float d, int mask) { return Cast3D(r, d, mask); })
         .StaticField("queriesHitTriggers", &Physics::queriesHitTriggers)

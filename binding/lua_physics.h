@@ -11,12 +11,12 @@
 //   Ray (New(origin, direction), origin, direction, GetPoint), BoxCollider (center, size,
 //   isTrigger), RaycastHit (collider, transform, point, normal, distance),
 //   Physics.Raycast(ray[, maxDistance[, mask]]) -> hit?, RaycastHit (nil on a miss),
-//   Physics.DefaultRaycastLayers.
+//   Physics.DefaultRaycastLayers; Camera:ScreenPointToRay(p) and Camera:ViewportPointToRay(p).
 // Hit records hold their collider weakly: it reads as nil once destroyed.
+#include "binding/lua_api.h"
 #include "engine/object.h"
 #include "engine/physics2d.h"
 #include "engine/physics3d.h"
-#include "binding/lua_api.h"
 
 namespace reef::lua {
 

@@ -2,17 +2,17 @@
 
 #include <string>
 
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/lua_engine.h"
+#include "binding/runtime.h"
+#include "binding/script_ref.h"
 #include "engine/asset.h"
 #include "engine/error.h"
 #include "engine/object.h"
 #include "engine/scene_registry.h"
 #include "engine/texture.h"
 #include "engine/video_player.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/lua_engine.h"
-#include "binding/runtime.h"
-#include "binding/script_ref.h"
 
 namespace reef::lua {
 
@@ -69,8 +69,12 @@ void BindVideo(lua_State* L) {
                 p.OpenVideoFromFile(where, path, autoPlay);
             })
         .Property("loopPointReached",
-                  [](VP& p) { return PlayerEvent{Ref<VP>(&p), &VP::loopPointReached}; })
-        .Property("started", [](VP& p) { return PlayerEvent{Ref<VP>(&p), &VP::started}; });
+                  [](VP& p) {
+                      return PlayerEvent{Ref<VP>(&p), &VP::loopPointReached};
+                  })
+        .Property("started", [](VP& p) {
+            return PlayerEvent{Ref<VP>(&p), &VP::started};
+        });
     Enum<VideoSource>(L, "VideoSource",
                       {{"VideoClip", VideoSource::VideoClip}, {"Url", VideoSource::Url}});
     Enum<VP::FileLocation>(
@@ -86,9 +90,8 @@ void BindVideo(lua_State* L) {
     Class<Texture2D>(L, "Texture2D").Base<Asset>().Field("filterMode", &Texture2D::filterMode);
     Class<RenderTexture>(L, "RenderTexture")
         .Base<Texture2D>()
-        .Static("New", [](int w, int h, int depth) {
-            return std::make_shared<RenderTexture>(w, h, depth);
-        })
+        .Static("New", [](int w, int h,
+                          int depth) { return std::make_shared<RenderTexture>(w, h, depth); })
         .Field("depth", &RenderTexture::depth);
     Enum<FilterMode>(L, "FilterMode",
                      {{"Point", FilterMode::Point},

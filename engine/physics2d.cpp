@@ -172,8 +172,7 @@ struct PhysicsWorld2D : b2ContactListener, b2ContactFilter {
         }
     }
 
-    void Rebuild(Collider2D& c, Vector3 p, Quaternion r, Vector2 center, Vector2 half,
-                 Vector3 s) {
+    void Rebuild(Collider2D& c, Vector3 p, Quaternion r, Vector2 center, Vector2 half, Vector3 s) {
         DropBody(c);
         const float hx = std::fabs(half.x * s.x), hy = std::fabs(half.y * s.y);
         const b2Vec2 at(center.x * s.x, center.y * s.y);

@@ -88,8 +88,8 @@ RaycastHit Physics::Raycast(const Ray& ray, float maxDistance, int layerMask) {
         best.collider = box;
         best.distance = enter;
         best.point = ray.origin + dir * enter;
-        best.normal = t->TransformDirection({n.x / scale.x, n.y / scale.y, n.z / scale.z})
-                          .normalized();
+        best.normal =
+            t->TransformDirection({n.x / scale.x, n.y / scale.y, n.z / scale.z}).normalized();
         bestT = enter;
     }
     return best;

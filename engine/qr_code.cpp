@@ -23,8 +23,8 @@ std::shared_ptr<Texture2D> EncodeQrCode(std::string_view text, int width, int he
     QRcode* code = text.size() > 65536
                        ? nullptr
                        : QRcode_encodeData(int(text.size()),
-                                           reinterpret_cast<const unsigned char*>(text.data()),
-                                           0, QR_ECLEVEL_L);
+                                           reinterpret_cast<const unsigned char*>(text.data()), 0,
+                                           QR_ECLEVEL_L);
     if (!code) {
         if (errno == ERANGE || text.size() > 65536)
             return fail("the text of " + std::to_string(text.size()) +

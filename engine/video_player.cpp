@@ -21,8 +21,7 @@ std::string VideoPlayer::ResolvePath(FileLocation location, const std::string& p
     return path;
 }
 
-void VideoPlayer::OpenVideoFromFile(FileLocation location, const std::string& path,
-                                    bool autoPlay) {
+void VideoPlayer::OpenVideoFromFile(FileLocation location, const std::string& path, bool autoPlay) {
     Stop();
     source = VideoSource::Url;
     url = ResolvePath(location, path);

@@ -117,15 +117,15 @@ void FishRaycast::Update() {
 // ---- Effect groups ----
 
 void TurretEffect::Awake() {
-    for (ObjectList* l : {&idleEffects, &attackEffects, &rampageIdleEffects,
-                          &rampageAttackEffects, &switchEffects, &enterEffects})
+    for (ObjectList* l : {&idleEffects, &attackEffects, &rampageIdleEffects, &rampageAttackEffects,
+                          &switchEffects, &enterEffects})
         l->Resolve(*gameObject());
     HideAllEffect();
 }
 
 void TurretEffect::HideAllEffect() {
-    for (ObjectList* l : {&idleEffects, &attackEffects, &rampageIdleEffects,
-                          &rampageAttackEffects, &switchEffects, &enterEffects})
+    for (ObjectList* l : {&idleEffects, &attackEffects, &rampageIdleEffects, &rampageAttackEffects,
+                          &switchEffects, &enterEffects})
         l->SetActive(false);
 }
 
@@ -151,7 +151,8 @@ void EffectShowOrHide::HideAllEffect() {
 
 void EffectShowOrHide::UpdateEffect(int num) {
     HideAllEffect();
-    if (num >= 1 && std::size_t(num) <= _Effect.size()) _Effect[std::size_t(num) - 1].effects.SetActive(true);
+    if (num >= 1 && std::size_t(num) <= _Effect.size())
+        _Effect[std::size_t(num) - 1].effects.SetActive(true);
 }
 
 void EffectLod::Awake() {
@@ -237,7 +238,8 @@ void ParticleMask::Awake() {
     maskPath.Resolve(*gameObject());
     scrollPath.Resolve(*gameObject());
     if (!mask)
-        if (auto objs = maskPath.alive(); !objs.empty()) mask = objs[0]->GetComponent<RectTransform>();
+        if (auto objs = maskPath.alive(); !objs.empty())
+            mask = objs[0]->GetComponent<RectTransform>();
     if (!scrollRect)
         if (auto objs = scrollPath.alive(); !objs.empty())
             scrollRect = objs[0]->GetComponent<ScrollRect>();
@@ -253,7 +255,8 @@ void ParticleMask::Start() {
 }
 
 void ParticleMask::OnDestroy() {
-    if (ScrollRect* s = scrollRect.get(); s && listener_) s->onValueChanged.RemoveListener(listener_);
+    if (ScrollRect* s = scrollRect.get(); s && listener_)
+        s->onValueChanged.RemoveListener(listener_);
     listener_ = 0;
 }
 

@@ -83,8 +83,8 @@ public:
 class TurretEffect : public Component {
 public:
     std::string TypeName() const override { return "TurretEffect"; }
-    ObjectList idleEffects, attackEffects, rampageIdleEffects, rampageAttackEffects,
-        switchEffects, enterEffects;
+    ObjectList idleEffects, attackEffects, rampageIdleEffects, rampageAttackEffects, switchEffects,
+        enterEffects;
 
     void Awake() override;
     void HideAllEffect();

@@ -38,7 +38,8 @@ void PathFromJson(ObjectList& l, const json& j) {
 }
 
 template <class T>
-void Lists(ComponentRegistration<T>& r, std::initializer_list<std::pair<const char*, ObjectList T::*>> lists) {
+void Lists(ComponentRegistration<T>& r,
+           std::initializer_list<std::pair<const char*, ObjectList T::*>> lists) {
     for (const auto& [name, member] : lists)
         r.Custom(
             name, "string[]", [member](const T& c) { return PathsToJson(c.*member); },
@@ -49,7 +50,8 @@ void Lists(ComponentRegistration<T>& r, std::initializer_list<std::pair<const ch
 
 void RegisterHitComponents() {
     using CR = ComponentRegistry;
-    CR::Register<BulletCollider>("BulletCollider").Field("stayCollider", &BulletCollider::stayCollider);
+    CR::Register<BulletCollider>("BulletCollider")
+        .Field("stayCollider", &BulletCollider::stayCollider);
     CR::Register<FishAttackCollider>("FishAttackCollider");
     CR::Register<FishRaycast>("FishRaycast")
         .Field("distance", &FishRaycast::distance)
@@ -68,7 +70,8 @@ void RegisterHitComponents() {
             "_Effect", "EffectArrays[]",
             [](const EffectShowOrHide& c) {
                 json out = json::array();
-                for (const auto& g : c._Effect) out.push_back({{"effects", PathsToJson(g.effects)}});
+                for (const auto& g : c._Effect)
+                    out.push_back({{"effects", PathsToJson(g.effects)}});
                 return out;
             },
             [](EffectShowOrHide& c, const json& j) {

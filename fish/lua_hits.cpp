@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/material.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/ui_scroll_rect.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/lua_engine.h"
 #include "binding/lua_physics.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
+#include "engine/camera.h"
+#include "engine/game_object.h"
+#include "engine/material.h"
+#include "engine/ui_rect_transform.h"
+#include "engine/ui_scroll_rect.h"
 #include "fish/hit_effects.h"
 #include "fish/hit_registry.h"
 
@@ -57,7 +57,8 @@ void BindHits(lua_State* L) {
                 });
     Class<FishAttackCollider>(L, "FishAttackCollider")
         .Base<Component>()
-        .Property("attacCollider", [](const FishAttackCollider& f) { return f.attacCollider.get(); })
+        .Property("attacCollider",
+                  [](const FishAttackCollider& f) { return f.attacCollider.get(); })
         .Method("AddAttackListener",
                 [](FishAttackCollider& f, std::optional<ScriptFunction> fn) {
                     f.AddAttackListener(FromScript(fn));
@@ -97,7 +98,8 @@ void BindHits(lua_State* L) {
             },
             [](EffectShowOrHide& e, const std::vector<EffectArraysView>& groups) {
                 std::vector<EffectShowOrHide::EffectArrays> list(groups.size());
-                for (std::size_t i = 0; i < groups.size(); ++i) list[i].effects.Set(groups[i].effects);
+                for (std::size_t i = 0; i < groups.size(); ++i)
+                    list[i].effects.Set(groups[i].effects);
                 e._Effect = std::move(list);
             })
         .Method("HideAllEffect", &EffectShowOrHide::HideAllEffect)

@@ -4,6 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/lua_engine.h"
+#include "binding/lua_physics.h"
+#include "binding/runtime.h"
+#include "binding/script_ref.h"
 #include "engine/camera.h"
 #include "engine/component_registry.h"
 #include "engine/error.h"
@@ -14,12 +20,6 @@
 #include "engine/ui_graphic.h"
 #include "engine/ui_rect_transform.h"
 #include "engine/video_player.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/lua_engine.h"
-#include "binding/lua_physics.h"
-#include "binding/runtime.h"
-#include "binding/script_ref.h"
 #include "script/util.h"
 #include "script/util_scene.h"
 
@@ -78,8 +78,7 @@ void BindUtilScene(lua_State* L) {
         .Static("SetLayer", &SU::SetLayer)
         .Static("SetRectHeight", &SU::SetRectHeight)
         .Static(
-            "SetRenderOrder",
-            [](Component* c, int order) { SU::SetRenderOrder(c, order); },
+            "SetRenderOrder", [](Component* c, int order) { SU::SetRenderOrder(c, order); },
             [](GameObject* root, int order, bool includeInactive) {
                 SU::SetRenderOrder(root, order, includeInactive);
             })
@@ -122,12 +121,11 @@ void BindUtilScene(lua_State* L) {
         .Static("CreatRender", &SU::CreatRender)
         .Static("VedioPlay", &SU::VedioPlay)
         .Static("VedioStop", &SU::VedioStop)
-        .Static("VideoLoopPointReached",
-                [](VideoPlayer* player, std::optional<ScriptFunction> fn) {
-                    std::function<void()> call;
-                    if (fn && *fn) call = [f = *fn] { f.Call(); };
-                    SU::VideoLoopPointReached(player, std::move(call));
-                });
+        .Static("VideoLoopPointReached", [](VideoPlayer* player, std::optional<ScriptFunction> fn) {
+            std::function<void()> call;
+            if (fn && *fn) call = [f = *fn] { f.Call(); };
+            SU::VideoLoopPointReached(player, std::move(call));
+        });
 }
 
 void RegisterUtilSceneBindings() {

@@ -100,7 +100,8 @@ void SceneUtil::SetRenderLayer(GameObject* root, const std::string& sortingLayer
 int SceneUtil::AdjustRenderOrder(GameObject* root, int orderInLayer, bool includeInactive) {
     auto& list = Collect(root, includeInactive);
     std::int64_t shift = 0;
-    for (const Carrier& c : list) shift = std::max<std::int64_t>(shift, std::int64_t(orderInLayer) - *c.order);
+    for (const Carrier& c : list)
+        shift = std::max<std::int64_t>(shift, std::int64_t(orderInLayer) - *c.order);
     for (Carrier& c : list) *c.order = int(*c.order + shift);
     list.clear();
     return int(orderInLayer + shift);
@@ -282,7 +283,8 @@ bool SceneUtil::EncodeTextureToPNG(const Texture2D& tex, const std::string& path
         if (!name.empty()) {
             std::error_code ec;
             std::filesystem::create_directories(path, ec);
-            if (ec) throw std::runtime_error("cannot create the folder " + path + ": " + ec.message());
+            if (ec)
+                throw std::runtime_error("cannot create the folder " + path + ": " + ec.message());
         }
         WriteFileAtomically(target, {reinterpret_cast<const char*>(png.data()), png.size()});
         return true;
@@ -331,8 +333,7 @@ void SceneUtil::ChangeScreen(bool state) {
 std::shared_ptr<RenderTexture> SceneUtil::CreatRender() {
     const int w = Screen::width, h = Screen::height;
     if (w <= 0 || h <= 0) return std::make_shared<RenderTexture>(1920, 1080, 0);
-    if (w >= h)
-        return std::make_shared<RenderTexture>(int(std::lround(1080.0 * w / h)), 1080, 0);
+    if (w >= h) return std::make_shared<RenderTexture>(int(std::lround(1080.0 * w / h)), 1080, 0);
     return std::make_shared<RenderTexture>(1080, int(std::lround(1080.0 * h / w)), 0);
 }
 

@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "binding/lua_video.h"
 #include "engine/loop.h"
 #include "engine/time.h"
 #include "engine/video_player.h"
-#include "binding/lua_video.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {

@@ -31,8 +31,8 @@ TEST(Physics3DTest, RayHitsTheNearestBoxOnTheMaskWithPointNormalAndDistance) {
     EXPECT_NEAR(hit.normal.z, -1, 1e-5f);
 
     EXPECT_EQ(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1})).collider, other);  // default mask
-    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), 1.0f));          // too short
-    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 1, 0})));                // beside them
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), 1.0f));         // too short
+    EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 1, 0})));               // beside them
     EXPECT_EQ(Physics::Raycast(Ray({0, 0, 5}, {0, 0, 1}), INFINITY, 1).collider, far)
         << "a box the ray starts in is not hit";
     near->set_enabled(false);
@@ -41,8 +41,8 @@ TEST(Physics3DTest, RayHitsTheNearestBoxOnTheMaskWithPointNormalAndDistance) {
 
 TEST(Physics3DTest, RotatedScaledBoxAndCameraRays) {
     auto* box = Box("box", {3, 0, 10});
-    box->transform()->localScale = {1, 1, 4};                          // 4 deep
-    box->transform()->localRotation = Quaternion::Euler(0, 90, 0);   // now 4 wide along x
+    box->transform()->localScale = {1, 1, 4};                       // 4 deep
+    box->transform()->localRotation = Quaternion::Euler(0, 90, 0);  // now 4 wide along x
     RaycastHit hit = Physics::Raycast(Ray({4.8f, 0, 0}, {0, 0, 1}));
     ASSERT_TRUE(hit);
     EXPECT_NEAR(hit.distance, 9.5f, 1e-4f);

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/application.h"
+#include "engine/debug.h"
 #include "engine/game_object.h"
 #include "engine/loop.h"
 #include "engine/time.h"
-#include "engine/debug.h"
 
 namespace reef {
 namespace {

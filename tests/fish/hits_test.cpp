@@ -249,7 +249,7 @@ TEST_F(HitsTest, CamShakeJittersAtItsRateAndRestoresTheViewport) {
 
     Frame(0.03);  // the first jitter comes in the first frame
     EXPECT_EQ(draws, 2);
-    EXPECT_NEAR(cam->rect.x, 0.01f, 1e-6f);   // 0.005 * (3 * 1 - 1)
+    EXPECT_NEAR(cam->rect.x, 0.01f, 1e-6f);    // 0.005 * (3 * 1 - 1)
     EXPECT_NEAR(cam->rect.y, -0.005f, 1e-6f);  // 0.005 * (3 * 0 - 1)
     EXPECT_NEAR(cam->rect.xMax(), 1, 1e-6f);
     EXPECT_NEAR(cam->rect.yMax(), 1, 1e-6f);

@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "binding/lua_physics.h"
 #include "engine/loop.h"
 #include "engine/time.h"
-#include "binding/lua_physics.h"
 #include "fish/fish_controller.h"
 #include "tests/binding/binding_fixture.h"
 

@@ -120,12 +120,11 @@ TEST_F(UtilSceneTest, Angle2DIsTheCounterClockwiseAngleMinus360) {
         float angle;
     };
     const Case cases[] = {
-        {{0, 0, 0}, {0, 1, 0}, -270}, {{0, 0, 0}, {1, 0, 0}, 0},   {{0, 0, 0}, {0, -1, 0}, -90},
+        {{0, 0, 0}, {0, 1, 0}, -270},  {{0, 0, 0}, {1, 0, 0}, 0},    {{0, 0, 0}, {0, -1, 0}, -90},
         {{1, 1, 5}, {0, 1, -5}, -180}, {{0, 0, 0}, {1, 1, 0}, -315}, {{2, 2, 0}, {2, 2, 0}, 0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(SceneUtil::Angle2D(c.from, c.to), c.angle, 1e-3f)
-            << c.to.x << "," << c.to.y;
+        EXPECT_NEAR(SceneUtil::Angle2D(c.from, c.to), c.angle, 1e-3f) << c.to.x << "," << c.to.y;
 }
 
 TEST_F(UtilSceneTest, RotateTextureTurnsEveryPixelAQuarterClockwise) {
@@ -137,7 +136,8 @@ TEST_F(UtilSceneTest, RotateTextureTurnsEveryPixelAQuarterClockwise) {
     ASSERT_EQ(turned->height(), 3);
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(turned->GetPixel(y, 3 - 1 - x), (Color32{std::uint8_t(x), std::uint8_t(y), 7, 255}));
+            EXPECT_EQ(turned->GetPixel(y, 3 - 1 - x),
+                      (Color32{std::uint8_t(x), std::uint8_t(y), 7, 255}));
     // The bottom-left corner goes to the top-left.
     EXPECT_EQ(turned->GetPixel(0, 2), tex.GetPixel(0, 0));
     EXPECT_EQ(SceneUtil::RotateTexture(Texture2D(0, 0))->width(), 0);
@@ -268,8 +268,8 @@ TEST_F(UtilSceneTest, SceneHelpersFindArrangeAndMoveOut) {
         float screenX;
     };
     const Case cases[] = {
-        {{0, 0, 0}, 2, 30, 230},     {{0, 0, 0}, 1, 30, -30},   {{2, 0, 0}, 0, 30, 230},
-        {{-2, 0, 0}, 0, 30, -30},    {{15, 0, 0}, 0, 10, 260},  {{-15, 0, 0}, 0, 10, -60},
+        {{0, 0, 0}, 2, 30, 230},  {{0, 0, 0}, 1, 30, -30},  {{2, 0, 0}, 0, 30, 230},
+        {{-2, 0, 0}, 0, 30, -30}, {{15, 0, 0}, 0, 10, 260}, {{-15, 0, 0}, 0, 10, -60},
     };
     for (const Case& k : cases) {
         fish->set_position(k.at);
@@ -287,8 +287,10 @@ TEST_F(UtilSceneTest, CreatRenderKeepsTheScreenShapeWithoutDepth) {
     struct Case {
         int w, h, rw, rh;
     };
-    const Case cases[] = {{1920, 1080, 1920, 1080}, {1280, 720, 1920, 1080},
-                          {2400, 1080, 2400, 1080}, {1080, 1920, 1080, 1920},
+    const Case cases[] = {{1920, 1080, 1920, 1080},
+                          {1280, 720, 1920, 1080},
+                          {2400, 1080, 2400, 1080},
+                          {1080, 1920, 1080, 1920},
                           {0, 0, 1920, 1080}};
     for (const Case& c : cases) {
         Screen::width = c.w;
