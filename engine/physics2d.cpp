@@ -326,7 +326,10 @@ void Rigidbody2D::OnEnable() {
 }
 
 void Rigidbody2D::OnDisable() {
-    if (PhysicsWorld2D::instance) PhysicsWorld2D::instance->RefilterBelow(*gameObject());
+    if (!PhysicsWorld2D::instance) return;
+    PhysicsWorld2D& w = *PhysicsWorld2D::instance;
+    std::erase_if(w.bodies, [this](const Ref<Rigidbody2D>& r) { return !r || r.get() == this; });
+    w.RefilterBelow(*gameObject());
 }
 
 std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 point, int layerMask) {

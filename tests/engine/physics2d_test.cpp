@@ -216,9 +216,14 @@ TEST_F(Physics2DTest, RigidbodiesMoveByVelocityAndGravity) {
     EXPECT_NEAR(sliding->transform()->position().y, 0, 1e-6f);
     EXPECT_LT(falling->transform()->position().y, -4.5f);
 
+    sliding->SetActive(false);  // a body that comes back moves once per step, not twice
+    sliding->SetActive(true);
+    for (int i = 0; i < 50; ++i) Frame();
+    EXPECT_NEAR(sliding->transform()->position().x, 2, 2e-3f);
+
     Physics2D::autoSimulation = false;
     Frame();
-    EXPECT_NEAR(sliding->transform()->position().x, 1, 1e-3f);
+    EXPECT_NEAR(sliding->transform()->position().x, 2, 2e-3f);
 }
 
 TEST_F(Physics2DTest, TemplatesAuthorCollidersAndRigidbodies) {
