@@ -6,6 +6,7 @@
 #include "script/lua_util.h"
 #include "script/lua_util_scene.h"
 #include "script/register_components.h"
+#include "script/util_scene.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
@@ -28,6 +29,8 @@ void RegisterScript() {
     RegisterScriptComponents();
 }
 
-void ResetScript() {}
+void ResetScript() {
+    SceneUtil::randomInt = &SceneUtil::DefaultRandomInt;
+}
 
 }  // namespace reef

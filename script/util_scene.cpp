@@ -51,10 +51,12 @@ std::string Where(const GameObject* go) {
 
 }  // namespace
 
-std::function<int(int)> SceneUtil::randomInt = [](int n) {
+int SceneUtil::DefaultRandomInt(int n) {
     static std::mt19937 gen{std::random_device{}()};
     return n > 0 ? std::uniform_int_distribution<int>(0, n - 1)(gen) : 0;
-};
+}
+
+std::function<int(int)> SceneUtil::randomInt = &SceneUtil::DefaultRandomInt;
 
 GameObject* SceneUtil::Child(GameObject* go, std::string_view subnode) {
     return go ? go->FindChild(subnode) : nullptr;

@@ -82,6 +82,7 @@ struct SceneUtil {
                                     bool toDir, float isRandomY);
     // The source of PointToOutScreen's random heights: an integer in [0, n) (tests replace it).
     static std::function<int(int n)> randomInt;
+    static int DefaultRandomInt(int n);
 
     // ---- Images and screen ----
 

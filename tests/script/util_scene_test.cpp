@@ -42,6 +42,9 @@ protected:
         Application::SetPlatform(platform_);
         Screen::width = 1280;
         Screen::height = 720;
+        Screen::orientation = orientation_;
+        Screen::autorotateToPortrait = Screen::autorotateToPortraitUpsideDown = true;
+        Screen::autorotateToLandscapeLeft = Screen::autorotateToLandscapeRight = true;
     }
     // A root with renderers (or a canvas for the first) of the given orders, the last one on an
     // inactive child.
@@ -64,6 +67,7 @@ protected:
         return out;
     }
     RuntimePlatform platform_{};
+    ScreenOrientation orientation_ = Screen::orientation;
 };
 
 TEST_F(UtilSceneTest, UpdateRenderOrderRenumbersDenselyKeepingTies) {
