@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <random>
+#include <sstream>
 #include <system_error>
 
 #include "engine/application.h"
@@ -84,7 +85,9 @@ void SceneUtil::SetLayer(GameObject* go, int layer) {
 }
 
 void SceneUtil::SetRectHeight(GameObject* go, float hight) {
-    Debug::Log("hight" + std::to_string(hight));
+    std::ostringstream text;
+    text << "hight" << hight;
+    Debug::Log(text.str());
     if (!go) return;
     if (auto* rt = go->GetComponent<RectTransform>()) rt->sizeDelta.y = hight;
 }
@@ -166,7 +169,10 @@ bool SceneUtil::PointerPosition(Vector2& out) {
 Vector3 SceneUtil::PointerToWorldInRect(RectTransform* canvasRect, Camera* camera) {
     Vector2 p;
     if (!canvasRect || !PointerPosition(p)) return {};
-    if (!camera) {
+    Canvas* canvas = Canvas::Enclosing(canvasRect->gameObject());
+    if (canvas) canvas = canvas->rootCanvas();
+    // An overlay canvas is in screen pixels whatever camera is named.
+    if (!camera || !canvas || canvas->renderMode == RenderMode::ScreenSpaceOverlay) {
         Vector3 world;
         RectTransformUtility::ScreenPointToWorldPointInRectangle(canvasRect, p, &world);
         return world;

@@ -65,7 +65,7 @@ struct SceneUtil {
     // elsewhere.
     static bool PointerPosition(Vector2& out);
     // The world point on the rectangle's plane under the pointer, seen through the camera
-    // (null: a screen-space overlay).
+    // (ignored for rectangles on a screen-space overlay canvas).
     static Vector3 PointerToWorldInRect(RectTransform* canvasRect, Camera* camera);
     static Vector3 Pos2DTo3D(Camera* camera2D, Camera* camera3D, Vector3 pos2D);
     // The nearest box on the layer named "3D" under the point that camera2d shows pos2d at.

@@ -12,6 +12,7 @@
 #include "engine/input.h"
 #include "engine/loop.h"
 #include "engine/physics2d.h"
+#include "engine/physics3d.h"
 #include "engine/renderer.h"
 #include "engine/sorting_layer.h"
 #include "engine/texture.h"
@@ -19,6 +20,7 @@
 #include "engine/transform.h"
 #include "engine/ui_canvas.h"
 #include "engine/ui_graphic.h"
+#include "engine/ui_rect_transform.h"
 #include "engine/video_player.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -285,6 +287,58 @@ TEST_F(UtilSceneTest, SceneHelpersFindArrangeAndMoveOut) {
     SceneUtil::randomInt = [](int n) { return n - 1; };
     const Vector3 up = SceneUtil::PointToOutScreen(cam, fish, 2, true, 0);
     EXPECT_NEAR(cam->WorldToScreenPoint(up).y, 100, 1e-3f);
+}
+
+TEST_F(UtilSceneTest, PointerWorldPointsThroughCamerasAndOnOverlays) {
+    test::LogRecorder logs;
+    Screen::width = 200;
+    Screen::height = 100;
+    Application::SetPlatform(RuntimePlatform::LinuxPlayer);
+    InputDriver::PointerMove(0, {150, 75});
+    Loop::Step(0.02);
+
+    // A world-space rectangle on the plane z = 10, seen by a camera at the origin.
+    auto* board = GameObject::Create("board");
+    auto* canvas = board->AddComponent<Canvas>();
+    canvas->renderMode = RenderMode::WorldSpace;
+    auto* rt = RectTransform::Ensure(board);
+    board->transform()->set_position({0, 0, 10});
+    auto* cam = GameObject::Create("cam")->AddComponent<Camera>();  // 20 x 10 units, orthographic
+    const Vector3 p = SceneUtil::PointerToWorldInRect(rt, cam);
+    EXPECT_NEAR(p.x, 5, 1e-4f);
+    EXPECT_NEAR(p.y, 2.5f, 1e-4f);
+    EXPECT_NEAR(p.z, 10, 1e-4f);
+
+    // On an overlay canvas the camera is ignored: the point is in screen pixels.
+    auto* panel = GameObject::Create("panel");
+    panel->AddComponent<Canvas>();
+    auto* overlay = RectTransform::Ensure(panel);
+    const Vector3 o = SceneUtil::PointerToWorldInRect(overlay, cam);
+    EXPECT_EQ(o, SceneUtil::PointerToWorldInRect(overlay, nullptr));
+    EXPECT_NEAR(o.x, 150, 1e-3f);
+
+    // The same screen point through two cameras: the depth carries over.
+    auto* cam2 = GameObject::Create("cam2")->AddComponent<Camera>();
+    cam2->orthographicSize = 10;  // 40 x 20 units
+    const Vector3 q = SceneUtil::Pos2DTo3D(cam, cam2, {5, 2.5f, 4});
+    EXPECT_NEAR(q.x, 10, 1e-4f);
+    EXPECT_NEAR(q.y, 5, 1e-4f);
+    EXPECT_NEAR(q.z, 4, 1e-4f);
+
+    // Check2DHit3D only sees boxes on the layer named "3D".
+    LayerMask::SetLayerName(9, "3D");
+    auto* near = GameObject::Create("near");
+    near->transform()->set_position({10, 5, 20});
+    near->AddComponent<BoxCollider>();
+    auto* far = GameObject::Create("far");
+    far->layer = 9;
+    far->transform()->set_position({10, 5, 40});
+    far->AddComponent<BoxCollider>();
+    const RaycastHit hit = SceneUtil::Check2DHit3D({5, 2.5f, 0}, cam, cam2);
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit.collider->gameObject(), far);
+    EXPECT_NEAR(hit.distance, 39.5f - cam2->nearClipPlane, 1e-3f);
+    InputDriver::Reset();
 }
 
 TEST_F(UtilSceneTest, CreatRenderKeepsTheScreenShapeWithoutDepth) {
