@@ -77,7 +77,6 @@ struct PhysicsWorld2D : b2ContactListener, b2ContactFilter {
     std::vector<Collider2D*> colliders;
     std::vector<Ref<Rigidbody2D>> bodies;
     std::vector<Event> events;
-    bool moved = false;
 
     PhysicsWorld2D() {
         world.SetContactListener(this);
@@ -164,7 +163,6 @@ struct PhysicsWorld2D : b2ContactListener, b2ContactFilter {
             c.syncedPosition_ = p;
             c.syncedRotation_ = r;
             c.body_->SetTransform(b2Vec2(p.x, p.y), AngleZ(r));
-            moved = true;
         }
         if (layer != c.syncedLayer_) {
             c.syncedLayer_ = layer;
@@ -207,7 +205,6 @@ struct PhysicsWorld2D : b2ContactListener, b2ContactFilter {
         c.fixture_ = c.body_->CreateFixture(&fd);
         c.syncedPosition_ = p;
         c.syncedRotation_ = r;
-        moved = true;
     }
 
     // Pairs below a rigidbody that came or went are judged again.
@@ -314,7 +311,6 @@ void Physics2D::Simulate(float step) {
     PhysicsWorld2D& w = *PhysicsWorld2D::instance;
     w.Integrate(step);
     w.SyncAll();
-    w.moved = false;
     w.world.Step(step, 1, 1);
     w.Dispatch();
 }
