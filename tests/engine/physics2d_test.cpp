@@ -198,8 +198,9 @@ TEST_F(Physics2DTest, DisablingEndsContactsAndListenersMayDestroyObjects) {
 
     fish->gameObject()->AddComponent<Destroyer>();
     fish->set_enabled(true);
+    const Ref<GameObject> bulletObject(bullet->gameObject());
     Frame();
-    EXPECT_FALSE(Ref<GameObject>(bullet->gameObject()));
+    EXPECT_FALSE(bulletObject);
     Frame();
     EXPECT_EQ(Physics2D::bodyCount(), 1);
 }
