@@ -143,5 +143,9 @@ int Screen::height = 720;
 float Screen::dpi = 96;
 int Screen::sleepTimeout = SleepTimeout::SystemSetting;
 ScreenOrientation Screen::orientation = ScreenOrientation::LandscapeLeft;
+bool Screen::autorotateToPortrait = true;
+bool Screen::autorotateToPortraitUpsideDown = true;
+bool Screen::autorotateToLandscapeLeft = true;
+bool Screen::autorotateToLandscapeRight = true;
 
 }  // namespace reef

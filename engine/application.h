@@ -94,6 +94,11 @@ struct Screen {
     static float dpi;
     static int sleepTimeout;
     static ScreenOrientation orientation;
+    // The orientations AutoRotation may turn to.
+    static bool autorotateToPortrait;
+    static bool autorotateToPortraitUpsideDown;
+    static bool autorotateToLandscapeLeft;
+    static bool autorotateToLandscapeRight;
 };
 
 }  // namespace reef

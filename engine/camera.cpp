@@ -80,4 +80,14 @@ Vector3 Camera::ScreenToWorldPoint(const Vector3& screen) const {
     return ViewportToWorldPoint(ScreenToViewportPoint(screen));
 }
 
+Ray Camera::ViewportPointToRay(const Vector3& viewport) const {
+    const Vector3 onNear = ViewportToWorldPoint({viewport.x, viewport.y, nearClipPlane});
+    if (orthographic) return Ray(onNear, transform()->forward());
+    return Ray(onNear, onNear - transform()->position());
+}
+
+Ray Camera::ScreenPointToRay(const Vector3& screen) const {
+    return ViewportPointToRay(ScreenToViewportPoint(screen));
+}
+
 }  // namespace reef

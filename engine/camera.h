@@ -7,6 +7,7 @@
 
 #include "engine/component.h"
 #include "engine/math.h"
+#include "engine/ray.h"
 #include "engine/rect.h"
 #include "engine/texture.h"
 #include "engine/ui_color.h"
@@ -47,6 +48,9 @@ public:
     Vector3 ViewportToWorldPoint(const Vector3& viewport) const;
     Vector3 ScreenToViewportPoint(const Vector3& screen) const;
     Vector3 ViewportToScreenPoint(const Vector3& viewport) const;
+    // The ray from the near plane through the screen (viewport) point; z is ignored.
+    Ray ScreenPointToRay(const Vector3& screen) const;
+    Ray ViewportPointToRay(const Vector3& viewport) const;
 };
 
 }  // namespace reef

@@ -8,6 +8,7 @@
 
 namespace reef {
 
+class Collider2D;
 class GameObject;
 class Transform;
 
@@ -53,6 +54,10 @@ public:
     virtual void OnRectTransformDimensionsChange() {}
     // An animator wrote properties of the object (sent to its components only).
     virtual void OnDidApplyAnimationProperties() {}
+    // 2D physics (engine/physics2d.h): a contact of one of this object's colliders with
+    // `other` started / ended; one of the two is a trigger.
+    virtual void OnTriggerEnter2D(Collider2D* /*other*/) {}
+    virtual void OnTriggerExit2D(Collider2D* /*other*/) {}
 
 protected:
     Component() = default;

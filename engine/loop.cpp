@@ -6,6 +6,7 @@
 
 #include "engine/application.h"
 #include "engine/debug.h"
+#include "engine/physics2d.h"
 #include "engine/time.h"
 #include "engine/tween.h"
 #include "engine/world.h"
@@ -56,6 +57,7 @@ void RunOneFrame(double dt, bool advanceClock) {
     while (s.fixedAccumulator >= s.fixedDelta) {
         s.fixedAccumulator -= s.fixedDelta;
         world.RunFixedUpdate();
+        if (Physics2D::autoSimulation) Physics2D::Simulate(float(s.fixedDelta));
     }
     world.RunStart();  // components added during fixed steps
     world.RunUpdate();

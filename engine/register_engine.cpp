@@ -6,10 +6,14 @@
 #include "engine/image_source.h"
 #include "engine/input.h"
 #include "engine/render_pass.h"
+#include "engine/physics2d.h"
+#include "engine/physics3d.h"
 #include "engine/render_registry.h"
 #include "engine/scene_manager.h"
+#include "engine/scene_registry.h"
 #include "engine/sorting_layer.h"
 #include "engine/tween.h"
+#include "engine/video_player.h"
 #include "engine/ui_registry.h"
 #include "engine/world.h"
 
@@ -17,6 +21,7 @@ namespace reef {
 
 void RegisterEngine() {
     RegisterUiComponents();
+    RegisterSceneComponents();
     RegisterRenderComponents();
 }
 
@@ -32,6 +37,9 @@ void ResetEngine() {
     SortingLayer::Reset();
     LayerMask::Reset();
     Tweens::Reset();
+    Physics2D::Reset();
+    Physics::Reset();
+    VideoPlayer::lengthOf = nullptr;
     AssetLookup::Reset();
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/asset.h"
@@ -15,6 +16,8 @@ struct Color32 {
     friend constexpr bool operator==(const Color32&, const Color32&) = default;
 };
 
+enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
+
 // An RGBA8 image. Pixel (0, 0) is the lower-left corner; rows are stored bottom to top, so an
 // image file's first (top) row is the texture's last.
 class Texture2D : public Asset {
@@ -26,6 +29,9 @@ public:
     // Decodes a PNG or JPEG image; nullptr with `error` set when it cannot be decoded.
     static std::shared_ptr<Texture2D> Decode(std::string name, std::span<const std::uint8_t> bytes,
                                              std::string* error);
+
+    // How the drawing samples it: nearest pixel (Point) or blended.
+    FilterMode filterMode = FilterMode::Bilinear;
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -67,5 +73,21 @@ private:
     std::vector<std::uint8_t> pixels_;
     std::uint64_t version_ = 0;
 };
+
+// An off-screen drawing target (a camera's targetTexture), with the bits of its depth buffer
+// (0: none).
+class RenderTexture : public Texture2D {
+public:
+    RenderTexture(int width, int height, int depth, std::string name = {})
+        : Texture2D(width, height, std::move(name)), depth(depth) {}
+    std::string TypeName() const override { return "RenderTexture"; }
+    int depth = 0;
+};
+
+// A QR code of the UTF-8 text (8-bit mode, error correction level L, a quiet zone of 4
+// modules) drawn black on white, scaled to width x height; nullptr with `error` set for an
+// empty text, a text too long for any symbol version, or a size below 1.
+std::shared_ptr<Texture2D> EncodeQrCode(std::string_view text, int width, int height,
+                                        std::string* error);
 
 }  // namespace reef

@@ -22,6 +22,7 @@ public:
 
     RenderMode renderMode = RenderMode::ScreenSpaceOverlay;
     int sortingOrder = 0;
+    int sortingLayerID = 0;  // engine/sorting_layer.h
     bool overrideSorting = false;
 
     bool isRootCanvas() const;

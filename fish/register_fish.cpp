@@ -1,7 +1,10 @@
 #include "fish/register_fish.h"
 
 #include "fish/fish_registry.h"
+#include "fish/hit_effects.h"
+#include "fish/hit_registry.h"
 #include "fish/lua_fish.h"
+#include "fish/lua_hits.h"
 #include "log/log.h"
 
 namespace reef {
@@ -9,8 +12,13 @@ namespace reef {
 void RegisterFish() {
     RegisterFishComponents();
     RegisterFishBindings();
+    RegisterHitComponents();
+    RegisterHitBindings();
 }
 
-void ResetFish() {}
+void ResetFish() {
+    EffectLod::LodLevel = 3;
+    CamShake::random01 = &CamShake::DefaultRandom01;
+}
 
 }  // namespace reef

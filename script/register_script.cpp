@@ -5,8 +5,10 @@
 #include "script/lua_diagnostics.h"
 #include "script/lua_manager.h"
 #include "script/lua_util.h"
+#include "script/lua_util_scene.h"
 #include "script/register_components.h"
 #include "script/util.h"
+#include "script/util_scene.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
@@ -25,12 +27,14 @@ void RegisterScriptHost() {
 void RegisterScript() {
     RegisterUtilBindings();
     RegisterDiagnosticsBindings();
+    RegisterUtilSceneBindings();
     RegisterScriptHost();
     RegisterScriptComponents();
 }
 
 void ResetScript() {
     Util::urlOpener = nullptr;
+    SceneUtil::randomInt = &SceneUtil::DefaultRandomInt;
 }
 
 }  // namespace reef
