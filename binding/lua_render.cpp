@@ -51,6 +51,7 @@ void BindMaterial(lua_State* L) {
         .Property("shader", &Material::shader, &Material::set_shader)
         .Property("renderQueue", &Material::renderQueue, &Material::set_renderQueue)
         .Property("shaderKeywords", &Material::keywords)
+        .Property("keywords", &Material::keywords)
         .Method(
             "HasProperty", [](const Material& m, const S& n) { return m.HasProperty(n); },
             [id](const Material& m, int i) { return m.HasProperty(id(i)); })

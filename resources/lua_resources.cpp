@@ -106,30 +106,7 @@ void BindAssetClasses(lua_State* L) {
         .Property("samples", &AudioClip::samples)
         .Property("bitsPerSample", &AudioClip::bitsPerSample);
 
-    auto toColor = [](const MaterialColor& c) { return Color(c[0], c[1], c[2], c[3]); };
-    Class<Material>(L, "Material")
-        .Base<Asset>()
-        .Static(
-            "New", [] { return std::make_shared<Material>(); },
-            [](const std::string& shader) { return std::make_shared<Material>(shader); },
-            [](const Material& source) { return std::make_shared<Material>(source); })
-        .Property("shader", &Material::shader, &Material::set_shader)
-        .Property("renderQueue", &Material::renderQueue, &Material::set_renderQueue)
-        .Property("keywords", &Material::keywords)
-        .Method("HasProperty", &Material::HasProperty)
-        .Method("GetFloat", &Material::GetFloat)
-        .Method("SetFloat", &Material::SetFloat)
-        .Method("GetColor", [toColor](const Material& m,
-                                      std::string_view name) { return toColor(m.GetColor(name)); })
-        .Method("SetColor",
-                [](Material& m, std::string name, Color c) {
-                    m.SetColor(std::move(name), {c.r, c.g, c.b, c.a});
-                })
-        .Method("GetTextureName", &Material::GetTextureName)
-        .Method("SetTextureName", &Material::SetTextureName)
-        .Method("EnableKeyword", &Material::EnableKeyword)
-        .Method("DisableKeyword", &Material::DisableKeyword)
-        .Method("IsKeywordEnabled", &Material::IsKeywordEnabled);
+    // Material is bound with the renderers (binding/lua_render.cpp).
     Class<TemplateAsset>(L, "TemplateAsset")
         .Base<Asset>()
         .Method(
