@@ -81,4 +81,32 @@ protected:
     LogRecorder logged;
 };
 
+// For RecordingBehaviourTest: `calls` collects one line per script call: the tag, then each argument (objects by name).
+constexpr const char* kRecorder = R"lua(
+calls = {}
+function rec(tag, ...)
+    local parts = {tag}
+    for i = 1, select('#', ...) do
+        local v = select(i, ...)
+        if v == 0 then v = 0 end  -- no "-0"
+        parts[#parts + 1] = type(v) == 'userdata' and v.name or tostring(v)
+    end
+    calls[#calls + 1] = table.concat(parts, ' ')
+end
+function recorder(tag) return function(...) rec(tag, ...) end end
+)lua";
+
+// With the script recorder: rec(tag, ...) and recorder(tag) log calls that Calls() hands back
+// (and clears).
+class RecordingBehaviourTest : public BehaviourTest {
+protected:
+    void SetUp() override {
+        BehaviourTest::SetUp();
+        Run(kRecorder);
+    }
+    std::vector<std::string> Calls() {
+        return Eval<std::vector<std::string>>("local c = calls; calls = {}; return c");
+    }
+};
+
 }  // namespace reef::test

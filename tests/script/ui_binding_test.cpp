@@ -20,28 +20,9 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr const char* kRecorder = R"lua(
-calls = {}
-function rec(tag, ...)
-    local parts = {tag}
-    for i = 1, select('#', ...) do
-        local v = select(i, ...)
-        parts[#parts + 1] = type(v) == 'userdata' and v.name or tostring(v)
-    end
-    calls[#calls + 1] = table.concat(parts, ' ')
-end
-function recorder(tag) return function(...) rec(tag, ...) end end
-)lua";
 
-class UiBindingTest : public BehaviourTest {
+class UiBindingTest : public RecordingBehaviourTest {
 protected:
-    void SetUp() override {
-        BehaviourTest::SetUp();
-        Run(kRecorder);
-    }
-    std::vector<std::string> Calls() {
-        return Eval<std::vector<std::string>>("local c = calls; calls = {}; return c");
-    }
     void Click(float x, float y) {
         Down(x, y);
         Up(x, y);
