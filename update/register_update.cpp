@@ -8,8 +8,12 @@
 #include "update/lua_update.h"
 #include "update/lua_unpack.h"
 #include "update/lua_update_manager.h"
+#include "update/lua_version.h"
 #include "update/lua_web_download.h"
 #include "update/update_manager.h"
+#include "update/apk_installer.h"
+#include "update/update_stage.h"
+#include "update/version_ui.h"
 #include "update/web_download_files_task.h"
 
 namespace reef {
@@ -29,6 +33,8 @@ void RegisterUpdate() {
     RegisterWebDownloadBindings();
     RegisterDownloaderBindings();
     RegisterUnpackBindings();
+    RegisterVersionBindings();
+    Version::UpdateStage::KillAtStageFromEnvironment();
     WebDownloadFilesTask::SetProgressSink(&ShowProgress);
     Download::HotResDownloader::progressSink = &ShowProgress;
     // From worker threads: the manager's decompressPercent is an atomic.
@@ -41,6 +47,9 @@ void ResetUpdate() {
     Download::HotResDownloader::ResetDefaults();
     DecompressProgress::Reset();
     UpdateManager::ResetForTests();
+    Version::VersionUi::Reset();
+    Version::UpdateStage::Reset();
+    Version::NativeBridge::Reset();
 }
 
 }  // namespace reef
