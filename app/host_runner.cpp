@@ -160,7 +160,7 @@ std::vector<std::string> ReadSceneList(const GameFolders& folders) {
 }
 
 // Scene 0 of the game's scene list, or the built-in start scene (the start-up component and
-// Main on one object). The game's own templates ("Prefabs/HallPanel", scenes) come from its
+// Main on one object, with the start-up canvas "UIRoot/Canvas/FX_NOTICE" below it). The game's own templates ("Prefabs/HallPanel", scenes) come from its
 // folder.
 void CreateStartScene(const GameFolders& folders) {
     if (fs::is_directory(folders.game / "Resources"))
@@ -177,6 +177,7 @@ void CreateStartScene(const GameFolders& folders) {
     auto* start = GameObject::Create("AppMain");
     start->AddComponent<AppMain>();
     start->AddComponent<Main>();
+    Resources::Instantiate("Prefabs/UIRoot", start);  // the start-up canvas with the notice layer
 }
 
 // Each cipher reads its own deployment settings; a missing one is reported and only the

@@ -94,6 +94,8 @@ void BindEngine(lua_State* L) {
 
     Class<Transform>(L, "Transform")
         .Base<Component>()
+        .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+        .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
         .Field("localPosition", &Transform::localPosition)
         .Field("localRotation", &Transform::localRotation)
         .Field("localScale", &Transform::localScale)

@@ -229,7 +229,18 @@ void BindCanvas(lua_State* L) {
     Class<Text>(L, "Text")
         .Base<Graphic>()
         .Field("text", &Text::text)
-        .Field("fontSize", &Text::fontSize);
+        .Field("fontSize", &Text::fontSize)
+        .Field("alignment", &Text::alignment);
+    Enum<TextAnchor>(L, "TextAnchor",
+                     {{"UpperLeft", TextAnchor::UpperLeft},
+                      {"UpperCenter", TextAnchor::UpperCenter},
+                      {"UpperRight", TextAnchor::UpperRight},
+                      {"MiddleLeft", TextAnchor::MiddleLeft},
+                      {"MiddleCenter", TextAnchor::MiddleCenter},
+                      {"MiddleRight", TextAnchor::MiddleRight},
+                      {"LowerLeft", TextAnchor::LowerLeft},
+                      {"LowerCenter", TextAnchor::LowerCenter},
+                      {"LowerRight", TextAnchor::LowerRight}});
 }
 
 void BindControls(lua_State* L) {

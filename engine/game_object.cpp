@@ -1,5 +1,7 @@
 #include "engine/game_object.h"
 
+#include <algorithm>
+
 #include "engine/error.h"
 #include "engine/transform.h"
 #include "engine/world.h"
@@ -99,6 +101,19 @@ void GameObject::SetParent(GameObject* p) {
     else
         World::Get().AttachRoot(this);
     UpdateActiveInHierarchy(p ? p->activeInHierarchy_ : true);
+}
+
+void GameObject::SetAsLastSibling() {
+    if (!parent_) return;
+    auto& siblings = parent_->children_;
+    std::erase(siblings, this);
+    siblings.push_back(this);
+}
+
+int GameObject::GetSiblingIndex() const {
+    const auto& siblings = parent_ ? parent_->children_ : World::Get().roots();
+    const auto it = std::find(siblings.begin(), siblings.end(), this);
+    return it == siblings.end() ? -1 : int(it - siblings.begin());
 }
 
 GameObject* GameObject::FindChild(std::string_view path) const {

@@ -34,6 +34,11 @@ public:
     void SetParent(GameObject* parent);
     // Child lookup by name or by path "a/b/c" below this object, inactive ones included.
     GameObject* FindChild(std::string_view path) const;
+    // Moves this object to the end of its parent's children (drawn last, in front). A root
+    // keeps its place.
+    void SetAsLastSibling();
+    // The position among the parent's children (among the roots for a root).
+    int GetSiblingIndex() const;
     // The path from the root, "root/child/leaf".
     std::string Path() const;
 

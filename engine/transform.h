@@ -22,6 +22,8 @@ public:
     int childCount() const;
     Transform* GetChild(int index) const;
     Transform* Find(std::string_view path) const;
+    void SetAsLastSibling() { gameObject()->SetAsLastSibling(); }
+    int GetSiblingIndex() const { return gameObject()->GetSiblingIndex(); }
 
     // World placement, composed through the parents: a point p of this object's local frame is
     // at parent.TransformPoint(localPosition + localRotation * (localScale * p)) in the world.

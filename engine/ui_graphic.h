@@ -7,6 +7,7 @@
 #include "engine/math.h"
 #include "engine/rect.h"
 #include "engine/sprite.h"
+#include "engine/ui_layout.h"
 #include "engine/texture.h"
 #include "engine/ui_color.h"
 
@@ -53,6 +54,7 @@ public:
     std::string TypeName() const override { return "Text"; }
     std::string text;
     int fontSize = 14;
+    TextAnchor alignment = TextAnchor::UpperLeft;
 };
 
 }  // namespace reef

@@ -63,7 +63,10 @@ void RegisterUiComponents() {
         .Field("fillAmount", &Image::fillAmount)
         .Field("preserveAspect", &Image::preserveAspect);
     RegisterGraphic<RawImage>("RawImage");
-    RegisterGraphic<Text>("Text").Field("text", &Text::text).Field("fontSize", &Text::fontSize);
+    RegisterGraphic<Text>("Text")
+        .Field("text", &Text::text)
+        .Field("fontSize", &Text::fontSize)
+        .Field("alignment", &Text::alignment);
 
     CR::Register<Button>("Button").Field("interactable", &Selectable::interactable);
     CR::Register<Toggle>("Toggle")

@@ -1,6 +1,7 @@
 #include "resources/register_resources.h"
 
 #include "resources/lua_resources.h"
+#include "resources/panel_template_loader.h"
 #include "resources/resource_manager.h"
 
 namespace reef {
@@ -8,6 +9,7 @@ namespace reef {
 void RegisterResources() {
     RegisterResourceManager();
     RegisterResourcesBindings();
+    InstallPanelTemplateLoader();
 }
 
 void ResetResources() {}
