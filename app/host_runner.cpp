@@ -1,5 +1,7 @@
 #include "app/host_runner.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,7 @@
 #include "engine/web_request.h"
 #include "engine/world.h"
 #include "fish/register_fish.h"
+#include "app/update_console.h"
 #include "binding/register_binding.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
@@ -205,7 +208,9 @@ void StartInputReplay(const HostOptions& o) {
 long long RunFrames(const HostOptions& o, const std::function<bool()>& done) {
     Loop::ResetPacing();
     long long frames = 0;
+    UpdateConsole console(stdout, ::isatty(STDOUT_FILENO) == 1, o.answer);
     while (!Application::quitRequested()) {
+        console.Step();
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
         if (done && done()) break;
@@ -247,6 +252,11 @@ HostOptions HostOptions::From(cli::Args& args) {
     o.quiet = args.Flag("--quiet");
     o.fast = args.Flag("--fast");
     o.inputFile = args.Value("--input").value_or("");
+    if (auto answer = args.Value("--answer")) {
+        if (*answer != "confirm" && *answer != "cancel")
+            throw cli::UsageError{"--answer wants confirm or cancel, not \"" + *answer + "\""};
+        o.answer = *answer == "confirm";
+    }
     return o;
 }
 
@@ -268,7 +278,11 @@ const char* HostOptions::HelpText() {
            "engine/input_replay.h)\n"
            "  --quiet            print only errors to the console (the log file gets everything)\n"
            "  --fast             frames run back to back, each advancing the clock by exactly\n"
-           "                     1/30 s (no frame-rate cap; deterministic game time)\n";
+           "                     1/30 s (no frame-rate cap; deterministic game time)\n"
+           "  --answer WHICH     press confirm or cancel on every notice dialog as it opens\n"
+           "                     (the update's retry and quit questions; default: wait)\n"
+           "While an update runs, a progress bar (download, verify, unpack) is drawn on one\n"
+           "line of a terminal; other outputs get one line per phase and tenth of progress.\n";
 }
 
 int RunHost(const HostOptions& o, const std::function<bool()>& done) {

@@ -18,6 +18,7 @@ struct HostOptions {
     bool quiet = false;
     std::string inputFile;  // a recorded list of pointer and key events to replay
     bool fast = false;      // frames back to back on a manual clock, 1/30 s each
+    std::optional<bool> answer;  // --answer: confirm (true) or cancel every notice dialog
 
     // Reads the options above from args (throws cli::UsageError).
     static HostOptions From(cli::Args& args);

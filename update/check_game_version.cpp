@@ -188,6 +188,7 @@ private:
 
 Routine DownloadApkRoutine(std::string apkurl) {
     VersionUi::DisplayLoading();
+    CheckGameVersion::phase = "download";
     const fs::path path = Application::persistentDataPath() + AppConst::ApkName;
     std::shared_ptr<WebRequest> request;
     std::shared_ptr<ApkHandler> handler;
@@ -207,9 +208,11 @@ Routine DownloadApkRoutine(std::string apkurl) {
         co_await request->SendWebRequest();
         if (request->result() == WebRequestResult::Success && handler->complete()) {
             VersionUi::UpdateInstall();
+            CheckGameVersion::phase = "install";
             NativeBridge::InstallAPK(path.string());
             co_return;
         }
+        CheckGameVersion::phase.clear();
         LOG::Error("DownloadApk {0}: {1}", UrlForLog(apkurl),
                    handler->failure().empty() ? request->error() : handler->failure());
     }
@@ -375,6 +378,7 @@ void CheckGameVersion::CheckHotRes() {
 
 Routine CheckGameVersion::RequestVersion(std::shared_ptr<CheckGameVersion> self) {
     VersionUi::DisplayLoading();
+    phase = "check";
     LOG::Log("AppConst.UpdateUrl------:" + UrlForLog(AppConst::UpdateUrl));
     std::shared_ptr<WebRequest> request;
     try {
@@ -408,6 +412,7 @@ Routine CheckGameVersion::RequestVersion(std::shared_ptr<CheckGameVersion> self)
         self->Decided(Decide(ParseVersionAnswer(body)));
     } catch (const std::exception& e) {
         LOG::Error("json parse error {0}", e.what());
+        phase.clear();
         VersionUi::Show(
             GetText(Text::CheckFailed), [self] { self->Start(); }, [] { VersionUi::Quit(); });
     }
@@ -526,6 +531,7 @@ void CheckGameVersion::Download(const std::shared_ptr<GetUpdateFilesTask>& task)
         Host()->StartCoroutine(VerifyAndUnpack(self, task));
         return;
     }
+    phase = "download";
     Tormik::Downloader::MaxMergeCount = kMergeLimit;
     Download::HotResDownloader* d = Download::HotResDownloader::Get();
     d->SetDownloadFiles(task->updateFiles, UpdateManager::Instance().hotresUpdateUrl,
@@ -544,6 +550,7 @@ void CheckGameVersion::Download(const std::shared_ptr<GetUpdateFilesTask>& task)
 Routine CheckGameVersion::VerifyAndUnpack(std::shared_ptr<CheckGameVersion> self,
                                           std::shared_ptr<GetUpdateFilesTask> task) {
     VersionUi::UpdateDecompress();
+    phase = "verify";
     auto verify = std::make_shared<VerifyCompressFilesTask>(task->updateFiles);
     Host()->StartCoroutine(verify->Run());
     UpdateStage::Reach("verify");
@@ -553,6 +560,7 @@ Routine CheckGameVersion::VerifyAndUnpack(std::shared_ptr<CheckGameVersion> self
         co_return;
     }
 
+    phase = "unpack";
     auto unpack = std::make_shared<DecompressTask>(task->needUncompressFiles);
     if (!task->needUncompressFiles.empty())
         if (auto* rm = AppFacade::Instance().GetManager<ResourceManager>(ManagerName::Resource))
@@ -577,6 +585,7 @@ Routine CheckGameVersion::VerifyAndUnpack(std::shared_ptr<CheckGameVersion> self
 }
 
 void CheckGameVersion::RetryDialog(Text text) {
+    phase.clear();
     auto self = shared_from_this();
     VersionUi::Show(
         GetText(text),
@@ -588,6 +597,7 @@ void CheckGameVersion::RetryDialog(Text text) {
 }
 
 void CheckGameVersion::Complete(bool isHotres, bool isSucces) {
+    phase.clear();
     VersionUi::CloseProgress();
     if (OnComplete) {
         try {

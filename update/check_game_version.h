@@ -90,6 +90,10 @@ public:
     // Downloads a package to the data folder + AppConst.ApkName and installs it.
     static void DownloadApk(const std::string& apkurl);
 
+    // What the running update does, for progress displays (main thread): "check", "download",
+    // "verify", "unpack", "install", or empty when no update runs.
+    static inline std::string phase;
+
     // The component the routines run on: AppMain's, else one of the checker's own.
     static Component* Host();
 

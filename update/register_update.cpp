@@ -1,7 +1,10 @@
 #include "update/register_update.h"
 
 #include <string>
+#include <utility>
 
+#include "startup/abonormal.h"
+#include "startup/loading_stage.h"
 #include "update/decompress_progress.h"
 #include "update/hot_res_downloader.h"
 #include "update/lua_downloader.h"
@@ -12,6 +15,7 @@
 #include "update/lua_web_download.h"
 #include "update/update_manager.h"
 #include "update/apk_installer.h"
+#include "update/check_game_version.h"
 #include "update/update_stage.h"
 #include "update/version_ui.h"
 #include "update/web_download_files_task.h"
@@ -24,6 +28,22 @@ void ShowProgress(float percent, const std::string& description) {
     auto& manager = UpdateManager::Instance();
     manager.percent = percent;
     manager.description = description;
+    Version::VersionUi::UpdateProgress(percent, description);
+}
+// The version check's panel and dialog are the start-up layer's.
+void ConnectVersionUi() {
+    using Version::VersionUi;
+    VersionUi::displayLoading = &LoadingStage::DisplayLoading;
+    VersionUi::updateProgress = &LoadingStage::UpdateProgress;
+    VersionUi::updateDecompress = &LoadingStage::UpdateDecompress;
+    VersionUi::updateInstall = &LoadingStage::UpdateInstall;
+    VersionUi::closeProgress = &LoadingStage::CloseProgress;
+    VersionUi::setTitle = &Abonormal::SetTitle;
+    VersionUi::setButtonName = &Abonormal::SetButtonName;
+    VersionUi::show = [](const std::string& text, VersionUi::Action confirm,
+                         VersionUi::Action cancel, bool stay) {
+        Abonormal::Show(text, std::move(confirm), std::move(cancel), stay);
+    };
 }
 }  // namespace
 
@@ -35,6 +55,7 @@ void RegisterUpdate() {
     RegisterUnpackBindings();
     RegisterVersionBindings();
     Version::UpdateStage::KillAtStageFromEnvironment();
+    ConnectVersionUi();
     WebDownloadFilesTask::SetProgressSink(&ShowProgress);
     Download::HotResDownloader::progressSink = &ShowProgress;
     // From worker threads: the manager's decompressPercent is an atomic.
@@ -50,6 +71,7 @@ void ResetUpdate() {
     Version::VersionUi::Reset();
     Version::UpdateStage::Reset();
     Version::NativeBridge::Reset();
+    Version::CheckGameVersion::phase.clear();
 }
 
 }  // namespace reef
