@@ -205,7 +205,8 @@ Routine DownloadApkRoutine(std::string apkurl) {
         request.reset();
     }
     if (request) {
-        co_await request->SendWebRequest();
+        auto op = request->SendWebRequest();
+        co_await op;
         if (request->result() == WebRequestResult::Success && handler->complete()) {
             VersionUi::UpdateInstall();
             CheckGameVersion::phase = "install";
@@ -396,7 +397,10 @@ Routine CheckGameVersion::RequestVersion(std::shared_ptr<CheckGameVersion> self)
     LOG::Log("检测版本更新内容Android****AppConst.AppVersion" + AppConst::AppVersion() +
              "---AppConst.Channel-" + AppConst::Channel + "--AppConst.UpdateChannel" +
              AppConst::UpdateChannel);
-    if (request) co_await request->SendWebRequest();
+    if (request) {
+        auto op = request->SendWebRequest();
+        co_await op;
+    }
     if (!request || request->result() != WebRequestResult::Success ||
         request->responseCode() != 200) {
         LOG::Error("接服务器失败，请检查网络");
@@ -469,7 +473,9 @@ Routine CheckGameVersion::CheckHotResRoutine(std::shared_ptr<CheckGameVersion> s
         LOG::Error("get version num = {0}", e.what());
         fetch->done = true;
     }
-    co_await WaitUntil([fetch] { return fetch->done; });
+    // Raw pointers in the wait: a shared_ptr copied into a temporary of a co_await expression
+    // is released twice by GCC.
+    co_await WaitUntil([f = fetch.get()] { return f->done; });
     if (comp) GameObject::Destroy(comp->gameObject());
     std::shared_ptr<WebRequest> fetched = std::move(fetch->www);
     if (!fetched || fetched->result() != WebRequestResult::Success || !fetched->error().empty()) {
@@ -554,7 +560,7 @@ Routine CheckGameVersion::VerifyAndUnpack(std::shared_ptr<CheckGameVersion> self
     auto verify = std::make_shared<VerifyCompressFilesTask>(task->updateFiles);
     Host()->StartCoroutine(verify->Run());
     UpdateStage::Reach("verify");
-    co_await WaitUntil([verify] { return verify->isFinish; });
+    co_await WaitUntil([v = verify.get()] { return v->isFinish; });
     if (!verify->verify) {
         self->RetryDialog(Text::VerifyFailed);
         co_return;
