@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "binding/lua_engine.h"
+#include "binding/state.h"
 #include "core/app_const.h"
 #include "core/data_folders.h"
 #include "crypto/des_encrypt.h"
@@ -27,6 +29,7 @@
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "update/apk_installer.h"
+#include "update/lua_version.h"
 #include "update/register_update.h"
 #include "update/update_manager.h"
 #include "update/url_for_log.h"
@@ -546,6 +549,35 @@ TEST_F(VersionTest, PackageDownloadStreamsProgressAndInstalls) {
     EXPECT_EQ(ui.panel.back(), "install");
     EXPECT_EQ(UpdateManager::Instance().description, "2.5M/2.5M");
     EXPECT_EQ(UpdateManager::Instance().percent, 1.0f);
+}
+
+TEST_F(VersionTest, ScriptsCreateAndStartCheckers) {
+    Answer("down", 503);
+    lua::State state;
+    lua::BindEngine(state.L());
+    state.Start();
+    BindVersion(state.L());
+    state.DoString(R"(
+        checker = Version.CheckGameVersion.New()
+        calls = {}
+        checker.update_timeout = 5
+        checker.OnComplete = function(h, s) calls[#calls + 1] = "OnComplete " .. tostring(h) .. " " .. tostring(s) end
+        checker.OnCompleteCB = function(h, s) calls[#calls + 1] = "OnCompleteCB " .. tostring(h) .. " " .. tostring(s) end
+        checker.OnStartHotres = function() end
+        assert(checker.OnComplete and checker.OnCompleteCB and checker.OnStartHotres)
+        checker:Start()
+    )",
+                   "=test");
+    ASSERT_TRUE(Frames([&] { return state.Eval<int>("return #calls") == 2; }));
+    EXPECT_EQ(state.Eval<std::string>("return calls[1]"), "OnComplete false false");
+    EXPECT_EQ(state.Eval<std::string>("return calls[2]"), "OnCompleteCB false false");
+    EXPECT_EQ(state.Eval<int>("return checker.update_timeout"), 5);
+
+    // DownloadApk from a script: a failed download asks to retry.
+    state.DoString("Version.CheckGameVersion.DownloadApk('" + server.url("/none.apk") + "')",
+                   "=test");
+    ASSERT_TRUE(Frames([&] { return !ui.dialogs.empty(); }));
+    EXPECT_THAT(ui.dialogs.back().text, HasSubstr("version update failed"));
 }
 
 }  // namespace
