@@ -59,8 +59,8 @@ constexpr const char* kHelp =
     "  --settings FILE   deployment settings (JSON) holding the key; default:\n"
     "                    $REEF_SETTINGS, else the sample game's settings.dev.json\n"
     "\n"
-    "exit status: 0 after a signal, 1 when DIR or the port cannot be used, 2 for a usage\n"
-    "error.\n";
+    "exit status: 0 after a signal, 1 when DIR, the port, the key or --apk FILE cannot be\n"
+    "used, 2 for a usage error.\n";
 
 namespace fs = std::filesystem;
 

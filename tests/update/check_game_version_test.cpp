@@ -18,6 +18,8 @@
 #include "binding/state.h"
 #include "core/app_const.h"
 #include "core/data_folders.h"
+#include "core/settings.h"
+#include "crypto/crypto_prefs.h"
 #include "crypto/des_encrypt.h"
 #include "engine/application.h"
 #include "engine/error.h"
@@ -360,6 +362,31 @@ TEST_F(VersionTest, TextsAndSizes) {
     EXPECT_EQ(Version::ProgressFraction(5, 0), 0.0f);
     // Ticks: 100 ns units since 0001-01-01, far beyond those of 2020-01-01.
     EXPECT_GT(Version::TicksNow(), 637134336000000000LL);
+}
+
+TEST_F(VersionTest, TextsFollowTheLanguage) {
+    Settings::Set("CryptoPrefs.sKEY", "0123456789abcdef0123456789abcdef");
+    Settings::Set("CryptoPrefs.sIV", "AAECAwQFBgcICQoLDA0ODw==");
+    CryptoPrefs::ConfigureFromSettings();
+    const struct {
+        SystemLanguage language;
+        const char* checkFailed;
+        const char* skip;
+    } cases[] = {
+        {SystemLanguage::ChineseSimplified, "检查更新失败，请重试", "跳过"},
+        {SystemLanguage::ChineseTraditional, "檢查更新失敗，請重試", "跳過"},
+        {SystemLanguage::Chinese, "Check for update failed, please try again", "Skip"},
+    };
+    for (const auto& c : cases) {
+        Application::SetSystemLanguage(c.language);
+        EXPECT_EQ(Version::GetText(Text::CheckFailed), c.checkFailed);
+        EXPECT_EQ(Version::GetText(Text::SkipButton), c.skip);
+    }
+    Application::SetSystemLanguage(SystemLanguage::ChineseTraditional);
+    EXPECT_EQ(Version::SizeText(Text::MobileData, 52429),
+              "本次版本大小0.1MB，請更新後再進入遊戲\n\n<size=30>您正使用移動流量</size>");
+    Application::SetSystemLanguage(SystemLanguage::English);
+    Settings::Clear();
 }
 
 TEST_F(VersionTest, UrlsAreLoggedWithoutTokens) {
