@@ -16,6 +16,7 @@
 #include "log/composite_format.h"
 #include "log/log.h"
 #include "update/update_stage.h"
+#include "update/url_for_log.h"
 
 namespace reef::Download {
 
@@ -202,7 +203,7 @@ bool HotResDownloader::SaveToFile(const std::string& name, const std::uint8_t* b
 
 void HotResDownloader::OnFileErrorFun(const std::string& url, const std::string& fileName,
                                       const std::string& reason, Tormik::DownloadData& data) {
-    LOG::Error("OnFileError {0}, {1}, {2}, {3}", url, fileName, reason, data.m_saveFileStr);
+    LOG::Error("OnFileError {0}, {1}, {2}, {3}", UrlForLog(url), fileName, reason, data.m_saveFileStr);
 }
 
 void HotResDownloader::OnProgressFun(std::int64_t size) {
