@@ -4,7 +4,9 @@
 # copy of the sample game asks `reef serve-update` for the version and updates from nginx on
 # loopback. Against, in the same run, the sum of the tools doing the same work: `curl --parallel`
 # (10 at once) fetching every package, `md5sum` of them and `bsdtar -x` of each (goal: at most
-# 1.3 times the sum). The packages are random (incompressible) and stored, 4 MiB each.
+# 1.3 times the sum). The packages are random (incompressible) and stored, 4 MiB each. Two
+# figures: the first start (which also prepares the data folder) and a later start that
+# updates from an older version.
 # Usage: bench/version_update_bench.sh [BUILD_DIR] (default build); SIZE=N MiB.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -52,10 +54,25 @@ cp -r "$build/game-android" "$work/game"
 sed -i "s/\"UpdateCheck\": \"false\"/\"UpdateCheck\": \"true\"/; s/\"WebPort\": \"[0-9]*\"/\"WebPort\": \"$vport\"/" \
   "$work/game/StreamingAssets/config.txt"
 
-t=$(date +%s%N)
-"$reef" run --data "$work/game" --platform android --persistent "$work/persistent" --quiet --seconds 600 > "$work/run.out" 2>&1 || { echo "reef run failed"; tail -20 "$work/run.out"; exit 1; }
-reef_ms=$(ms "$t")
-grep -q "bench: Main" "$work/persistent/Log/output_log.txt" || { echo "the update did not reach Main"; tail -20 "$work/run.out"; exit 1; }
+run() {  # run PERSISTENT: the milliseconds from process start to the end after Main
+  local t; t=$(date +%s%N)
+  "$reef" run --data "$work/game" --platform android --persistent "$1" --quiet --seconds 600 > "$work/run.out" 2>&1 || { echo "reef run failed"; tail -20 "$work/run.out"; exit 1; }
+  grep -q "bench: Main" "$1/Log/output_log.txt" || { echo "the update did not reach Main"; tail -20 "$work/run.out"; exit 1; }
+  ms "$t"
+}
+# First start: the data folder is prepared (extracted) and the change set installed.
+reef_ms=$(run "$work/persistent")
+# A later start: the game holds an older version (the script package alone) and updates to
+# the change set; no first-run preparation.
+mkdir -p "$work/small"
+cp "$work/packages/a_lua.zip" "$work/small/"
+mv "$work/www/hot" "$work/www/full"
+"$reef" publish "$work/small" "$work/www/hot" --version-num 2 --quiet > /dev/null
+run "$work/warm" > /dev/null
+rm -rf "$work/www/hot"
+"$reef" publish "$work/packages" "$work/www/hot" --version-num 3 --quiet > /dev/null
+rm -rf "$work/www/full"
+warm_ms=$(run "$work/warm")
 
 # The tools: every package fetched (10 at once), hashed, unpacked.
 mkdir -p "$work/tools/zips" "$work/tools/out"
@@ -68,5 +85,6 @@ t=$(date +%s%N); curl --silent --no-progress-meter --fail --parallel --parallel-
 t=$(date +%s%N); md5sum "$work"/tools/zips/*.zip > /dev/null; md5_ms=$(ms "$t")
 t=$(date +%s%N); for z in "$work"/tools/zips/*.zip; do bsdtar -xf "$z" -C "$work/tools/out"; done; tar_ms=$(ms "$t")
 sum=$((curl_ms + md5_ms + tar_ms))
-printf 'version check and update of %d MiB to Main: %d ms; curl %d + md5sum %d + bsdtar %d = %d ms; ratio %s (goal <= 1.3)\n' \
-  "$size" "$reef_ms" "$curl_ms" "$md5_ms" "$tar_ms" "$sum" "$(awk -v a="$reef_ms" -v b="$sum" 'BEGIN{printf "%.2f", a/b}')"
+ratio() { awk -v a="$1" -v b="$sum" 'BEGIN{printf "%.2f", a/b}'; }
+printf 'update of %d MiB, process start to Main: first start %d ms (ratio %s), later start %d ms (ratio %s); curl %d + md5sum %d + bsdtar %d = %d ms (goal: ratio <= 1.3)\n' \
+  "$size" "$reef_ms" "$(ratio "$reef_ms")" "$warm_ms" "$(ratio "$warm_ms")" "$curl_ms" "$md5_ms" "$tar_ms" "$sum"
