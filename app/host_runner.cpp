@@ -1,5 +1,7 @@
 #include "app/host_runner.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/update_console.h"
+#include "binding/register_binding.h"
 #include "boot/register_boot.h"
 #include "core/register_core.h"
 #include "core/settings.h"
@@ -23,10 +27,10 @@
 #include "engine/input_replay.h"
 #include "engine/loop.h"
 #include "engine/prefs.h"
+#include "engine/register_engine.h"
 #include "engine/regular_file.h"
 #include "engine/render_pass.h"
 #include "engine/scene_manager.h"
-#include "engine/register_engine.h"
 #include "engine/templates.h"
 #include "engine/thread_pool.h"
 #include "engine/time.h"
@@ -34,7 +38,6 @@
 #include "engine/web_request.h"
 #include "engine/world.h"
 #include "fish/register_fish.h"
-#include "binding/register_binding.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
 #include "net/register_net.h"
@@ -58,11 +61,10 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
-constexpr void (*kLayers[])() = {RegisterEngine,    RegisterBinding,  RegisterLog,
-                                 RegisterCore,      RegisterCrypto,   RegisterStartup,
-                                 RegisterScript,    RegisterResources, RegisterPlatform,
-                                 RegisterUpdate,    RegisterNet,      RegisterPaths,
-                                 RegisterFish,      RegisterBoot};
+constexpr void (*kLayers[])() = {
+    RegisterEngine,  RegisterBinding, RegisterLog,       RegisterCore,     RegisterCrypto,
+    RegisterStartup, RegisterScript,  RegisterResources, RegisterPlatform, RegisterUpdate,
+    RegisterNet,     RegisterPaths,   RegisterFish,      RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {
@@ -110,7 +112,8 @@ GameFolders ChooseFolders(const HostOptions& o) {
     fs::path p = o.dataDir.empty() ? SampleGameFolder(o.platform) : fs::path(o.dataDir);
     if (p.filename() != "StreamingAssets" && fs::is_directory(p / "StreamingAssets"))
         p /= "StreamingAssets";
-    if (!fs::is_directory(p)) throw StartFailure{"the data folder " + p.string() + " does not exist"};
+    if (!fs::is_directory(p))
+        throw StartFailure{"the data folder " + p.string() + " does not exist"};
     try {
         Application::SetStreamingAssetsPath(p.string());
     } catch (const std::exception& e) {
@@ -157,14 +160,14 @@ std::vector<std::string> ReadSceneList(const GameFolders& folders) {
         if (list.empty()) throw Error("the list is empty");
         return list;
     } catch (const std::exception& e) {
-        throw StartFailure{file.string() + " must be a JSON array of scene template paths: " +
-                           e.what()};
+        throw StartFailure{file.string() +
+                           " must be a JSON array of scene template paths: " + e.what()};
     }
 }
 
 // Scene 0 of the game's scene list, or the built-in start scene (the start-up component and
-// Main on one object, with the start-up canvas "UIRoot/Canvas/FX_NOTICE" below it). The game's own templates ("Prefabs/HallPanel", scenes) come from its
-// folder.
+// Main on one object, with the start-up canvas "UIRoot/Canvas/FX_NOTICE" below it). The game's own
+// templates ("Prefabs/HallPanel", scenes) come from its folder.
 void CreateStartScene(const GameFolders& folders) {
     if (fs::is_directory(folders.game / "Resources"))
         Resources::AddFolder((folders.game / "Resources").string());
@@ -252,7 +255,9 @@ void StartInputReplay(const HostOptions& o) {
 long long RunFrames(const HostOptions& o, const std::function<bool()>& done) {
     Loop::ResetPacing();
     long long frames = 0;
+    UpdateConsole console(stdout, ::isatty(STDOUT_FILENO) == 1);
     while (!Application::quitRequested()) {
+        console.Step();
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
         if (done && done()) break;
@@ -349,7 +354,9 @@ const char* HostOptions::HelpText() {
            "  --size WxH         the screen size when drawing (default 1280x720, the sample's\n"
            "                     design resolution)\n"
            "                     texts use $REEF_FONT, else the setting \"Render.font\", else\n"
-           "                     an installed CJK font (fonts-wqy-microhei)\n";
+           "                     an installed CJK font (fonts-wqy-microhei)\n"
+           "While an update runs, a progress bar (download, verify, unpack) is drawn on one\n"
+           "line of a terminal; other outputs get one line per phase and tenth of progress.\n";
 }
 
 int RunHost(const HostOptions& o, const std::function<bool()>& done) {

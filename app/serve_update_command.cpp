@@ -2,19 +2,27 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/serve_until_stopped.h"
+#include "core/settings.h"
+#include "crypto/des_encrypt.h"
+#include "engine/regular_file.h"
 #include "update/dev_update_server.h"
+#include "update/dev_version_endpoint.h"
 
 namespace reef {
 
 namespace {
 
 constexpr const char* kHelp =
-    "usage: reef serve-update --root DIR [--port N] [--quiet]\n"
+    "usage: reef serve-update --root DIR [--port N] [--quiet] [version endpoint options]\n"
     "\n"
     "A development server for a tree made by 'reef publish'. It listens on 127.0.0.1 only,\n"
     "prints \"listening on http://127.0.0.1:PORT/\" as its first line on stdout (point the\n"
@@ -37,8 +45,53 @@ constexpr const char* kHelp =
     "  --quiet       no request log on stderr\n"
     "  -h, --help    show this text\n"
     "\n"
-    "exit status: 0 after a signal, 1 when DIR or the port cannot be used, 2 for a usage\n"
-    "error.\n";
+    "The version endpoint (the update server's form POST, cmd=version) answers at\n"
+    "--update-path with {\"error_code\":0,\"version\":[entry]}, its addresses encrypted with\n"
+    "the deployment key \"DESEncrypt.KEY\" (8 ASCII characters; never printed):\n"
+    "  --update-path P   where it answers (default /reef/update; clients' UpdateUrl)\n"
+    "  --hot-url URL     the hot-resource base address handed out (default: this server)\n"
+    "  --app-version V   the current application version (default: the client's own, so\n"
+    "                    clients take the resource path; another value offers a package)\n"
+    "  --force           the offered application update is forced (default: optional)\n"
+    "  --apk FILE        offer FILE as the application package; it is served at\n"
+    "                    /<file name> and its size is announced\n"
+    "  --size N          the announced package size in bytes (default: FILE's size)\n"
+    "  --settings FILE   deployment settings (JSON) holding the key; default:\n"
+    "                    $REEF_SETTINGS, else the sample game's settings.dev.json\n"
+    "\n"
+    "exit status: 0 after a signal, 1 when DIR, the port, the key or --apk FILE cannot be\n"
+    "used, 2 for a usage error.\n";
+
+namespace fs = std::filesystem;
+
+// The deployment key for the answer's addresses: --settings, else $REEF_SETTINGS, else the
+// sample game's development settings beside the binary (with a warning).
+bool LoadKey(const std::optional<std::string>& file) {
+    try {
+        std::string path = file.value_or("");
+        if (path.empty())
+            if (const char* env = std::getenv(Settings::kEnvVar); env && *env) path = env;
+        if (path.empty()) {
+            std::error_code ec;
+            const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
+            for (const fs::path& p :
+                 {bin / "../game/settings.dev.json", bin / "../share/reef/game/settings.dev.json"})
+                if (fs::is_regular_file(p, ec)) {
+                    path = p.string();
+                    break;
+                }
+            if (path.empty()) throw std::runtime_error("no deployment settings (--settings FILE)");
+            std::fprintf(stderr, "reef serve-update: using the development settings %s\n",
+                         path.c_str());
+        }
+        Settings::LoadFile(path);
+        DESEncrypt::ConfigureFromSettings();
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reef serve-update: %s\n", e.what());
+        return false;
+    }
+}
 
 }  // namespace
 
@@ -51,18 +104,65 @@ int ServeUpdateCommand(cli::Args& args) {
     auto root = args.Value("--root");
     options.port = int(args.Integer("--port", 0, 65535).value_or(0));
     const bool quiet = args.Flag("--quiet");
+    const std::string updatePath = args.Value("--update-path").value_or("/reef/update");
+    const auto hotUrl = args.Value("--hot-url");
+    VersionEndpointOptions endpoint;
+    endpoint.appVersion = args.Value("--app-version").value_or("");
+    endpoint.force = args.Flag("--force");
+    const auto apk = args.Value("--apk");
+    const auto size = args.Integer("--size", 0, 1LL << 62);
+    const auto settings = args.Value("--settings");
     if (auto rest = args.Rest(); !rest.empty())
         throw cli::UsageError{"unexpected argument " + rest[0]};
     if (!root) throw cli::UsageError{"serve-update wants --root DIR"};
+    if (updatePath.empty() || updatePath[0] != '/')
+        throw cli::UsageError{"--update-path wants a path starting with /"};
     options.root = *root;
+
+    if (!LoadKey(settings)) return 1;
+    std::string apkName;
+    if (apk) {
+        std::error_code ec;
+        if (!fs::is_regular_file(*apk, ec)) {
+            std::fprintf(stderr, "reef serve-update: --apk %s is not a file\n", apk->c_str());
+            return 1;
+        }
+        apkName = "/" + fs::path(*apk).filename().string();
+        endpoint.size = size ? *size : std::int64_t(fs::file_size(*apk));
+        options.routes[apkName] = [file = *apk](const DevUpdateRequest&) {
+            DevUpdateResponse r;
+            try {
+                r.body = ReadRegularFile(file);
+                r.headers.emplace_back("Content-Type", "application/vnd.android.package-archive");
+            } catch (const std::exception& e) {
+                r.status = 500;
+                r.body = e.what();
+            }
+            return r;
+        };
+    } else if (size) {
+        endpoint.size = *size;
+    }
+    // The answer needs the port, known once the server listens; until then it is 503.
+    auto slot = std::make_shared<std::shared_ptr<const DevUpdateHandler>>();
+    options.routes[updatePath] = [slot](const DevUpdateRequest& request) {
+        if (auto handler = std::atomic_load(slot.get())) return (*handler)(request);
+        DevUpdateResponse r;
+        r.status = 503;
+        return r;
+    };
     if (!quiet)
         options.log = [](const std::string& line) {
             std::fprintf(stderr, "serve-update: %s\n", line.c_str());
         };
-    // The version-check endpoint joins options.routes here once it exists.
-
     return cli::ServeUntilStopped<DevUpdateServer>(
-        std::move(options), [](const DevUpdateServer& server) {
+        std::move(options), [&](const DevUpdateServer& server) {
+            const std::string self = "http://" + std::string(DevUpdateServer::kHost) + ":" +
+                                     std::to_string(server.port());
+            endpoint.hotUrl = hotUrl.value_or(self);
+            if (!apkName.empty()) endpoint.apkUrl = self + apkName;
+            std::atomic_store(slot.get(), std::make_shared<const DevUpdateHandler>(
+                                              MakeVersionEndpoint(endpoint)));
             std::printf("listening on http://%s:%d/\n", DevUpdateServer::kHost, server.port());
         });
 }

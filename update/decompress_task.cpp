@@ -8,6 +8,7 @@
 #include "log/log.h"
 #include "update/decompress_progress.h"
 #include "update/thread_manager.h"
+#include "update/update_stage.h"
 #include "update/zip_helper.h"
 
 namespace reef {
@@ -124,6 +125,7 @@ void DecompressTask::OnFinish(DecompressSubTask& record) {
         DecompressProgress::Store(float(n - outstanding_) / float(n));
         if (outstanding_ == 0) Debug::Log("Decompress完毕!");
     });
+    if (record.error.empty()) Version::UpdateStage::Reach("unpack");
 }
 
 std::optional<std::string> DecompressTask::ErrorNow() const {

@@ -16,6 +16,7 @@
 #include "engine/web_request.h"
 #include "log/log.h"
 #include "update/update_manager.h"
+#include "update/url_for_log.h"
 
 namespace reef {
 
@@ -119,7 +120,7 @@ Routine GetUpdateFilesTask::Work(std::string& failure) {
         try {
             remote = UpdateManager::ParseVersion(version, url);
         } catch (const Error& e) {
-            throw Error("the remote version list from " + url + " is damaged: " + e.what());
+            throw Error("the remote version list from " + UrlForLog(url) + " is damaged: " + e.what());
         }
         WriteFileAtomically(remotePath, version);
         WriteFileAtomically(numPath, remoteVersionNum);

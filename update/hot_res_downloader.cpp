@@ -15,6 +15,8 @@
 #include "engine/time.h"
 #include "log/composite_format.h"
 #include "log/log.h"
+#include "update/update_stage.h"
+#include "update/url_for_log.h"
 
 namespace reef::Download {
 
@@ -78,6 +80,7 @@ void HotResDownloader::InitDownload() {
     m_isDone = false;
     m_isSuccess = false;
     m_refused = false;
+    m_saveFailed = false;
 
     // A name that would land outside the folder ends the run before anything is fetched.
     for (const FileEntity& entry : m_downloadFiles) {
@@ -161,11 +164,15 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const Tormik::Bytes
                 throw Error("package " + data.m_saveFiles[i] + " needs bytes " +
                             std::to_string(offset) + ".." + std::to_string(offset + count) +
                             " of a unit of " + std::to_string(buff.size()));
-            SaveToFile(data.m_saveFiles[i], buff.data(), offset, count);
+            if (!SaveToFile(data.m_saveFiles[i], buff.data(), offset, count))
+                m_saveFailed = true;
+            else
+                Version::UpdateStage::Reach("download");
             offset += count;
         }
     } catch (const std::exception& e) {
         LOG::Error("OnFileCompleteFun 写入失败: {0}", e.what());
+        m_saveFailed = true;
     }
 }
 
@@ -196,7 +203,7 @@ bool HotResDownloader::SaveToFile(const std::string& name, const std::uint8_t* b
 
 void HotResDownloader::OnFileErrorFun(const std::string& url, const std::string& fileName,
                                       const std::string& reason, Tormik::DownloadData& data) {
-    LOG::Error("OnFileError {0}, {1}, {2}, {3}", url, fileName, reason, data.m_saveFileStr);
+    LOG::Error("OnFileError {0}, {1}, {2}, {3}", UrlForLog(url), fileName, reason, data.m_saveFileStr);
 }
 
 void HotResDownloader::OnProgressFun(std::int64_t size) {
@@ -216,6 +223,11 @@ void HotResDownloader::OnProgressFun(std::int64_t size) {
 
 void HotResDownloader::OnCompleteFun(bool isSucces) {
     LOG::Log("OnComplete {0}, cost time {1}", isSucces, Time::realtimeSinceStartup() - m_startTime);
+    // A package that could not be saved (a full disk) fails the run.
+    if (isSucces && m_saveFailed) {
+        LOG::Error("HotResDownloader: a package could not be saved; the download failed");
+        isSucces = false;
+    }
     m_isDone = true;
     m_isSuccess = isSucces;
     if (OnComplete) {

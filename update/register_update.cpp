@@ -1,15 +1,23 @@
 #include "update/register_update.h"
 
 #include <string>
+#include <utility>
 
+#include "startup/abonormal.h"
+#include "startup/loading_stage.h"
 #include "update/decompress_progress.h"
 #include "update/hot_res_downloader.h"
 #include "update/lua_downloader.h"
 #include "update/lua_update.h"
 #include "update/lua_unpack.h"
 #include "update/lua_update_manager.h"
+#include "update/lua_version.h"
 #include "update/lua_web_download.h"
 #include "update/update_manager.h"
+#include "update/apk_installer.h"
+#include "update/check_game_version.h"
+#include "update/update_stage.h"
+#include "update/version_ui.h"
 #include "update/web_download_files_task.h"
 
 namespace reef {
@@ -20,6 +28,22 @@ void ShowProgress(float percent, const std::string& description) {
     auto& manager = UpdateManager::Instance();
     manager.percent = percent;
     manager.description = description;
+    Version::VersionUi::UpdateProgress(percent, description);
+}
+// The version check's panel and dialog are the start-up layer's.
+void ConnectVersionUi() {
+    using Version::VersionUi;
+    VersionUi::displayLoading = &LoadingStage::DisplayLoading;
+    VersionUi::updateProgress = &LoadingStage::UpdateProgress;
+    VersionUi::updateDecompress = &LoadingStage::UpdateDecompress;
+    VersionUi::updateInstall = &LoadingStage::UpdateInstall;
+    VersionUi::closeProgress = &LoadingStage::CloseProgress;
+    VersionUi::setTitle = &Abonormal::SetTitle;
+    VersionUi::setButtonName = &Abonormal::SetButtonName;
+    VersionUi::show = [](const std::string& text, VersionUi::Action confirm,
+                         VersionUi::Action cancel, bool stay) {
+        Abonormal::Show(text, std::move(confirm), std::move(cancel), stay);
+    };
 }
 }  // namespace
 
@@ -29,6 +53,9 @@ void RegisterUpdate() {
     RegisterWebDownloadBindings();
     RegisterDownloaderBindings();
     RegisterUnpackBindings();
+    RegisterVersionBindings();
+    Version::UpdateStage::KillAtStageFromEnvironment();
+    ConnectVersionUi();
     WebDownloadFilesTask::SetProgressSink(&ShowProgress);
     Download::HotResDownloader::progressSink = &ShowProgress;
     // From worker threads: the manager's decompressPercent is an atomic.
@@ -41,6 +68,10 @@ void ResetUpdate() {
     Download::HotResDownloader::ResetDefaults();
     DecompressProgress::Reset();
     UpdateManager::ResetForTests();
+    Version::VersionUi::Reset();
+    Version::UpdateStage::Reset();
+    Version::NativeBridge::Reset();
+    Version::CheckGameVersion::phase.clear();
 }
 
 }  // namespace reef

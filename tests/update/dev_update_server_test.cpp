@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
 #include <string>
 
+#include "crypto/des_encrypt.h"
 #include "engine/error.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
+#include "update/dev_version_endpoint.h"
 
 namespace reef {
 namespace {
@@ -157,6 +160,49 @@ TEST(DevUpdateServerStartTest, ARootThatIsNotAFolderIsRefused) {
     EXPECT_THROW(DevUpdateServer{options}, Error);
     options.root = tmp / "missing";
     EXPECT_THROW(DevUpdateServer{options}, Error);
+}
+
+}  // namespace
+}  // namespace reef
+
+namespace reef {
+namespace {
+
+TEST(VersionEndpointTest, AnswersTheVersionFormWithEncryptedAddresses) {
+    DESEncrypt::KEY = "k3yTest8";
+    VersionEndpointOptions o;
+    o.hotUrl = "http://127.0.0.1:9/hot";
+    const DevUpdateHandler resources = MakeVersionEndpoint(o);
+    o.appVersion = "9.9";
+    o.force = true;
+    o.apkUrl = "http://127.0.0.1:9/app.apk";
+    o.size = 1234;
+    const DevUpdateHandler package = MakeVersionEndpoint(o);
+    DESEncrypt::KEY.clear();  // encrypted once, when the endpoint was made
+
+    DevUpdateRequest form;
+    form.method = "POST";
+    form.body = "cmd=version&param=Default&type=Android&version=1.0_Default%2Bx";
+    auto entry = nlohmann::json::parse(resources(form).body)["version"][0];
+    EXPECT_EQ(entry["version"], "1.0_Default+x") << "the client's own version";
+    EXPECT_EQ(entry["force_update"], 0);
+    EXPECT_FALSE(entry.contains("apkurl"));
+    DESEncrypt::KEY = "k3yTest8";
+    EXPECT_EQ(DESEncrypt::decrypt(entry["url"].get<std::string>()), o.hotUrl);
+
+    entry = nlohmann::json::parse(package(form).body)["version"][0];
+    EXPECT_EQ(entry["version"], "9.9");
+    EXPECT_EQ(entry["force_update"], 1);
+    EXPECT_EQ(entry["size"], "1234");
+    EXPECT_EQ(DESEncrypt::decrypt(entry["apkurl"].get<std::string>()), o.apkUrl);
+    DESEncrypt::KEY.clear();
+
+    for (const char* body : {"cmd=login&version=1", "cmd=version", "cmd=version&version=%zz"}) {
+        form.body = body;
+        EXPECT_EQ(nlohmann::json::parse(resources(form).body)["error_code"], 1) << body;
+    }
+    EXPECT_EQ(FormValue("a=1&b=x%20y+z&c", "b"), "x y z");
+    EXPECT_EQ(FormValue("a=1", "b"), std::nullopt);
 }
 
 }  // namespace

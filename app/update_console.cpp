@@ -1,0 +1,72 @@
+#include "app/update_console.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/debug.h"
+#include "engine/ui_graphic.h"
+#include "startup/abonormal.h"
+#include "update/check_game_version.h"
+#include "update/update_manager.h"
+
+namespace reef {
+
+std::string UpdateConsole::Bar(float fraction, int width) {
+    if (!(fraction >= 0)) fraction = 0;
+    fraction = std::min(fraction, 1.0f);
+    const int filled = int(std::floor(fraction * float(width)));
+    std::string out = "[" + std::string(std::size_t(filled), '#') +
+                      std::string(std::size_t(width - filled), '.') + "] ";
+    const std::string pct = std::to_string(int(fraction * 100)) + "%";
+    return out + std::string(4 - std::min<std::size_t>(4, pct.size()), ' ') + pct;
+}
+
+void UpdateConsole::Step() {
+    const std::string phase = Version::CheckGameVersion::phase;
+    const auto& m = UpdateManager::Instance();
+    if (phase == "download")
+        Show(phase, m.percent, m.description);
+    else if (phase == "unpack")
+        Show(phase, m.decompressPercent.load(), "");
+    else if (phase == "verify" || phase == "install")
+        Show(phase, std::nullopt, "");
+    else if (!lastPhase_.empty())
+        Show("", std::nullopt, "");
+}
+
+void UpdateConsole::Show(const std::string& phase, std::optional<float> fraction,
+                         const std::string& text) {
+    if (phase.empty()) {
+        EndLine();
+        lastPhase_.clear();
+        lastTenth_ = -1;
+        return;
+    }
+    std::string line = "update: " + phase;
+    line.resize(std::max<std::size_t>(line.size(), 17), ' ');
+    if (fraction) line += Bar(*fraction);
+    if (!text.empty()) line += " " + text;
+    if (terminal_) {
+        if (line == lastLine_ && phase == lastPhase_) return;
+        std::fprintf(out_, "\r\033[K%s", line.c_str());
+        std::fflush(out_);
+        open_ = true;
+    } else {
+        const int tenth = fraction ? int(std::clamp(*fraction, 0.0f, 1.0f) * 10) : -1;
+        if (phase == lastPhase_ && tenth == lastTenth_) return;
+        lastTenth_ = tenth;
+        std::fprintf(out_, "%s\n", line.c_str());
+        std::fflush(out_);
+    }
+    lastPhase_ = phase;
+    lastLine_ = line;
+}
+
+void UpdateConsole::EndLine() {
+    if (!open_) return;
+    std::fputc('\n', out_);
+    std::fflush(out_);
+    open_ = false;
+}
+
+}  // namespace reef

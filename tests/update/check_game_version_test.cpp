@@ -1,0 +1,611 @@
+// The version check: the answer's rules, the decision, the texts, and the flows up to the
+// resource check and the package download, against a loopback server.
+#include "update/check_game_version.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "binding/lua_engine.h"
+#include "binding/state.h"
+#include "core/app_const.h"
+#include "core/data_folders.h"
+#include "core/settings.h"
+#include "crypto/crypto_prefs.h"
+#include "crypto/des_encrypt.h"
+#include "engine/application.h"
+#include "engine/error.h"
+#include "engine/loop.h"
+#include "engine/time.h"
+#include "engine/web_request.h"
+#include "engine/world.h"
+#include "tests/support/http_server.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/temp_dir.h"
+#include "update/apk_installer.h"
+#include "update/lua_version.h"
+#include "update/register_update.h"
+#include "update/update_manager.h"
+#include "update/url_for_log.h"
+#include "update/version_list.h"
+#include "update/version_ui.h"
+
+namespace reef::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using Version::CheckGameVersion;
+using Version::Decide;
+using Version::ParseVersionAnswer;
+using Version::Text;
+using Version::VersionEntry;
+using Version::VersionUi;
+
+constexpr const char* kKey = "k3yTest8";
+
+std::string Enc(const std::string& plain) {
+    return DESEncrypt::encrypt(plain);
+}
+
+// An entry from key/value pairs.
+VersionEntry E(std::initializer_list<std::pair<std::string, std::string>> values) {
+    VersionEntry e;
+    for (const auto& [k, v] : values) {
+        if (k == "version")
+            e.version = v;
+        else if (k == "url")
+            e.url = v;
+        else if (k == "hotres_url_low")
+            e.hotres_url_low = v;
+        else if (k == "clientIp")
+            e.clientIp = v;
+        else if (k == "down_type")
+            e.down_type = v;
+        else if (k == "down_merge")
+            e.down_merge = v;
+        else if (k == "force_update")
+            e.force_update = v;
+        else if (k == "size")
+            e.size = v;
+        else if (k == "apkurl")
+            e.apkurl = v;
+        else
+            ADD_FAILURE() << k;
+    }
+    return e;
+}
+
+// A version check's dialogs and panel, recorded; dialogs wait for the test to answer.
+struct Ui {
+    struct Dialog {
+        std::string text, title, cancelName, confirmName;
+        VersionUi::Action confirm, cancel;
+        bool stay = false;
+    };
+    std::vector<std::string> panel;  // "display", "progress 50 1.0M/2.0M", "decompress", ...
+    std::vector<Dialog> dialogs;
+    std::vector<std::string> opened;
+    int quits = 0;
+    std::string title, cancelName, confirmName;
+
+    void Install() {
+        VersionUi::displayLoading = [this] { panel.push_back("display"); };
+        VersionUi::updateProgress = [this](float p, const std::string& d) {
+            panel.push_back("progress " + std::to_string(int(p * 100)) + " " + d);
+        };
+        VersionUi::updateDecompress = [this] { panel.push_back("decompress"); };
+        VersionUi::updateInstall = [this] { panel.push_back("install"); };
+        VersionUi::closeProgress = [this] { panel.push_back("close"); };
+        VersionUi::setTitle = [this](const std::string& t) { title = t; };
+        VersionUi::setButtonName = [this](const std::string& c, const std::string& k) {
+            cancelName = c;
+            confirmName = k;
+        };
+        VersionUi::show = [this](const std::string& text, VersionUi::Action confirm,
+                                 VersionUi::Action cancel, bool stay) {
+            dialogs.push_back({text, title, cancelName, confirmName, std::move(confirm),
+                               std::move(cancel), stay});
+            title = cancelName = confirmName = "";
+        };
+        VersionUi::openUrl = [this](const std::string& url) { opened.push_back(url); };
+        VersionUi::quit = [this] { ++quits; };
+    }
+};
+
+class VersionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainThread::Claim();
+        Time::Reset(std::make_shared<ManualClock>());
+        AppConst::ResetToDefaults();
+        AppConst::UpdateMode = true;
+        AppConst::Version = "2.0.0";
+        AppConst::VersionFlag = "Default";
+        Application::SetPlatform(RuntimePlatform::LinuxPlayer);
+        Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+        Application::SetPersistentDataPath((tmp / "persistent").string());
+        SystemInfo::astcSupported = true;
+        DESEncrypt::KEY = kKey;
+        RegisterUpdate();
+        ui.Install();
+    }
+    void TearDown() override {
+        World::Get().Clear();
+        WebRequest::ShutdownIoThread();
+        WebRequest::PumpMainThread();
+        AppConst::ResetToDefaults();
+        DESEncrypt::KEY.clear();
+        SystemInfo::astcSupported = false;
+        Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+        Application::SetPlatform(RuntimePlatform::LinuxPlayer);
+    }
+
+    // Steps frames until `done` (30 s of real time at most).
+    static bool Frames(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            WebRequest::WaitForEvents(0.002);
+            Loop::Step(1.0 / 30);
+        }
+        return true;
+    }
+
+    // A checker whose completion is recorded; the version answer comes from `answer`.
+    std::shared_ptr<CheckGameVersion> Checker() {
+        auto c = CheckGameVersion::Create();
+        c->OnComplete = [this](bool h, bool s) { outcome = std::make_pair(h, s); };
+        return c;
+    }
+    void Answer(std::string body, int status = 200) {
+        server.Route("/update", [body = std::move(body), status](const HttpRequest&) {
+            return HttpResponse::Text(body, status);
+        });
+        AppConst::UpdateUrl = server.url("/update");
+    }
+    std::string ResourceAnswer(const std::string& hot) const {
+        return R"({"error_code":0,"version":[{"version":")" + AppConst::AppVersion() +
+               R"(","url":")" + Enc(hot) + R"("}]})";
+    }
+
+    TempDir tmp;
+    HttpServer server;
+    Ui ui;
+    LogRecorder log;
+    std::optional<std::pair<bool, bool>> outcome;
+};
+
+// ---- The answer and the decision -----------------------------------------------------------
+
+TEST_F(VersionTest, AnswersThatFailTheCheck) {
+    const struct {
+        const char* name;
+        std::string body;
+        const char* error;
+    } cases[] = {
+        {"garbage", "<html>oops", "not JSON"},
+        {"code as a string", R"({"error_code":"0","version":[{"version":"1"}]})", "解析失败"},
+        {"code as a float", R"({"error_code":0.0,"version":[{"version":"1"}]})", "解析失败"},
+        {"code missing", R"({"version":[{"version":"1"}]})", "解析失败"},
+        {"version missing", R"({"error_code":0})", "解析失败"},
+        {"non-zero code", R"({"error_code":7,"version":[{"version":"1"}]})", "code 7"},
+        {"empty version array", R"({"error_code":0,"version":[]})", "version"},
+        {"version not an array", R"({"error_code":0,"version":{"version":"1"}})", "version"},
+        {"entry without version", R"({"error_code":0,"version":[{"url":"x"}]})", "version"},
+        {"entry value an object", R"({"error_code":0,"version":[{"version":{}}]})", "version"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            ParseVersionAnswer(c.body);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.error));
+        }
+    }
+}
+
+TEST_F(VersionTest, EntryValuesAreReadAsText) {
+    const VersionEntry e = ParseVersionAnswer(
+        R"({"error_code":0,"version":[{"version":3,"size":1048576,"force_update":0,)"
+        R"("clientIp":"10.0.0.9","down_merge":null},{"version":"ignored"}]})");
+    EXPECT_EQ(e.version, "3");
+    EXPECT_EQ(e.size, "1048576");
+    EXPECT_EQ(e.force_update, "0");
+    EXPECT_EQ(e.clientIp, "10.0.0.9");
+    EXPECT_EQ(e.down_merge, std::nullopt);
+    EXPECT_EQ(e.url, std::nullopt);
+}
+
+TEST_F(VersionTest, Decisions) {
+    const std::string app = AppConst::AppVersion();
+    const struct {
+        const char* name;
+        RuntimePlatform platform;
+        std::string channel;
+        bool astc;
+        bool enableInstall;
+        VersionEntry entry;
+        bool resources;
+        std::string baseUrl;
+        bool force;
+        bool install;
+    } cases[] = {
+        {"same version ignores force_update", RuntimePlatform::Android, "GF0SN", true, true,
+         E({{"version", app},
+            {"url", Enc("http://hot/a")},
+            {"force_update", "1"},
+            {"size", "5"},
+            {"apkurl", Enc("http://apk")}}),
+         true, "http://hot/a", true, false},
+        {"no ASTC takes the low tree", RuntimePlatform::Android, "GF0SN", false, false,
+         E({{"version", app},
+            {"url", Enc("http://hot/a")},
+            {"hotres_url_low", Enc("http://hot/low")}}),
+         true, "http://hot/low", true, false},
+        {"no ASTC, low tree blank", RuntimePlatform::Android, "GF0SN", false, false,
+         E({{"version", app}, {"url", Enc("http://hot/a")}, {"hotres_url_low", Enc("  \t ")}}),
+         true, "http://hot/a", true, false},
+        {"ASTC ignores the low tree", RuntimePlatform::Android, "GF0SN", true, false,
+         E({{"version", app},
+            {"url", Enc("http://hot/a")},
+            {"hotres_url_low", Enc("http://hot/low")}}),
+         true, "http://hot/a", true, false},
+        {"low tree only on Android", RuntimePlatform::LinuxPlayer, "GF0SN", false, false,
+         E({{"version", app},
+            {"url", Enc("http://hot/a")},
+            {"hotres_url_low", Enc("http://hot/low")}}),
+         true, "http://hot/a", true, false},
+        {"Windows outside GFPC never updates the app", RuntimePlatform::WindowsPlayer, "GF0SN10000",
+         true, false, E({{"version", "9.9"}, {"url", Enc("http://hot/w")}}), true, "http://hot/w",
+         true, false},
+        {"Windows GFPC takes the app path", RuntimePlatform::WindowsPlayer, "GFPC0001", true, false,
+         E({{"version", "9.9"},
+            {"force_update", "0"},
+            {"size", "10"},
+            {"apkurl", Enc("http://apk/w")}}),
+         false, "", false, false},
+        {"unparsable force_update is forced", RuntimePlatform::Android, "GF0SN", true, true,
+         E({{"version", "9.9"},
+            {"force_update", "yes"},
+            {"size", "10"},
+            {"apkurl", Enc("http://apk/a")}}),
+         false, "", true, true},
+        {"absent force_update is forced", RuntimePlatform::Android, "GF0SN", true, true,
+         E({{"version", "9.9"}, {"size", "10"}, {"apkurl", Enc("http://apk/a")}}), false, "", true,
+         true},
+        {"install needs EnableInstallApk", RuntimePlatform::Android, "GF0SN", true, false,
+         E({{"version", "9.9"},
+            {"force_update", "0"},
+            {"size", "10"},
+            {"apkurl", Enc("http://apk/a")}}),
+         false, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Application::SetPlatform(c.platform);
+        AppConst::ChannelCode = c.channel;
+        SystemInfo::astcSupported = c.astc;
+        AppConst::EnableInstallApk = c.enableInstall;
+        const auto d = Decide(c.entry);
+        EXPECT_EQ(d.resources, c.resources);
+        if (c.resources) {
+            EXPECT_EQ(d.baseUrl, c.baseUrl);
+        } else {
+            EXPECT_EQ(d.forceUpdate, c.force);
+            EXPECT_EQ(d.install, c.install);
+            EXPECT_EQ(d.size, 10);
+        }
+    }
+}
+
+TEST_F(VersionTest, DecisionStoresSettingsAndRefusesBadValues) {
+    const std::string app = AppConst::AppVersion();
+    Decide(E({{"version", app},
+              {"url", Enc("http://hot")},
+              {"clientIp", "1.2.3.4"},
+              {"down_type", "2"},
+              {"down_merge", "0"}}));
+    EXPECT_EQ(AppConst::clientIp, "1.2.3.4");
+    EXPECT_EQ(AppConst::UseDownloadType, DownloadType::WebDownload);
+    EXPECT_EQ(AppConst::downloadMergeFile, 0);
+
+    const struct {
+        const char* name;
+        VersionEntry entry;
+        const char* error;
+    } bad[] = {
+        {"bad Base64", E({{"version", app}, {"url", "%%not base64%%"}}), "url"},
+        {"url missing", E({{"version", app}}), "url"},
+        {"bad down_type", E({{"version", app}, {"url", Enc("http://hot")}, {"down_type", "two"}}),
+         "down_type"},
+        {"bad size",
+         E({{"version", "9"},
+            {"force_update", "1"},
+            {"size", "big"},
+            {"apkurl", Enc("http://apk")}}),
+         "size"},
+        {"apkurl missing", E({{"version", "9"}, {"force_update", "1"}, {"size", "10"}}), "apkurl"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.name);
+        try {
+            Decide(c.entry);
+            ADD_FAILURE() << "accepted";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.error));
+        }
+    }
+}
+
+TEST_F(VersionTest, TextsAndSizes) {
+    EXPECT_EQ(Version::SizeText(Text::MobileData, 52429).substr(0, 23), "Size of this version is")
+        << "English by default";
+    EXPECT_THAT(Version::SizeText(Text::MobileData, 52429), HasSubstr(" 0.1MB"));  // 0.05 MiB
+    EXPECT_THAT(Version::SizeText(Text::NewVersion, 3 * 1048576 / 2), HasSubstr("(1.5M)"));
+    EXPECT_EQ(Version::ProgressText(1048576 / 2, 10 * 1048576), "0.5M/10.0M");
+    EXPECT_EQ(Version::ProgressText(0, 0), "0.1M/0.1M");
+    EXPECT_EQ(Version::ProgressFraction(5, 10), 0.5f);
+    EXPECT_EQ(Version::ProgressFraction(15, 10), 1.0f);
+    EXPECT_EQ(Version::ProgressFraction(5, 0), 0.0f);
+    // Ticks: 100 ns units since 0001-01-01, far beyond those of 2020-01-01.
+    EXPECT_GT(Version::TicksNow(), 637134336000000000LL);
+}
+
+TEST_F(VersionTest, TextsFollowTheLanguage) {
+    Settings::Set("CryptoPrefs.sKEY", "0123456789abcdef0123456789abcdef");
+    Settings::Set("CryptoPrefs.sIV", "AAECAwQFBgcICQoLDA0ODw==");
+    CryptoPrefs::ConfigureFromSettings();
+    const struct {
+        SystemLanguage language;
+        const char* checkFailed;
+        const char* skip;
+    } cases[] = {
+        {SystemLanguage::ChineseSimplified, "检查更新失败，请重试", "跳过"},
+        {SystemLanguage::ChineseTraditional, "檢查更新失敗，請重試", "跳過"},
+        {SystemLanguage::Chinese, "Check for update failed, please try again", "Skip"},
+    };
+    for (const auto& c : cases) {
+        Application::SetSystemLanguage(c.language);
+        EXPECT_EQ(Version::GetText(Text::CheckFailed), c.checkFailed);
+        EXPECT_EQ(Version::GetText(Text::SkipButton), c.skip);
+    }
+    Application::SetSystemLanguage(SystemLanguage::ChineseTraditional);
+    EXPECT_EQ(Version::SizeText(Text::MobileData, 52429),
+              "本次版本大小0.1MB，請更新後再進入遊戲\n\n<size=30>您正使用移動流量</size>");
+    Application::SetSystemLanguage(SystemLanguage::English);
+    Settings::Clear();
+}
+
+TEST_F(VersionTest, UrlsAreLoggedWithoutTokens) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"https://cdn.example/hot/v2?token=s3cret&x=1", "https://cdn.example/hot/v2?\xE2\x80\xA6"},
+        {"http://user:pw@host:81/a#frag", "http://host:81/a"},
+        {"http://host", "http://host"},
+        {"no scheme secret", "(16 characters)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(UrlForLog(c.in), c.out) << c.in;
+}
+
+// ---- The flows --------------------------------------------------------------------------
+
+TEST_F(VersionTest, RequestSendsTheFormAndAFailedRequestContinuesTheBoot) {
+    AppConst::UpdateChannel = "";
+    AppConst::Channel = "Chan";
+    Answer("down", 503);
+    Checker()->Start();
+    ASSERT_TRUE(Frames([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, std::make_pair(false, false));
+    const auto req = server.lastRequest("/update");
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.body, "cmd=version&param=Chan&type=Android&version=2.0.0_Default");
+    EXPECT_EQ(ui.panel.front(), "display");
+    EXPECT_EQ(ui.panel.back(), "close");
+    EXPECT_TRUE(ui.dialogs.empty());
+}
+
+TEST_F(VersionTest, ABadAnswerAsksToRetryOrQuit) {
+    AppConst::UpdateChannel = "Upd";
+    Answer(R"({"error_code":"0","version":[]})");
+    Checker()->Start();
+    ASSERT_TRUE(Frames([&] { return !ui.dialogs.empty(); }));
+    EXPECT_THAT(server.lastRequest("/update").body, HasSubstr("param=Upd&"));
+    EXPECT_EQ(ui.dialogs[0].text, "Check for update failed, please try again");
+    ASSERT_TRUE(ui.dialogs[0].cancel);
+    ui.dialogs[0].confirm();  // repeats the request
+    ASSERT_TRUE(Frames([&] { return ui.dialogs.size() == 2; }));
+    EXPECT_EQ(server.requestCount(), 2u);
+    ui.dialogs[1].cancel();
+    EXPECT_EQ(ui.quits, 1);
+    EXPECT_FALSE(outcome);
+    EXPECT_THAT(log.Errors(), Contains(HasSubstr("json parse error")));
+}
+
+TEST_F(VersionTest, ApplicationUpdateQuestion) {
+    const struct {
+        const char* name;
+        const char* force;
+        bool enableInstall;
+        const char* cancelName;
+    } cases[] = {
+        {"optional, skipped", "0", false, "Skip"},
+        {"forced, cancel quits", "1", false, "Cancel"},
+        {"browser keeps the question up", "0", false, "Skip"},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        ui = Ui{};
+        ui.Install();
+        outcome.reset();
+        Application::SetPlatform(RuntimePlatform::Android);
+        AppConst::EnableInstallApk = cases[i].enableInstall;
+        Answer(std::string(R"({"error_code":0,"version":[{"version":"9.9","force_update":")") +
+               cases[i].force + R"(","size":"52429","apkurl":")" + Enc("https://apk/x?sig=1") +
+               R"("}]})");
+        Checker()->Start();
+        ASSERT_TRUE(Frames([&] { return !ui.dialogs.empty(); }));
+        const auto& d = ui.dialogs[0];
+        EXPECT_EQ(d.text, "A new version(0.1M) is detected, do you update to the latest version?");
+        EXPECT_EQ(d.title, "Version Update");
+        EXPECT_EQ(d.confirmName, "Update");
+        EXPECT_EQ(d.cancelName, cases[i].cancelName);
+        EXPECT_TRUE(d.stay) << "no installer: the question stays after confirm";
+        if (i == 2) {
+            d.confirm();
+            EXPECT_THAT(ui.opened, ElementsAre("https://apk/x?sig=1"));
+            EXPECT_FALSE(outcome);
+        } else {
+            d.cancel();
+            if (i == 0) {
+                EXPECT_EQ(outcome, std::make_pair(false, false));
+                EXPECT_EQ(ui.quits, 0);
+            } else {
+                EXPECT_FALSE(outcome);
+                EXPECT_EQ(ui.quits, 1);
+            }
+        }
+    }
+    EXPECT_THAT(log.entries().size(), ::testing::Gt(0u));
+    for (const auto& e : log.entries()) EXPECT_THAT(e.message, Not(HasSubstr("sig=1")));
+}
+
+TEST_F(VersionTest, ResourceCheckOutcomes) {
+    // version_num.txt missing on the server: (false, false).
+    Answer(ResourceAnswer(server.url("/hot")));
+    Checker()->Start();
+    ASSERT_TRUE(Frames([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, std::make_pair(false, false));
+    EXPECT_EQ(UpdateManager::Instance().hotresUpdateUrl, server.url("/hot"));
+    const auto num = server.lastRequest("/hot/version_num.txt");
+    ASSERT_EQ(num.method, "GET");
+    ASSERT_TRUE(num.query.starts_with("t="));
+    EXPECT_EQ(num.query.find_first_not_of("0123456789", 2), std::string::npos) << num.query;
+
+    // The installed list equals the remote one: nothing to do, (false, true).
+    const std::string list = WriteVersionList({});
+    server.Route("/hot/version_num.txt",
+                 [](const HttpRequest&) { return HttpResponse::Text("7"); });
+    server.Route("/hot/version.txt",
+                 [list](const HttpRequest&) { return HttpResponse::Text(list); });
+    outcome.reset();
+    Checker()->Start();
+    ASSERT_TRUE(Frames([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, std::make_pair(false, true));
+    EXPECT_EQ(ui.panel.back(), "close");
+}
+
+TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkWaits) {
+    FileEntity e;
+    e.fileName = "a.zip";
+    e.md5 = std::string(32, '0');
+    e.size = 52429;
+    e.check = "1";
+    const std::string list = WriteVersionList({e});
+    server.Route("/hot/version_num.txt",
+                 [](const HttpRequest&) { return HttpResponse::Text("7"); });
+    server.Route("/hot/version.txt",
+                 [list](const HttpRequest&) { return HttpResponse::Text(list); });
+    Answer(ResourceAnswer(server.url("/hot")));
+
+    Application::SetInternetReachability(NetworkReachability::ReachableViaCarrierDataNetwork);
+    auto checker = Checker();
+    checker->Start();
+    ASSERT_TRUE(Frames([&] { return !ui.dialogs.empty(); }));
+    EXPECT_EQ(ui.dialogs[0].text,
+              "Size of this version is 0.1MB, Please update before entering the game\n\n"
+              "<size=30>You are using mobile data.</size>");
+    EXPECT_EQ(ui.dialogs[0].cancelName, "Cancel");
+    EXPECT_EQ(ui.dialogs[0].confirmName, "Update");
+    ui.dialogs[0].cancel();
+    EXPECT_EQ(ui.quits, 1);
+
+    Application::SetInternetReachability(NetworkReachability::NotReachable);
+    ui.dialogs.clear();
+    checker->Start();
+    auto sized = [&] {
+        int n = 0;
+        for (const auto& m : log.Of(LogType::Log)) n += m.starts_with("task.totalSize");
+        return n;
+    };
+    ASSERT_TRUE(Frames([&] { return sized() == 2; }));
+    for (int i = 0; i < 10; ++i) Loop::Step(1.0 / 30);
+    EXPECT_TRUE(ui.dialogs.empty());
+    EXPECT_FALSE(outcome);
+}
+
+TEST_F(VersionTest, PackageDownloadStreamsProgressAndInstalls) {
+    std::string apk(5 * 1048576 / 2, '\0');
+    for (std::size_t i = 0; i < apk.size(); ++i) apk[i] = char(i * 31 + 7);
+    int failures = 1;
+    server.Route("/app.apk", [&apk, &failures](const HttpRequest&) {
+        if (failures-- > 0) return HttpResponse::Text("gone", 404);
+        HttpResponse r = HttpResponse::Text(apk);
+        r.chunks = 4;
+        return r;
+    });
+    const fs::path target = Application::persistentDataPath() + AppConst::ApkName;
+    fs::create_directories(target.parent_path());
+    std::ofstream(target) << "an old package";
+
+    CheckGameVersion::DownloadApk(server.url("/app.apk"));
+    ASSERT_TRUE(Frames([&] { return !ui.dialogs.empty(); }));
+    EXPECT_EQ(ui.dialogs[0].text,
+              "The network is unstable and the version update failed. Please try again?");
+    EXPECT_FALSE(fs::exists(target)) << "every attempt starts from zero";
+    ui.dialogs[0].confirm();
+    ASSERT_TRUE(Frames([&] { return !Version::NativeBridge::installed.empty(); }));
+    EXPECT_THAT(Version::NativeBridge::installed, ElementsAre(target.string()));
+    EXPECT_TRUE(ReadFile(target) == apk);
+    ASSERT_GE(ui.panel.size(), 3u);
+    EXPECT_EQ(ui.panel[ui.panel.size() - 2], "progress 100 2.5M/2.5M");
+    EXPECT_EQ(ui.panel.back(), "install");
+    EXPECT_EQ(UpdateManager::Instance().description, "2.5M/2.5M");
+    EXPECT_EQ(UpdateManager::Instance().percent, 1.0f);
+}
+
+TEST_F(VersionTest, ScriptsCreateAndStartCheckers) {
+    Answer("down", 503);
+    lua::State state;
+    lua::BindEngine(state.L());
+    state.Start();
+    BindVersion(state.L());
+    state.DoString(R"(
+        checker = Version.CheckGameVersion.New()
+        calls = {}
+        checker.update_timeout = 5
+        checker.OnComplete = function(h, s) calls[#calls + 1] = "OnComplete " .. tostring(h) .. " " .. tostring(s) end
+        checker.OnCompleteCB = function(h, s) calls[#calls + 1] = "OnCompleteCB " .. tostring(h) .. " " .. tostring(s) end
+        checker.OnStartHotres = function() end
+        assert(checker.OnComplete and checker.OnCompleteCB and checker.OnStartHotres)
+        checker:Start()
+    )",
+                   "=test");
+    ASSERT_TRUE(Frames([&] { return state.Eval<int>("return #calls") == 2; }));
+    EXPECT_EQ(state.Eval<std::string>("return calls[1]"), "OnComplete false false");
+    EXPECT_EQ(state.Eval<std::string>("return calls[2]"), "OnCompleteCB false false");
+    EXPECT_EQ(state.Eval<int>("return checker.update_timeout"), 5);
+
+    // DownloadApk from a script: a failed download asks to retry.
+    state.DoString("Version.CheckGameVersion.DownloadApk('" + server.url("/none.apk") + "')",
+                   "=test");
+    ASSERT_TRUE(Frames([&] { return !ui.dialogs.empty(); }));
+    EXPECT_THAT(ui.dialogs.back().text, HasSubstr("version update failed"));
+}
+
+}  // namespace
+}  // namespace reef::test

@@ -1,0 +1,624 @@
+#include "update/check_game_version.h"
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
+
+#include "core/app_const.h"
+#include "core/data_folders.h"
+#include "crypto/des_encrypt.h"
+#include "engine/application.h"
+#include "engine/atomic_file.h"
+#include "engine/component.h"
+#include "engine/error.h"
+#include "engine/game_object.h"
+#include "engine/web_request.h"
+#include "log/log.h"
+#include "platform/web_post.h"
+#include "resources/resource_manager.h"
+#include "startup/app_facade.h"
+#include "startup/app_main.h"
+#include "startup/language.h"
+#include "startup/manager_name.h"
+#include "update/apk_installer.h"
+#include "update/decompress_task.h"
+#include "update/downloader.h"
+#include "update/get_update_files_task.h"
+#include "update/hot_res_downloader.h"
+#include "update/update_manager.h"
+#include "update/update_stage.h"
+#include "update/url_for_log.h"
+#include "update/verify_compress_files_task.h"
+#include "update/version_ui.h"
+#include "update/web_download_comp.h"
+
+namespace reef::Version {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::size_t kMaxAnswerBytes = 1u << 20;  // the version answer is a few hundred bytes
+constexpr std::size_t kApkFragment = 1048576;      // package bytes written per append
+constexpr std::int32_t kMergeLimit = 524288;
+
+// Runs the checker's routines when AppMain is absent (tools, tests).
+struct VersionCheckHost : Component {
+    std::string TypeName() const override { return "VersionCheckHost"; }
+};
+
+// An entry value as text: a string as it is, a number as its JSON text.
+std::optional<std::string> EntryText(const json& entry, const char* key) {
+    const auto it = entry.find(key);
+    if (it == entry.end() || it->is_null()) return std::nullopt;
+    if (it->is_string()) return it->get<std::string>();
+    if (it->is_number()) return it->dump();
+    throw Error(std::string("\"") + key + "\" is neither a string nor a number");
+}
+
+std::string Trim(std::string_view s) {
+    const auto b = s.find_first_not_of(" \t\r\n\f\v");
+    if (b == std::string_view::npos) return {};
+    const auto e = s.find_last_not_of(" \t\r\n\f\v");
+    return std::string(s.substr(b, e - b + 1));
+}
+
+template <class Int>
+std::optional<Int> ParseInt(std::string_view text) {
+    const std::string t = Trim(text);
+    std::string_view v = t;
+    if (v.starts_with('+')) v.remove_prefix(1);
+    Int out{};
+    const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size()) return std::nullopt;
+    return out;
+}
+
+template <class Int>
+Int RequireInt(const std::optional<std::string>& text, const char* key) {
+    if (!text) throw Error(std::string("the answer has no \"") + key + "\"");
+    if (auto v = ParseInt<Int>(*text)) return *v;
+    throw Error(std::string("\"") + key + "\" is not an integer");
+}
+
+std::string Decrypt(const std::optional<std::string>& text, const char* key) {
+    if (!text) throw Error(std::string("the answer has no \"") + key + "\"");
+    try {
+        return DESEncrypt::decrypt(*text);
+    } catch (const std::exception& e) {
+        throw Error(std::string("\"") + key + "\": " + e.what());
+    }
+}
+
+bool IsChinese(const std::string& lang, bool* traditional) {
+    *traditional = lang == "ChineseTraditional";
+    return *traditional || lang == "ChineseSimplified";
+}
+
+// English when the language cannot be read (the stored choice is unreadable).
+std::string Language() {
+    try {
+        return CurrentLanguage();
+    } catch (const std::exception& e) {
+        LOG::Warn("CheckGameVersion: the language is unknown ({0}); using English", e.what());
+        return "English";
+    }
+}
+
+std::string Pick(const char* zhs, const char* zht, const char* en) {
+    bool traditional = false;
+    if (!IsChinese(Language(), &traditional)) return en;
+    return traditional ? zht : zhs;
+}
+
+std::string ReplaceSize(std::string text, std::int64_t bytes) {
+    const auto pos = text.find("{0}");
+    if (pos != std::string::npos)
+        text.replace(pos, 3, Download::HotResDownloader::ToByteUnitFormat(bytes));
+    return text;
+}
+
+void Post(int event) {
+    try {
+        WebPost::Instance()->Post(event, nullptr);
+    } catch (const std::exception& e) {
+        LOG::Error("CheckGameVersion: analytics event {0}: {1}", event, e.what());
+    }
+}
+
+// Streams a package into its file through a temporary name, 1 MiB per write, and reports the
+// progress; the file appears under its name only once the whole body has arrived.
+class ApkHandler final : public DownloadHandlerScript {
+public:
+    explicit ApkHandler(fs::path path) : file_(std::move(path)) {}
+
+    void ReceiveContentLength(std::uint64_t length) override { length_ = std::int64_t(length); }
+    bool ReceiveData(const char* data, std::size_t length) override {
+        try {
+            pending_.append(data, length);
+            if (pending_.size() >= kApkFragment) Flush();
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+            LOG::Error("DownloadApk: {0}", failure_);
+            return false;
+        }
+        downloaded_ += std::int64_t(length);
+        const float fraction = ProgressFraction(downloaded_, length_);
+        const std::string text = ProgressText(downloaded_, length_);
+        VersionUi::UpdateProgress(fraction, text);
+        auto& manager = UpdateManager::Instance();
+        manager.percent = fraction;
+        manager.description = text;
+        return true;
+    }
+    void CompleteContent() override {
+        try {
+            Flush();
+            file_.Commit();
+            complete_ = true;
+        } catch (const std::exception& e) {
+            failure_ = e.what();
+            LOG::Error("DownloadApk: {0}", failure_);
+        }
+    }
+
+    bool complete() const { return complete_; }
+    const std::string& failure() const { return failure_; }
+
+private:
+    void Flush() {
+        if (pending_.empty()) return;
+        file_.Write(pending_);
+        pending_.clear();
+    }
+
+    AtomicFile file_;
+    std::string pending_;
+    std::int64_t downloaded_ = 0;
+    std::int64_t length_ = 0;
+    bool complete_ = false;
+    std::string failure_;
+};
+
+Routine DownloadApkRoutine(std::string apkurl) {
+    VersionUi::DisplayLoading();
+    CheckGameVersion::phase = "download";
+    const fs::path path = Application::persistentDataPath() + AppConst::ApkName;
+    std::shared_ptr<WebRequest> request;
+    std::shared_ptr<ApkHandler> handler;
+    try {
+        std::error_code ec;
+        fs::remove(path, ec);  // every attempt starts from zero
+        fs::create_directories(path.parent_path());
+        handler = std::make_shared<ApkHandler>(path);
+        request = WebRequest::Get(apkurl);
+        request->SetRequestHeader("Cache-Control", "no-cache");
+        request->SetDownloadHandler(handler);
+    } catch (const std::exception& e) {
+        LOG::Error("DownloadApk: {0}", e.what());
+        request.reset();
+    }
+    if (request) {
+        auto op = request->SendWebRequest();
+        co_await op;
+        if (request->result() == WebRequestResult::Success && handler->complete()) {
+            VersionUi::UpdateInstall();
+            CheckGameVersion::phase = "install";
+            NativeBridge::InstallAPK(path.string());
+            co_return;
+        }
+        CheckGameVersion::phase.clear();
+        LOG::Error("DownloadApk {0}: {1}", UrlForLog(apkurl),
+                   handler->failure().empty() ? request->error() : handler->failure());
+    }
+    VersionUi::Show(
+        GetText(Text::ApkDownloadFailed), [apkurl] { CheckGameVersion::DownloadApk(apkurl); },
+        [] { VersionUi::Quit(); });
+}
+
+}  // namespace
+
+VersionEntry ParseVersionAnswer(std::string_view body) {
+    json root;
+    try {
+        root = json::parse(body);
+    } catch (const json::exception& e) {
+        throw Error(std::string("the answer is not JSON: ") + e.what());
+    }
+    if (!root.is_object() || !root.contains("error_code") || !root.contains("version"))
+        throw Error("解析失败");
+    const json& code = root["error_code"];
+    if (!code.is_number_integer()) throw Error("解析失败: \"error_code\" is not an integer");
+    const std::int64_t value = code.is_number_unsigned() ? std::int64_t(code.get<std::uint64_t>())
+                                                         : code.get<std::int64_t>();
+    LOG::Log("RequestUpdateUrl code {0}", value);
+    if (value != 0) throw Error("code " + code.dump());
+    const json& list = root["version"];
+    if (!list.is_array() || list.empty() || !list[0].is_object())
+        throw Error("\"version\" is not an array whose first element is an object");
+    const json& e = list[0];
+    VersionEntry out;
+    auto version = EntryText(e, "version");
+    if (!version) throw Error("the entry has no \"version\"");
+    out.version = *version;
+    out.url = EntryText(e, "url");
+    out.hotres_url_low = EntryText(e, "hotres_url_low");
+    out.clientIp = EntryText(e, "clientIp");
+    out.down_type = EntryText(e, "down_type");
+    out.down_merge = EntryText(e, "down_merge");
+    out.force_update = EntryText(e, "force_update");
+    out.size = EntryText(e, "size");
+    out.apkurl = EntryText(e, "apkurl");
+    return out;
+}
+
+Decision Decide(const VersionEntry& entry) {
+    if (entry.clientIp) AppConst::clientIp = *entry.clientIp;
+    if (entry.down_type && !entry.down_type->empty())
+        AppConst::UseDownloadType =
+            DownloadType(RequireInt<std::int32_t>(entry.down_type, "down_type"));
+    if (entry.down_merge && !entry.down_merge->empty())
+        AppConst::downloadMergeFile = RequireInt<std::int32_t>(entry.down_merge, "down_merge");
+    LOG::Log("CheckUpdate version = {0}, appversion = {1}, clientIp = {2}", entry.version,
+             AppConst::Version, AppConst::clientIp.value_or(""));
+
+    Decision d;
+    const bool windowsKeeps = Application::platform() == RuntimePlatform::WindowsPlayer &&
+                              AppConst::ChannelCode.substr(0, 4) != "GFPC";
+    if (entry.version == AppConst::AppVersion() || windowsKeeps) {
+        d.resources = true;
+        d.baseUrl = Decrypt(entry.url, "url");
+        if (Application::platform() == RuntimePlatform::Android) {
+            const bool astc = SystemInfo::astcSupported;
+            LOG::Log(std::string("support ASTC_RGBA_8x8 : ") + (astc ? "True" : "False"));
+            if (!astc && entry.hotres_url_low && !entry.hotres_url_low->empty()) {
+                std::string low = Decrypt(entry.hotres_url_low, "hotres_url_low");
+                if (!Trim(low).empty()) d.baseUrl = std::move(low);
+            }
+        }
+        return d;
+    }
+    d.resources = false;
+    if (entry.force_update)
+        if (auto v = ParseInt<std::int64_t>(*entry.force_update)) d.forceUpdate = *v != 0;
+    d.size = RequireInt<std::int64_t>(entry.size, "size");
+    d.apkurl = Decrypt(entry.apkurl, "apkurl");
+    LOG::Log("apkurl {0}", UrlForLog(d.apkurl));
+    d.install = Application::platform() == RuntimePlatform::Android && AppConst::EnableInstallApk;
+    return d;
+}
+
+std::string GetText(Text text) {
+    switch (text) {
+        case Text::CheckFailed:
+            return Pick("检查更新失败，请重试", "檢查更新失敗，請重試",
+                        "Check for update failed, please try again");
+        case Text::NewVersion:
+            return Pick("检测到有新版本（{0}M），是否更新至最新版本？",
+                        "檢測到有新版本（{0}M），是否更新至最新版本？",
+                        "A new version({0}M) is detected, do you update to the latest version?");
+        case Text::VersionTitle: return Pick("版本更新", "版本更新", "Version Update");
+        case Text::UpdateButton: return Pick("更新", "更新", "Update");
+        case Text::CancelButton: return Pick("取消", "取消", "Cancel");
+        case Text::SkipButton: return Pick("跳过", "跳過", "Skip");
+        case Text::ApkDownloadFailed:
+            return Pick("网络不稳定，版本更新失败，请重试？", "網絡不穩定，版本更新失敗，請重試？",
+                        "The network is unstable and the version update failed. Please try "
+                        "again?");
+        case Text::MobileData:
+            return Pick("本次版本大小{0}MB，请更新后再进入游戏\n\n<size=30>您正使用移动流量</size>",
+                        "本次版本大小{0}MB，請更新後再進入遊戲\n\n<size=30>您正使用移動流量</size>",
+                        "Size of this version is {0}MB, Please update before entering the "
+                        "game\n\n<size=30>You are using mobile data.</size>");
+        case Text::ResDownloadFailed:
+            return Pick("网络不稳定，下载数据包失败，请重试？",
+                        "網絡不穩定，下載數據包失敗，請重試？",
+                        "The network is unstable and the download of the data package failed. "
+                        "Please try again?");
+        case Text::VerifyFailed:
+            return Pick("验证数据失败，请重新下载", "驗證數據失敗，請重新下載",
+                        "Failed to verify data, please download again");
+        case Text::UnpackFailed:
+            return Pick("更新异常，请重试", "更新異常，請重試",
+                        "Update abnormal, please try again");
+    }
+    return {};
+}
+
+std::string SizeText(Text text, std::int64_t bytes) {
+    return ReplaceSize(GetText(text), bytes);
+}
+
+std::string ProgressText(std::int64_t downloaded, std::int64_t length) {
+    return Download::HotResDownloader::ToByteUnitFormat(downloaded) + "M/" +
+           Download::HotResDownloader::ToByteUnitFormat(length) + "M";
+}
+
+float ProgressFraction(std::int64_t downloaded, std::int64_t length) {
+    if (length <= 0) return 0;
+    return std::clamp(float(double(downloaded) / double(length)), 0.0f, 1.0f);
+}
+
+std::int64_t TicksNow() {
+    using namespace std::chrono;
+    constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;
+    const auto now = system_clock::now();
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return kUnixEpochTicks + duration_cast<nanoseconds>(now.time_since_epoch()).count() / 100 +
+           std::int64_t(local.tm_gmtoff) * 10'000'000;
+}
+
+Component* CheckGameVersion::Host() {
+    if (AppMain* main = AppMain::Instance()) return main;
+    if (GameObject* go = GameObject::Find("/VersionCheckHost"))
+        if (auto* host = go->GetComponent<VersionCheckHost>()) return host;
+    GameObject* go = GameObject::Create("VersionCheckHost");
+    GameObject::DontDestroyOnLoad(go);
+    return go->AddComponent<VersionCheckHost>();
+}
+
+void CheckGameVersion::Start() {
+    Host()->StartCoroutine(RequestVersion(shared_from_this()));
+}
+
+void CheckGameVersion::DownloadApk(const std::string& apkurl) {
+    Host()->StartCoroutine(DownloadApkRoutine(apkurl));
+}
+
+void CheckGameVersion::CheckHotRes() {
+    Host()->StartCoroutine(CheckHotResRoutine(shared_from_this()));
+}
+
+Routine CheckGameVersion::RequestVersion(std::shared_ptr<CheckGameVersion> self) {
+    VersionUi::DisplayLoading();
+    phase = "check";
+    LOG::Log("AppConst.UpdateUrl------:" + UrlForLog(AppConst::UpdateUrl));
+    std::shared_ptr<WebRequest> request;
+    try {
+        const std::string param =
+            AppConst::UpdateChannel.empty() ? AppConst::Channel : AppConst::UpdateChannel;
+        request = WebRequest::Post(AppConst::UpdateUrl, {{"cmd", "version"},
+                                                         {"param", param},
+                                                         {"type", "Android"},
+                                                         {"version", AppConst::AppVersion()}});
+        request->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(kMaxAnswerBytes));
+    } catch (const std::exception& e) {
+        LOG::Error("CheckGameVersion: {0}", e.what());
+        request.reset();
+    }
+    LOG::Log("检测版本更新内容Android****AppConst.AppVersion" + AppConst::AppVersion() +
+             "---AppConst.Channel-" + AppConst::Channel + "--AppConst.UpdateChannel" +
+             AppConst::UpdateChannel);
+    if (request) {
+        auto op = request->SendWebRequest();
+        co_await op;
+    }
+    if (!request || request->result() != WebRequestResult::Success ||
+        request->responseCode() != 200) {
+        LOG::Error("接服务器失败，请检查网络");
+        self->Complete(false, false);
+        co_return;
+    }
+    const std::string body = request->text();
+    request.reset();
+    // The body carries the encrypted addresses: only its size is logged.
+    LOG::Log("result {0} -------return------svr response data!!!!!!!",
+             std::to_string(body.size()) + " bytes");
+    try {
+        self->Decided(Decide(ParseVersionAnswer(body)));
+    } catch (const std::exception& e) {
+        LOG::Error("json parse error {0}", e.what());
+        phase.clear();
+        VersionUi::Show(
+            GetText(Text::CheckFailed), [self] { self->Start(); }, [] { VersionUi::Quit(); });
+    }
+}
+
+void CheckGameVersion::Decided(const Decision& d) {
+    if (d.resources) {
+        UpdateManager::Instance().hotresUpdateUrl = d.baseUrl;
+        LOG::Log("hotresUpdateUrl {0}", UrlForLog(d.baseUrl));
+        CheckHotRes();
+        return;
+    }
+    VersionUi::SetTitle(GetText(Text::VersionTitle));
+    VersionUi::SetButtonName(GetText(d.forceUpdate ? Text::CancelButton : Text::SkipButton),
+                             GetText(Text::UpdateButton));
+    auto self = shared_from_this();
+    VersionUi::Show(
+        SizeText(Text::NewVersion, d.size),
+        [d] {
+            if (d.install)
+                DownloadApk(d.apkurl);
+            else
+                VersionUi::OpenURL(d.apkurl);
+        },
+        [self, force = d.forceUpdate] {
+            if (force) {
+                VersionUi::Quit();
+                return;
+            }
+            VersionUi::CloseProgress();
+            self->Complete(false, false);
+        },
+        !d.install);
+}
+
+Routine CheckGameVersion::CheckHotResRoutine(std::shared_ptr<CheckGameVersion> self) {
+    const std::string base = UpdateManager::Instance().hotresUpdateUrl;
+    // Shared with the fetch's callback, which may outlive this routine.
+    struct Fetch {
+        std::shared_ptr<WebRequest> www;
+        bool done = false;
+    };
+    auto fetch = std::make_shared<Fetch>();
+    Ref<WebDownloadComp> comp;
+    try {
+        comp = Ref<WebDownloadComp>(WebDownloadComp::Get());
+        comp->url = base + "/" + AppConst::HotresVersionNum + "?t=" + std::to_string(TicksNow());
+        comp->onCompelete = [fetch](const std::shared_ptr<WebRequest>& www) {
+            fetch->www = www;
+            fetch->done = true;
+        };
+        comp->Download();
+    } catch (const std::exception& e) {
+        LOG::Error("get version num = {0}", e.what());
+        fetch->done = true;
+    }
+    // Raw pointers in the wait: a shared_ptr copied into a temporary of a co_await expression
+    // is released twice by GCC.
+    co_await WaitUntil([f = fetch.get()] { return f->done; });
+    if (comp) GameObject::Destroy(comp->gameObject());
+    std::shared_ptr<WebRequest> fetched = std::move(fetch->www);
+    if (!fetched || fetched->result() != WebRequestResult::Success || !fetched->error().empty()) {
+        if (fetched) LOG::Error("get version num = {0}", fetched->error());
+        VersionUi::CloseProgress();
+        self->Complete(false, false);
+        co_return;
+    }
+    const std::string num = fetched->text();
+    fetched.reset();
+
+    auto task = std::make_shared<GetUpdateFilesTask>(base, DataFolders::DataZipPath(), num);
+    task->timeOut = self->update_timeout;
+    std::optional<std::string> error;
+    task->OnCompelete = [&error](const std::string& e) { error = e; };
+    co_await task->Run();
+    task->OnCompelete = nullptr;
+    if (!error || !error->empty()) {
+        self->Complete(false, false);
+        co_return;
+    }
+    LOG::Log("task.totalSize {0}", task->totalSize);
+    if (task->totalSize > 0 || task->hasUpdate()) {
+        self->StartHotres(task);
+        co_return;
+    }
+    VersionUi::CloseProgress();
+    self->Complete(false, true);
+}
+
+void CheckGameVersion::StartHotres(const std::shared_ptr<GetUpdateFilesTask>& task) {
+    if (OnStartHotres) {
+        try {
+            OnStartHotres.Call();
+        } catch (const std::exception& e) {
+            LOG::Error("CheckGameVersion.OnStartHotres: {0}", e.what());
+        }
+    }
+    switch (Application::internetReachability()) {
+        case NetworkReachability::ReachableViaLocalAreaNetwork: Download(task); break;
+        case NetworkReachability::ReachableViaCarrierDataNetwork: {
+            VersionUi::SetTitle(GetText(Text::VersionTitle));
+            VersionUi::SetButtonName(GetText(Text::CancelButton), GetText(Text::UpdateButton));
+            auto self = shared_from_this();
+            VersionUi::Show(
+                SizeText(Text::MobileData, task->totalSize), [self, task] { self->Download(task); },
+                [] { VersionUi::Quit(); });
+            break;
+        }
+        case NetworkReachability::NotReachable:
+            LOG::Warn("CheckGameVersion: no network; the update waits");
+            break;
+    }
+}
+
+void CheckGameVersion::Download(const std::shared_ptr<GetUpdateFilesTask>& task) {
+    auto self = shared_from_this();
+    if (task->updateFiles.empty()) {
+        Host()->StartCoroutine(VerifyAndUnpack(self, task));
+        return;
+    }
+    phase = "download";
+    Tormik::Downloader::MaxMergeCount = kMergeLimit;
+    Download::HotResDownloader* d = Download::HotResDownloader::Get();
+    d->SetDownloadFiles(task->updateFiles, UpdateManager::Instance().hotresUpdateUrl,
+                        DataFolders::DataZipPath());
+    Ref<Download::HotResDownloader> ref(d);
+    d->StartWithCB([self, task, ref](bool) {
+        const bool ok = ref && ref->IsSuccess();
+        if (ref) GameObject::Destroy(ref->gameObject());
+        if (ok)
+            Host()->StartCoroutine(VerifyAndUnpack(self, task));
+        else
+            self->RetryDialog(Text::ResDownloadFailed);
+    });
+}
+
+Routine CheckGameVersion::VerifyAndUnpack(std::shared_ptr<CheckGameVersion> self,
+                                          std::shared_ptr<GetUpdateFilesTask> task) {
+    VersionUi::UpdateDecompress();
+    phase = "verify";
+    auto verify = std::make_shared<VerifyCompressFilesTask>(task->updateFiles);
+    Host()->StartCoroutine(verify->Run());
+    UpdateStage::Reach("verify");
+    co_await WaitUntil([v = verify.get()] { return v->isFinish; });
+    if (!verify->verify) {
+        self->RetryDialog(Text::VerifyFailed);
+        co_return;
+    }
+
+    phase = "unpack";
+    auto unpack = std::make_shared<DecompressTask>(task->needUncompressFiles);
+    if (!task->needUncompressFiles.empty())
+        if (auto* rm = AppFacade::Instance().GetManager<ResourceManager>(ManagerName::Resource))
+            rm->Clear();
+    co_await unpack->Run();
+    if (unpack->error) {
+        self->RetryDialog(Text::UnpackFailed);
+        co_return;
+    }
+    try {
+        UpdateManager::Instance().Complete(0);
+    } catch (const std::exception& e) {
+        // version.txt keeps the old list: the next attempt redoes the unpacking.
+        LOG::Error("CheckGameVersion: the version list was not committed: {0}", e.what());
+        self->RetryDialog(Text::UnpackFailed);
+        co_return;
+    }
+    UpdateStage::Reach("commit");
+    VersionUi::CloseProgress();
+    Post(2);
+    self->Complete(true, true);
+}
+
+void CheckGameVersion::RetryDialog(Text text) {
+    phase.clear();
+    auto self = shared_from_this();
+    VersionUi::Show(
+        GetText(text),
+        [self] {
+            self->CheckHotRes();
+            Post(3);
+        },
+        [] { VersionUi::Quit(); });
+}
+
+void CheckGameVersion::Complete(bool isHotres, bool isSucces) {
+    phase.clear();
+    VersionUi::CloseProgress();
+    if (OnComplete) {
+        try {
+            OnComplete(isHotres, isSucces);
+        } catch (const std::exception& e) {
+            LOG::Error("CheckGameVersion.OnComplete: {0}", e.what());
+        }
+    }
+    if (OnCompleteCB) {
+        try {
+            OnCompleteCB.Call(isHotres, isSucces);
+        } catch (const std::exception& e) {
+            LOG::Error("CheckGameVersion.OnCompleteCB: {0}", e.what());
+        }
+    }
+}
+
+}  // namespace reef::Version
