@@ -110,7 +110,8 @@ function FishPond.Spawn(template, pathId)
     go.name = "fish" .. this.spawned
     go.transform.localScale = Vector3.New(100, 100, 1)
     local controller = go:GetComponent(FishController)
-    local fish = {go = go, controller = controller, anim = controller.controller, hits = 0}
+    local fish = {go = go, name = go.name, controller = controller, anim = controller.controller,
+                  hits = 0}
     fish.sprite = spriteOf(fish)
     fish.mesh = fish.anim:GetAnimatorType() == AnimatorType.GpuAnimator
     fish.anim:SetColor(WHITE)
@@ -118,12 +119,12 @@ function FishPond.Spawn(template, pathId)
     path.onFinished = function() FishPond.Remove(fish) end
     path:InitPathData(pathId, PathMode.TopDown2D)
     path:SetTimeScale(1.5)
-    this.fish[go.name] = fish
+    this.fish[fish.name] = fish
     return fish
 end
 
 function FishPond.Remove(fish)
-    if this.fish then this.fish[fish.go.name] = nil end
+    if this.fish then this.fish[fish.name] = nil end
     if not IsNull(fish.go) then GameObject.Destroy(fish.go) end
 end
 
@@ -165,9 +166,9 @@ function FishPond.Fire(screenPoint)
 end
 
 local function updateFish(dt)
-    for _, fish in pairs(this.fish) do
+    for name, fish in pairs(this.fish) do
         if IsNull(fish.go) then
-            this.fish[_] = nil
+            this.fish[name] = nil
         else
             -- Upright whichever way the path heads.
             fish.sprite.flipY = fish.go.transform.right.x < 0

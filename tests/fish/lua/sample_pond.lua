@@ -52,10 +52,13 @@ assert(FishPond.fish[name] == nil, name .. " is still listed")
 
 -- The back key closes the pond (the host calls this while the key is held).
 local pond = FishPond.gameObject
+local swimming = {}
+for n in pairs(FishPond.fish) do swimming[#swimming + 1] = n end
+assert(#swimming > 0, "no fish left to clear")
 Game.CheckApplicationQuit()
 assert(not Game.quitting, "the back key quit from the pond")
 assert(not FishPond.IsOpen(), "the back key did not close the pond")
 coroutine.yield()
 assert(IsNull(pond), "the pond was not destroyed")
 assert(GameObject.Find("HallPanel") == hall, "the hall did not come back")
-assert(GameObject.Find("Fish01") == nil and GameObject.Find("Bullet") == nil, "pond objects left")
+for _, n in ipairs(swimming) do assert(GameObject.Find(n) == nil, n .. " outlived the pond") end
