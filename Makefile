@@ -1,6 +1,7 @@
 # make run   - set up, build and run the sample game: in a window when a display is present,
 #              otherwise headless for a few seconds, writing a screenshot of the last frame
 # make screenshot - regenerate docs/hall.png, the sample game's hall drawn headless
+# make pond-screenshot - regenerate docs/pond.png, the fish pond after Start and a few shots
 # make test  - set up, build and run every test
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
@@ -8,7 +9,7 @@ JOBS ?= $(shell nproc)
 RUN_ARGS ?= --seconds 3
 WINDOW_ARGS ?=
 
-.PHONY: all bootstrap configure build run screenshot test asan tsan puc repeat layers bench clean
+.PHONY: all bootstrap configure build run screenshot pond-screenshot test asan tsan puc repeat layers bench clean
 
 all: build
 
@@ -36,6 +37,12 @@ screenshot: build
 	@rm -rf $(BUILD)/screenshot-data
 	$(BUILD)/app/reef run --fast --frames 10 --size 1280x720 --quiet \
 	  --persistent $(BUILD)/screenshot-data --screenshot docs/hall.png
+
+# The fish pond as docs/pond.png: Start pressed and shots fired by the replay docs/pond_input.json.
+pond-screenshot: build
+	@rm -rf $(BUILD)/pond-screenshot-data
+	$(BUILD)/app/reef run --fast --frames 200 --size 1280x720 --quiet \
+	  --persistent $(BUILD)/pond-screenshot-data --input docs/pond_input.json --screenshot docs/pond.png
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

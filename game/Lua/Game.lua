@@ -1,5 +1,6 @@
 -- The game's application events, called by the host's Main component:
---   Game.CheckApplicationQuit()      every frame the back key is held
+--   Game.CheckApplicationQuit()      every frame the back key is held: an open fish pond takes
+--                                    the press and closes; otherwise the game quits
 --   Game.OnApplicationPause(paused)  the application goes to / comes back from the background
 --   Game.OnApplicationFocus(focused) the application loses / gets the input focus
 Game = Game or {}
@@ -15,6 +16,14 @@ end
 
 function Game.CheckApplicationQuit()
     if Game.quitting then return end
+    -- The frames after the one a screen took the press are still that press.
+    local pressed = not Input or Input.GetKeyDown("Escape")
+    if Game.backTaken and not pressed then return end
+    Game.backTaken = false
+    if FishPond and FishPond.OnBack() then
+        Game.backTaken = true
+        return
+    end
     Game.quitting = true
     log("Game: back key, quitting")
     if Application and Application.Quit then Application.Quit() end

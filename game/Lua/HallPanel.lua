@@ -1,7 +1,7 @@
 -- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button and
 -- a volume slider whose "Fill" image shows the value) carries a LuaBehaviour naming this module, so the host calls
 -- HallPanel.Awake(obj), HallPanel.Start() and HallPanel.OnDestroy() for it; the controls are
--- bound here with AddClick and AddSliderListener.
+-- bound here with AddClick and AddSliderListener. Start opens the fish pond (FishPond.lua).
 HallPanel = HallPanel or {}
 local this = HallPanel
 
@@ -45,6 +45,7 @@ function HallPanel.OnStartClick(go)
     this.starts = this.starts + 1
     this.title.text = "Good luck! (" .. this.starts .. ")"
     log("HallPanel: {0} pressed", go.name)
+    require("FishPond").Open()
 end
 
 -- The slider's value is read from the control: the listener is not given it.

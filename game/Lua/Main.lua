@@ -1,5 +1,5 @@
 -- The sample game's entry. The host runs this file once the scripts start, then calls Main();
--- OnLevelWasLoaded(level) is called after every scene load.
+-- OnLevelWasLoaded(level) is called after every scene load, Update(dt) every frame.
 require "Game"
 require "Network"
 
@@ -13,6 +13,10 @@ function Main()
     Resources.Instantiate("Prefabs/StartCanvas")  -- the sea behind the hall
     require("HallPanel").Open()
     Network.Connect()
+end
+
+function Update(dt)
+    if FishPond then FishPond.Update(dt) end
 end
 
 function OnLevelWasLoaded(level)

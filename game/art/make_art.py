@@ -92,7 +92,8 @@ def hall_background():
     write_png(os.path.join(OUT, "hall_background.png"), w, h, img)
 
 
-def fish():
+def fish(name="fish.png", body_color=(1.0, 0.55, 0.10, 1), stripe=(1.0, 0.92, 0.80, 1),
+         edge_color=(0.45, 0.18, 0.02, 1)):
     w, h = 128, 80
     img = canvas(w, h)
     for y in range(h):
@@ -102,20 +103,20 @@ def fish():
             body = math.hypot(ex, ey) - 1
             tail = max(x - 22, abs(y - 40) - (22 - x) * 0.9 - 4, 4 - x) if x < 26 else 1
             fin = max(abs(x - 62) / 16.0 + (y - 16) / 10.0 - 1, 8 - y) if y < 22 else 1
-            color = (1.0, 0.55, 0.10, 1)
+            color = body_color
             if int((x - 20) / 14) % 2 == 1 and body < 0:
-                color = (1.0, 0.92, 0.80, 1)
+                color = stripe
             a = max(coverage(body * 26), coverage(tail), coverage(fin * 8))
             if a > 0:
                 img[y][x] = over(img[y][x], color[:3] + (a,))
             edge = coverage(abs(body * 26) - 1.2)
             if edge > 0:
-                img[y][x] = over(img[y][x], (0.45, 0.18, 0.02, edge))
+                img[y][x] = over(img[y][x], edge_color[:3] + (edge,))
             eye = math.hypot(x - 84, y - 34)
             if eye < 8:
                 img[y][x] = over(img[y][x], (1, 1, 1, coverage(eye - 6)))
                 img[y][x] = over(img[y][x], (0.05, 0.05, 0.1, coverage(eye - 3)))
-    write_png(os.path.join(OUT, "fish.png"), w, h, img)
+    write_png(os.path.join(OUT, name), w, h, img)
 
 
 def rounded(name, w, h, r, top, bottom, border, bw=2.0):
@@ -131,10 +132,41 @@ def rounded(name, w, h, r, top, bottom, border, bw=2.0):
     write_png(os.path.join(OUT, name), w, h, img)
 
 
+def turret():
+    """The pond's cannon, pointing up: a round base and a barrel."""
+    w, h = 96, 112
+    img = canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            base = math.hypot(x + 0.5 - 48, y + 0.5 - 76) - 34
+            barrel = rounded_box(x + 0.5, y + 0.5, 48, 36, 12, 34, 6)
+            a = coverage(min(base, barrel))
+            if a > 0:
+                c = mix((1.0, 0.85, 0.35, 1), (0.70, 0.40, 0.08, 1), y / (h - 1))
+                img[y][x] = c[:3] + (a,)
+            ring = coverage(abs(min(base, barrel) + 1.5) - 1.5)
+            if ring > 0:
+                img[y][x] = over(img[y][x], (0.40, 0.20, 0.03, ring))
+    write_png(os.path.join(OUT, "turret.png"), w, h, img)
+
+
+def bullet():
+    w = h = 24
+    img = canvas(w, h)
+    for y in range(h):
+        for x in range(w):
+            d = math.hypot(x + 0.5 - 12, y + 0.5 - 12)
+            img[y][x] = mix((1, 1, 0.85, 1), (1.0, 0.6, 0.1, 1), min(d / 10, 1))[:3] + (coverage(d - 10),)
+    write_png(os.path.join(OUT, "bullet.png"), w, h, img)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     hall_background()
     fish()
+    fish("fish02.png", (0.25, 0.55, 1.0, 1), (0.75, 0.95, 1.0, 1), (0.05, 0.15, 0.40, 1))
+    turret()
+    bullet()
     rounded("button.png", 120, 40, 12, (1.0, 0.85, 0.35, 1), (0.90, 0.55, 0.10, 1), (0.55, 0.30, 0.05, 1))
     rounded("panel.png", 160, 120, 14, (0.05, 0.15, 0.30, 0.80), (0.02, 0.08, 0.20, 0.85), (0.55, 0.85, 1.0, 0.9))
     rounded("slider_back.png", 100, 12, 6, (0.05, 0.10, 0.20, 1), (0.10, 0.20, 0.35, 1), None)

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `reef run --screenshot`: the sample's hall drawn headless matches docs/hall.png (refreshed by
-# `make screenshot`); bad sizes and unwritable files are refused; the font setting reaches the
-# drawing and a missing font is reported naming it.
+# `make screenshot`) and its fish pond docs/pond.png (`make pond-screenshot`); bad sizes and
+# unwritable files are refused; the font setting reaches the drawing and a missing font is
+# reported naming it.
 #   run_screenshot.sh REEF PNG_DIFF SOURCE_DIR WORK_DIR
 set -euo pipefail
 reef=$1 png_diff=$2 src=$3 work=$4
@@ -16,6 +17,17 @@ grep -q "reef: screenshot $work/hall.png (1280x720)" "$work/run.log"
 if [ -e /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ]; then
   "$png_diff" "$src/docs/hall.png" "$work/hall.png" 8 2000 "$work/hall-diff.png" ||
     { echo "docs/hall.png is out of date (make screenshot)"; exit 1; }
+fi
+
+# The fish pond after Start and the shots of docs/pond_input.json matches docs/pond.png.
+"$reef" run --frames 200 --size 1280x720 --input "$src/docs/pond_input.json" \
+  --screenshot "$work/pond.png" "${common[@]}" >"$work/pond.log" 2>&1 ||
+  { echo "reef run --screenshot of the pond failed:"; cat "$work/pond.log"; exit 1; }
+grep -q "FishPond: fish[0-9]* caught" "$work/pond.log" ||
+  { echo "no fish was caught in the pond:"; cat "$work/pond.log"; exit 1; }
+if [ -e /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ]; then
+  "$png_diff" "$src/docs/pond.png" "$work/pond.png" 8 2000 "$work/pond-diff.png" ||
+    { echo "docs/pond.png is out of date (make pond-screenshot)"; exit 1; }
 fi
 
 for size in 0x720 1280x-1 1280 99999x10 12x34x; do

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `reef run --window`: refused without a display; under Xvfb a click on the window reaches the
-# start button's script handler, Escape is the game's back key, and the window's last frame
-# equals the headless frame after the same click replayed.
+# start button's script handler (opening the fish pond), Escape is the game's back key (closing
+# the pond, then quitting), and the window's last frame equals the headless frame after the same
+# click and back key replayed.
 #   run_window.sh REEF PNG_DIFF WORK_DIR      (exit 77: skipped)
 set -euo pipefail
 reef=$1 png_diff=$2 work=$3
@@ -50,22 +51,35 @@ grep -q "HallPanel: open" "$work/window.log" ||
   { echo "the hall did not open:"; kill "$game"; cat "$work/window.log"; exit 1; }
 xdotool mousemove --window "$window" 320 160 click 1
 for _ in $(seq 200); do grep -q "HallPanel: StartButton pressed" "$work/window.log" && break; sleep 0.05; done
-xdotool key Escape  # the back key: the sample quits on it
+# Start opens the fish pond: the back key returns to the hall, and there it quits.
+for _ in $(seq 200); do grep -q "FishPond: open" "$work/window.log" && break; sleep 0.05; done
+xdotool key Escape
+for _ in $(seq 200); do grep -q "FishPond: back to the hall" "$work/window.log" && break; sleep 0.05; done
+xdotool key Escape
 wait "$game" || { echo "reef run --window failed:"; cat "$work/window.log"; exit 1; }
 grep -q "HallPanel: StartButton pressed" "$work/window.log" ||
   { echo "the click did not reach the button's handler:"; cat "$work/window.log"; exit 1; }
+grep -q "FishPond: back to the hall" "$work/window.log" ||
+  { echo "Escape did not close the fish pond:"; cat "$work/window.log"; exit 1; }
 grep -q "Game: back key, quitting" "$work/window.log" ||
   { echo "Escape did not reach the game as the back key:"; cat "$work/window.log"; exit 1; }
 
 cat >"$work/click.json" <<'JSON'
 [{"frame": 10, "type": "pointerDown", "x": 320, "y": 200},
- {"frame": 11, "type": "pointerUp", "x": 320, "y": 200}]
+ {"frame": 11, "type": "pointerUp", "x": 320, "y": 200},
+ {"frame": 14, "type": "key", "key": "Escape", "down": true},
+ {"frame": 18, "type": "key", "key": "Escape", "down": false}]
 JSON
 "$reef" run --headless --fast --frames 20 --input "$work/click.json" \
   --screenshot "$work/headless.png" "${common[@]}" >"$work/headless.log" 2>&1 ||
   { echo "reef run --headless failed:"; cat "$work/headless.log"; exit 1; }
 grep -q "HallPanel: StartButton pressed" "$work/headless.log" ||
   { echo "the replayed click did not reach the handler:"; cat "$work/headless.log"; exit 1; }
+# The back key held for frames closes the pond once and does not quit.
+if ! grep -q "FishPond: back to the hall" "$work/headless.log" ||
+  grep -q "back key, quitting" "$work/headless.log"; then
+  echo "a held back key did not just close the pond:"; cat "$work/headless.log"; exit 1
+fi
 # The window may draw with another renderer (OpenGL): allow small differences at edges.
 "$png_diff" "$work/headless.png" "$work/window.png" 24 400 "$work/diff.png"
 echo "the window took the click and drew the headless frame ($(grep -o 'the [a-z0-9]* renderer' "$work/window.log"))"

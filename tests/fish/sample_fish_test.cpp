@@ -4,6 +4,7 @@
 #include "binding/lua_render.h"
 #include "binding/lua_ui.h"
 #include "engine/render_registry.h"
+#include "engine/scene_registry.h"
 #include "engine/templates.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
@@ -23,6 +24,7 @@ protected:
         BindingTest::SetUp();
         Time::Reset(std::make_shared<ManualClock>());
         RegisterRenderComponents();
+        RegisterSceneComponents();  // the templates' hit boxes
         RegisterFishComponents();
         Resources::AddFolder(std::string(REEF_SOURCE_DIR) + "/game/Resources");
         lua::BindUi(L());
@@ -44,6 +46,8 @@ TEST_F(SampleFishTest, TheStateMachineFishPlaysFromScripts) {
     GameObject* fish = Resources::Instantiate("Prefabs/Fish01");
     ASSERT_TRUE(fish);
     auto* sprite = fish->GetComponent<SpriteRenderer>();
+    EXPECT_TRUE(sprite->sprite);  // its picture
+    EXPECT_EQ(fish->GetComponent<FishController>()->colliders.size(), 1u);
     SetGlobal("fish", fish->GetComponent<FishController>());
     ExpectFacts(
         R"(
@@ -68,6 +72,7 @@ TEST_F(SampleFishTest, TheBakedMapFishPlaysFromScripts) {
     GameObject* fish = Resources::Instantiate("Prefabs/Fish02Gpu");
     ASSERT_TRUE(fish);
     auto* body = fish->FindChild("Body")->GetComponent<MeshRenderer>();
+    EXPECT_EQ(fish->GetComponent<FishController>()->colliders.size(), 1u);
     EXPECT_EQ(body->propertyBlock().GetVector("_PlayVector"), Vector4(0, 0.4f, 2, 1));
     SetGlobal("fish", fish->GetComponent<FishController>());
     SetGlobal("gpu", fish->GetComponent<GpuAnimation>());

@@ -295,6 +295,9 @@ TEST_F(LuaBehaviourTest, EventsRecursingThroughTheHostEndInAStackOverflow) {
 TEST_F(LuaBehaviourTest, SampleHallPanelRunsItsControls) {
     Resources::AddFolder(REEF_SOURCE_DIR "/game/Resources");
     manager->AddSearchPath(REEF_SOURCE_DIR "/game/Lua");
+    // Start opens the fish pond, stubbed here: the hall's own controls are what is checked.
+    Run("pondOpened = 0\n"
+        "package.loaded.FishPond = {Open = function() pondOpened = pondOpened + 1 end}");
     Run("require('HallPanel').Open()");
     GameObject* panel = GameObject::Find("HallPanel");
     ASSERT_NE(panel, nullptr);
@@ -308,6 +311,7 @@ TEST_F(LuaBehaviourTest, SampleHallPanelRunsItsControls) {
     Tap(400, 333);
     Tap(500, 233);
     EXPECT_EQ(Eval<std::string>("return HallPanel.title.text"), "Good luck! (2)");
+    EXPECT_EQ(Eval<int>("return pondOpened"), 2);
     EXPECT_EQ(Eval<std::string>("return HallPanel.volumeLabel.text"), "Volume 80%");
     EXPECT_EQ(Eval<int>("return HallPanel.Open() == GameObject.Find('HallPanel') and 1 or 0"), 1);
 
