@@ -4,6 +4,7 @@
 #include "binding/lua_engine.h"
 #include "engine/application.h"
 #include "engine/scene_manager.h"
+#include "engine/time.h"
 
 namespace reef::lua {
 
@@ -23,6 +24,13 @@ void BindApplication(lua_State* L) {
                           {"ChineseSimplified", SystemLanguage::ChineseSimplified},
                           {"ChineseTraditional", SystemLanguage::ChineseTraditional},
                           {"Unknown", SystemLanguage::Unknown}});
+    using O = ScreenOrientation;
+    Enum<O>(L, "ScreenOrientation",
+            {{"Portrait", O::Portrait},
+             {"PortraitUpsideDown", O::PortraitUpsideDown},
+             {"LandscapeLeft", O::LandscapeLeft},
+             {"LandscapeRight", O::LandscapeRight},
+             {"AutoRotation", O::AutoRotation}});
 
     // Read-only but for the frame pacing and background flags, as on a device.
     Class<Application>(L, "Application")
@@ -47,6 +55,31 @@ void BindApplication(lua_State* L) {
                 [](std::string name) { SceneManager::LoadScene(name); })
         .StaticProperty("sceneCountInBuildSettings", &SceneManager::sceneCountInBuildSettings)
         .StaticProperty("activeSceneIndex", &SceneManager::activeSceneIndex);
+
+    // The screen is the host's to size (window, --size): scripts read it; what a phone lets an
+    // application choose (orientation, sleep, rotation) they may set.
+    Class<Screen>(L, "Screen")
+        .StaticProperty("width", [] { return Screen::width; })
+        .StaticProperty("height", [] { return Screen::height; })
+        .StaticProperty("dpi", [] { return Screen::dpi; })
+        .StaticField("sleepTimeout", &Screen::sleepTimeout)
+        .StaticField("orientation", &Screen::orientation)
+        .StaticField("autorotateToPortrait", &Screen::autorotateToPortrait)
+        .StaticField("autorotateToPortraitUpsideDown", &Screen::autorotateToPortraitUpsideDown)
+        .StaticField("autorotateToLandscapeLeft", &Screen::autorotateToLandscapeLeft)
+        .StaticField("autorotateToLandscapeRight", &Screen::autorotateToLandscapeRight);
+
+    Class<Time>(L, "Time")
+        .StaticProperty("deltaTime", &Time::deltaTime)
+        .StaticProperty("unscaledDeltaTime", &Time::unscaledDeltaTime)
+        .StaticProperty("time", &Time::time)
+        .StaticProperty("unscaledTime", &Time::unscaledTime)
+        .StaticProperty("timeSinceLevelLoad", &Time::timeSinceLevelLoad)
+        .StaticProperty("realtimeSinceStartup", &Time::realtimeSinceStartup)
+        .StaticProperty("frameCount", &Time::frameCount)
+        .StaticProperty("timeScale", &Time::timeScale, &Time::setTimeScale)
+        .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::setFixedDeltaTime)
+        .StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::setMaximumDeltaTime);
 }
 
 }  // namespace reef::lua

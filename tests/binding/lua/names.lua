@@ -1,4 +1,5 @@
--- The engine's physics, video player and texture additions as scripts see them.
+-- The engine as scripts see it: the screen and the clock, physics, the video player and the
+-- texture additions.
 local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
 local names = assert(loadfile(here .. "/../../support/lua/names.lua"))()
 
@@ -7,6 +8,23 @@ local function component(class)
 end
 
 names.check("binding", {
+    {class = "Screen",
+        {"width", "static roproperty"}, {"height", "static roproperty"},
+        {"dpi", "static roproperty"}, {"sleepTimeout", "static rwproperty"},
+        {"orientation", "static rwproperty"}, {"autorotateToPortrait", "static rwproperty"},
+        {"autorotateToPortraitUpsideDown", "static rwproperty"},
+        {"autorotateToLandscapeLeft", "static rwproperty"},
+        {"autorotateToLandscapeRight", "static rwproperty"},
+    },
+    {enum = "ScreenOrientation", values = {Portrait = 1, LandscapeLeft = 3, AutoRotation = 5}},
+    {class = "Time",
+        {"deltaTime", "static roproperty"}, {"unscaledDeltaTime", "static roproperty"},
+        {"time", "static roproperty"}, {"unscaledTime", "static roproperty"},
+        {"timeSinceLevelLoad", "static roproperty"},
+        {"realtimeSinceStartup", "static roproperty"}, {"frameCount", "static roproperty"},
+        {"timeScale", "static rwproperty"}, {"fixedDeltaTime", "static rwproperty"},
+        {"maximumDeltaTime", "static rwproperty"},
+    },
     {class = "BoxCollider2D", new = component("BoxCollider2D"),
         {"size", "rwproperty"},
         {"offset", "rwproperty"},
