@@ -21,6 +21,7 @@
 #include "platform/web_post.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/run_frames.h"
 
 namespace reef::test {
 
@@ -137,17 +138,7 @@ protected:
         Settings::Clear();
     }
 
-    // Frames until the condition holds; the real-time bound only keeps a broken build from
-    // hanging.
-    static bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            WebRequest::WaitForEvents(0.005);
-            Loop::Step(0.02);
-        }
-        return true;
-    }
+    static bool RunUntil(const std::function<bool()>& done) { return test::RunFramesUntil(done); }
     // A few frames in which any request in flight would have been answered.
     static void RunFrames(int n) {
         for (int i = 0; i < n; ++i) {

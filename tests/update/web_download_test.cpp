@@ -23,6 +23,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/run_frames.h"
 #include "update/web_download_comp.h"
 #include "update/web_download_files_task.h"
 #include "update/web_download_task.h"
@@ -102,17 +103,7 @@ protected:
         bodies[name] = std::move(body);
     }
 
-    // Frames until the condition holds; the real-time bound only keeps a broken build from
-    // hanging.
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            WebRequest::WaitForEvents(0.005);
-            Loop::Step(0.02);
-        }
-        return true;
-    }
+    bool RunUntil(const std::function<bool()>& done) { return test::RunFramesUntil(done); }
     bool Run(WebDownloadFilesTask& task) {
         host->StartCoroutine(task.Run());
         return RunUntil([&] { return task.isFinish; });
