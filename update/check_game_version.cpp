@@ -36,6 +36,7 @@
 #include "update/verify_compress_files_task.h"
 #include "update/version_ui.h"
 #include "update/web_download_comp.h"
+#include "update/local_ticks.h"
 
 namespace reef::Version {
 
@@ -346,14 +347,7 @@ float ProgressFraction(std::int64_t downloaded, std::int64_t length) {
 }
 
 std::int64_t TicksNow() {
-    using namespace std::chrono;
-    constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return kUnixEpochTicks + duration_cast<nanoseconds>(now.time_since_epoch()).count() / 100 +
-           std::int64_t(local.tm_gmtoff) * 10'000'000;
+    return LocalTicksNow();
 }
 
 Component* CheckGameVersion::Host() {

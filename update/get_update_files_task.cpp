@@ -17,6 +17,7 @@
 #include "log/log.h"
 #include "update/update_manager.h"
 #include "update/url_for_log.h"
+#include "update/local_ticks.h"
 
 namespace reef {
 
@@ -29,19 +30,6 @@ namespace fs = std::filesystem;
 
 double Since() {
     return Time::realtimeSinceStartup();
-}
-
-// Local time in 100-nanosecond ticks since 0001-01-01 (a query value that defeats caches).
-std::int64_t LocalTicksNow() {
-    using namespace std::chrono;
-    constexpr std::int64_t kUnixEpochTicks = 621355968000000000LL;
-    const auto now = system_clock::now();
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    const std::int64_t sinceEpoch =
-        duration_cast<nanoseconds>(now.time_since_epoch()).count() / 100;
-    return kUnixEpochTicks + sinceEpoch + std::int64_t(local.tm_gmtoff) * 10'000'000;
 }
 
 // The whole file, or nothing when it does not exist (a folder or FIFO there throws).
