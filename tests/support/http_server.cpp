@@ -65,25 +65,6 @@ bool SendAll(int fd, std::string_view data) {
     return true;
 }
 
-int MakeLoopbackSocket(int& port) {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) throw std::runtime_error("HttpServer: socket failed");
-    int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
-        throw std::runtime_error(std::string("HttpServer: bind failed: ") + std::strerror(errno));
-    }
-    port = ntohs(addr.sin_port);
-    return fd;
-}
-
 }  // namespace
 
 std::string HttpRequest::header(std::string_view name) const {
@@ -105,34 +86,16 @@ HttpResponse HttpResponse::Text(std::string body, int status) {
     return r;
 }
 
-HttpServer::HttpServer() {
-    listenFd_ = MakeLoopbackSocket(port_);
-    if (::listen(listenFd_, 128) != 0) {
-        ::close(listenFd_);
-        throw std::runtime_error("HttpServer: listen failed");
-    }
-    acceptThread_ = std::thread([this] { AcceptLoop(); });
+HttpServer::HttpServer() : threads_(mu_, stopping_) {
+    threads_.Start([this](int fd, int) { Serve(fd); });
 }
 
 HttpServer::~HttpServer() {
-    {
-        std::lock_guard lock(mu_);
-        stopping_ = true;
-        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
-    }
-    stopCv_.notify_all();
-    acceptThread_.join();
-    ::close(listenFd_);
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(mu_);
-        workers.swap(workers_);
-    }
-    for (auto& w : workers) w.join();
+    threads_.Stop([this] { stopCv_.notify_all(); });
 }
 
 std::string HttpServer::url(std::string_view path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + std::string(path);
+    return "http://127.0.0.1:" + std::to_string(port()) + std::string(path);
 }
 
 void HttpServer::Route(std::string path, HttpHandler handler) {
@@ -177,26 +140,6 @@ HttpHandler HttpServer::Find(const std::string& path) const {
         }
     }
     return found;
-}
-
-void HttpServer::AcceptLoop() {
-    for (;;) {
-        {
-            std::lock_guard lock(mu_);
-            if (stopping_) return;
-        }
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::lock_guard lock(mu_);
-        if (stopping_) {
-            ::close(fd);
-            return;
-        }
-        openFds_.push_back(fd);
-        workers_.emplace_back([this, fd] { Serve(fd); });
-    }
 }
 
 void HttpServer::Serve(int fd) {
@@ -304,16 +247,12 @@ void HttpServer::Serve(int fd) {
     };
     respond();
 
-    {
-        std::lock_guard lock(mu_);
-        std::erase(openFds_, fd);
-    }
     ::shutdown(fd, SHUT_WR);
-    ::close(fd);
+    threads_.Close(fd);
 }
 
 ClosedPort::ClosedPort() {
-    fd_ = MakeLoopbackSocket(port_);
+    fd_ = BindLoopback(port_);
 }
 
 ClosedPort::~ClosedPort() {

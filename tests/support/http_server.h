@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/connection_threads.h"
+
 namespace reef::test {
 
 struct HttpRequest {
@@ -57,7 +59,7 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    int port() const { return port_; }
+    int port() const { return threads_.port(); }
     // "http://127.0.0.1:<port>" + path.
     std::string url(std::string_view path = "/") const;
 
@@ -73,21 +75,15 @@ public:
     bool Sleep(double seconds);
 
 private:
-    void AcceptLoop();
     void Serve(int fd);
     HttpHandler Find(const std::string& path) const;
-
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::thread acceptThread_;
 
     mutable std::mutex mu_;
     std::condition_variable stopCv_;
     bool stopping_ = false;
     std::map<std::string, HttpHandler> routes_;
     std::vector<HttpRequest> requests_;
-    std::vector<std::thread> workers_;
-    std::vector<int> openFds_;
+    ConnectionThreads threads_;  // last: stopped before the state its connections use
 };
 
 // A loopback port that refuses connections: bound (so nothing else takes it) but not listening.

@@ -52,44 +52,16 @@ bool ParseRange(const std::string& value, std::uint64_t size, std::uint64_t& fir
 }  // namespace
 
 RangeFaultServer::RangeFaultServer(std::string file, std::string path)
-    : file_(std::move(file)), path_(std::move(path)) {
-    listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (listenFd_ < 0) throw std::runtime_error("RangeFaultServer: socket failed");
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
-        ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
-        ::listen(listenFd_, 128) != 0) {
-        ::close(listenFd_);
-        throw std::runtime_error("RangeFaultServer: cannot listen");
-    }
-    port_ = ntohs(addr.sin_port);
-    acceptThread_ = std::thread([this] { AcceptLoop(); });
+    : file_(std::move(file)), path_(std::move(path)), threads_(mu_, stopping_) {
+    threads_.Start([this](int fd, int connection) { Serve(fd, connection); });
 }
 
 RangeFaultServer::~RangeFaultServer() {
-    {
-        std::lock_guard lock(mu_);
-        stopping_ = true;
-        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
-    }
-    cv_.notify_all();
-    acceptThread_.join();
-    ::close(listenFd_);
-    std::vector<std::thread> workers;
-    {
-        std::lock_guard lock(mu_);
-        workers.swap(workers_);
-    }
-    for (auto& w : workers) w.join();
+    threads_.Stop([this] { cv_.notify_all(); });
 }
 
 std::string RangeFaultServer::base() const {
-    return "http://127.0.0.1:" + std::to_string(port_) + "/";
+    return "http://127.0.0.1:" + std::to_string(threads_.port()) + "/";
 }
 
 void RangeFaultServer::SetFaults(std::function<Fault(const Served&)> plan) {
@@ -120,27 +92,6 @@ int RangeFaultServer::connections() const {
 int RangeFaultServer::maxInFlight() const {
     std::lock_guard lock(mu_);
     return maxInFlight_;
-}
-
-void RangeFaultServer::AcceptLoop() {
-    for (;;) {
-        {
-            std::lock_guard lock(mu_);
-            if (stopping_) return;
-        }
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (fd < 0) continue;
-        std::lock_guard lock(mu_);
-        if (stopping_) {
-            ::close(fd);
-            return;
-        }
-        openFds_.push_back(fd);
-        const int connection = ++connections_;
-        workers_.emplace_back([this, fd, connection] { Serve(fd, connection); });
-    }
 }
 
 // Waits until the client closes the connection or the server stops; false then.
@@ -303,11 +254,8 @@ void RangeFaultServer::Serve(int fd, int connection) {
             --inFlight_;
         }
     }
-done : {
-    std::lock_guard lock(mu_);
-    std::erase(openFds_, fd);
-}
-    ::close(fd);
+done:
+    threads_.Close(fd);
 }
 
 }  // namespace reef::test

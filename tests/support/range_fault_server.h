@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/connection_threads.h"
+
 namespace reef::test {
 
 // A loopback HTTP/1.1 server of one file that answers "Range: bytes=a-b" with 206 over
@@ -56,30 +58,23 @@ public:
     int maxInFlight() const;
 
 private:
-    void AcceptLoop();
     void Serve(int fd, int connection);
     bool Answer(int fd, const Served& s, std::uint64_t first, std::uint64_t last, bool ranged);
     bool WaitClientGone(int fd);
 
     std::string file_;
     std::string path_;
-    int listenFd_ = -1;
-    int port_ = 0;
-    std::thread acceptThread_;
-
     mutable std::mutex mu_;
     std::condition_variable cv_;
     bool stopping_ = false;
     std::function<Fault(const Served&)> plan_;
     std::vector<Served> served_;
     std::map<std::string, int> attempts_;
-    std::vector<std::thread> workers_;
-    std::vector<int> openFds_;
-    int connections_ = 0;
     int inFlight_ = 0;
     int maxInFlight_ = 0;
     int holdUntil_ = 0;
     double holdSeconds_ = 0;
+    ConnectionThreads threads_;  // last: stopped before the state its connections use
 };
 
 }  // namespace reef::test

@@ -1,0 +1,97 @@
+#include "tests/support/connection_threads.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+
+namespace reef::test {
+
+int BindLoopback(int& port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) throw std::runtime_error("loopback socket failed");
+    int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    socklen_t len = sizeof addr;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd);
+        throw std::runtime_error(std::string("loopback bind failed: ") + std::strerror(errno));
+    }
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+ConnectionThreads::ConnectionThreads(std::mutex& mu, bool& stopping)
+    : mu_(mu), stopping_(stopping) {
+    listenFd_ = BindLoopback(port_);
+    if (::listen(listenFd_, 128) != 0) {
+        ::close(listenFd_);
+        throw std::runtime_error("loopback listen failed");
+    }
+}
+
+void ConnectionThreads::Start(std::function<void(int, int)> serve) {
+    serve_ = std::move(serve);
+    acceptThread_ = std::thread([this] { AcceptLoop(); });
+}
+
+void ConnectionThreads::Stop(const std::function<void()>& wake) {
+    {
+        std::lock_guard lock(mu_);
+        stopping_ = true;
+        for (int fd : openFds_) ::shutdown(fd, SHUT_RDWR);
+    }
+    if (wake) wake();
+    if (acceptThread_.joinable()) acceptThread_.join();
+    if (listenFd_ >= 0) ::close(listenFd_);
+    listenFd_ = -1;
+    std::vector<std::thread> workers;
+    {
+        std::lock_guard lock(mu_);
+        workers.swap(workers_);
+    }
+    for (auto& w : workers) w.join();
+}
+
+void ConnectionThreads::Close(int fd) {
+    {
+        std::lock_guard lock(mu_);
+        std::erase(openFds_, fd);
+    }
+    ::close(fd);
+}
+
+void ConnectionThreads::AcceptLoop() {
+    for (;;) {
+        {
+            std::lock_guard lock(mu_);
+            if (stopping_) return;
+        }
+        pollfd p{listenFd_, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        std::lock_guard lock(mu_);
+        if (stopping_) {
+            ::close(fd);
+            return;
+        }
+        openFds_.push_back(fd);
+        const int connection = ++connections_;
+        workers_.emplace_back([this, fd, connection] { serve_(fd, connection); });
+    }
+}
+
+}  // namespace reef::test
