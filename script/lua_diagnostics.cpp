@@ -12,7 +12,7 @@ namespace reef {
 void BindDiagnostics(lua_State* L) {
     lua::Class<Util>(L, "Util").Static("AddGMEasterEgg", [](GameObject* go) {
         if (!go) throw Error("Util.AddGMEasterEgg expects a scene object");
-        go->AddComponent<GMEasterEgg>();
+        if (!go->GetComponent<GMEasterEgg>()) go->AddComponent<GMEasterEgg>();
     });
 }
 

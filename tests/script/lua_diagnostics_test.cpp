@@ -19,11 +19,11 @@ protected:
     }
 };
 
-TEST_F(LuaDiagnosticsTest, AddGMEasterEggPutsTheComponentOnTheObject) {
-    Run(R"(hall = GameObject.New("hall"); Util.AddGMEasterEgg(hall))");
+TEST_F(LuaDiagnosticsTest, AddGMEasterEggPutsOneComponentOnTheObject) {
+    Run(R"(hall = GameObject.New("hall"); Util.AddGMEasterEgg(hall); Util.AddGMEasterEgg(hall))");
     GameObject* hall = GameObject::Find("hall");
     ASSERT_TRUE(hall);
-    EXPECT_NE(hall->GetComponent<GMEasterEgg>(), nullptr);
+    EXPECT_EQ(hall->GetComponents<GMEasterEgg>().size(), 1u);
     EXPECT_NE(ErrorOf("Util.AddGMEasterEgg(nil)").find("expects a scene object"),
               std::string::npos);
 }
