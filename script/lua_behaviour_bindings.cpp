@@ -150,7 +150,10 @@ void BindUtilDevice(lua_State* L) {
     Class<Util>(L, "Util")
         .Static("SetDeviceInformation", &Util::SetDeviceInformation)
         .Static("GetDeviceName", &Util::GetDeviceName)
-        .Static("GetDeviceType", &Util::GetDeviceType);
+        .Static("GetDeviceType", &Util::GetDeviceType)
+        // What Main stored, read as integers.
+        .StaticProperty("m_DeviceName", [] { return int(Util::m_DeviceName); })
+        .StaticProperty("m_DeviceType", [] { return int(Util::m_DeviceType); });
     using N = Util::DEVICE_NAME;
     using T = Util::DEVICE_TYPE;
     Enum<N>(L, "Util.DEVICE_NAME", {{"OTHERS", N::OTHERS}, {"XIAOMI", N::XIAOMI}});

@@ -164,6 +164,8 @@ names.check("script", {
         {"SetDeviceInformation", "static", {Util.GetDeviceName(), Util.GetDeviceType()}},
         {"GetDeviceName", "static", {}},
         {"GetDeviceType", "static", {}},
+        {"m_DeviceName", "static roproperty"},
+        {"m_DeviceType", "static roproperty"},
         -- Data folders, files and digests.
         {"DataPath", "static roproperty"},
         {"DataZipPath", "static roproperty"},
