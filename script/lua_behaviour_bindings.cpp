@@ -152,8 +152,8 @@ void BindUtilDevice(lua_State* L) {
         .Static("GetDeviceName", &Util::GetDeviceName)
         .Static("GetDeviceType", &Util::GetDeviceType)
         // What Main stored, read as integers.
-        .StaticProperty("m_DeviceName", [] { return int(Util::m_DeviceName); })
-        .StaticProperty("m_DeviceType", [] { return int(Util::m_DeviceType); });
+        .StaticProperty("m_DeviceName", [] { return int(Util::GetDeviceName()); })
+        .StaticProperty("m_DeviceType", [] { return int(Util::GetDeviceType()); });
     using N = Util::DEVICE_NAME;
     using T = Util::DEVICE_TYPE;
     Enum<N>(L, "Util.DEVICE_NAME", {{"OTHERS", N::OTHERS}, {"XIAOMI", N::XIAOMI}});
