@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <set>
 #include <typeinfo>
 #include <unordered_map>
@@ -81,7 +82,19 @@ struct CachedTexture {
     SDL_Texture* texture = nullptr;
     std::uint64_t version = 0;
     bool refused = false;
+    std::optional<FilterMode> filter;  // the scale mode set on `texture`
 };
+
+// Point textures are drawn with nearest-pixel sampling, others smoothed.
+SDL_Texture* WithFilter(CachedTexture& entry, const Texture2D& tex) {
+    if (entry.filter != tex.filterMode) {
+        SDL_SetTextureScaleMode(entry.texture, tex.filterMode == FilterMode::Point
+                                                   ? SDL_ScaleModeNearest
+                                                   : SDL_ScaleModeLinear);
+        entry.filter = tex.filterMode;
+    }
+    return entry.texture;
+}
 
 struct CachedText {
     SDL_Texture* texture = nullptr;
@@ -222,9 +235,7 @@ SDL_Texture* Placeholder(State& s) {
             const std::size_t row = std::size_t(tex->width()) * 4;
             const auto& px = std::as_const(*tex).pixels();
             std::vector<std::uint8_t> topDown(px.size());
-            for (int y = 0; y < tex->height(); ++y)
-                std::memcpy(&topDown[std::size_t(tex->height() - 1 - y) * row],
-                            &px[std::size_t(y) * row], row);
+            FlipRows(px.data(), topDown.data(), tex->height(), row);
             SDL_UpdateTexture(s.placeholder, nullptr, topDown.data(), int(row));
             SDL_SetTextureScaleMode(s.placeholder, SDL_ScaleModeNearest);
         }
@@ -238,11 +249,12 @@ SDL_Texture* Upload(State& s, const std::shared_ptr<Texture2D>& tex) {
     auto& entry = s.textures[key];
     if (entry.owner.lock() != tex) {  // new, or an old entry for a freed texture at this address
         if (entry.texture) SDL_DestroyTexture(entry.texture);
-        entry = CachedTexture{tex};
+        entry = CachedTexture{};
+        entry.owner = tex;
         entry.version = tex->version() + 1;  // force the upload
     }
     if (entry.refused && entry.version == tex->version()) return Placeholder(s);
-    if (entry.texture && entry.version == tex->version()) return entry.texture;
+    if (entry.texture && entry.version == tex->version()) return WithFilter(entry, *tex);
 
     entry.version = tex->version();
     entry.refused = false;
@@ -275,17 +287,16 @@ SDL_Texture* Upload(State& s, const std::shared_ptr<Texture2D>& tex) {
             return Placeholder(s);
         }
         SDL_SetTextureBlendMode(entry.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(entry.texture, SDL_ScaleModeLinear);
+        entry.filter.reset();
     }
     // The texture's rows run bottom to top; the renderer's top to bottom.
     const std::size_t row = std::size_t(w) * 4;
     std::vector<std::uint8_t> topDown(row * std::size_t(h));
     const auto& px = std::as_const(*tex).pixels();
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&topDown[std::size_t(h - 1 - y) * row], &px[std::size_t(y) * row], row);
+    FlipRows(px.data(), topDown.data(), h, row);
     SDL_UpdateTexture(entry.texture, nullptr, topDown.data(), int(row));
     ++s.stats.uploads;
-    return entry.texture;
+    return WithFilter(entry, *tex);
 }
 
 void Sweep(State& s) {
@@ -1020,8 +1031,7 @@ std::shared_ptr<Texture2D> RenderPass::Capture(std::string* error) {
     }
     auto& px = tex->pixels();
     const std::size_t row = std::size_t(s->width) * 4;
-    for (int y = 0; y < s->height; ++y)
-        std::memcpy(&px[std::size_t(s->height - 1 - y) * row], &topDown[std::size_t(y) * row], row);
+    FlipRows(topDown.data(), px.data(), s->height, row);
     return tex;
 }
 

@@ -146,9 +146,10 @@ std::vector<TextRun> ParseRichText(std::string_view text, int baseSize, Color ba
             break;
         }
         append(text.substr(i, lt - i));
-        std::size_t gt = text.find('>', lt + 1);
-        std::size_t nextLt = text.find('<', lt + 1);
-        if (gt == std::string_view::npos || (nextLt != std::string_view::npos && nextLt < gt) ||
+        // A tag ends at the next '>' before any other '<' (searching no further keeps the
+        // parse linear in the text).
+        const std::size_t gt = text.find_first_of("<>", lt + 1);
+        if (gt == std::string_view::npos || text[gt] != '>' ||
             !apply(text.substr(lt + 1, gt - lt - 1))) {
             append(text.substr(lt, 1));
             i = lt + 1;

@@ -11,17 +11,17 @@
 
 namespace reef {
 
-namespace {
-
-// The largest side a texture may have; a larger image header is refused before decoding.
-constexpr int kMaxTextureSize = 16384;
-
-// Copies `rows` rows of `rowBytes` from `src` to `dst` in reverse order.
 void FlipRows(const std::uint8_t* src, std::uint8_t* dst, int rows, std::size_t rowBytes) {
     for (int y = 0; y < rows; ++y)
         std::memcpy(dst + std::size_t(rows - 1 - y) * rowBytes, src + std::size_t(y) * rowBytes,
                     rowBytes);
 }
+
+namespace {
+
+// The largest side a texture may have; a larger image header is refused before decoding.
+constexpr int kMaxTextureSize = 16384;
+
 
 struct Decoded {
     int width = 0, height = 0;

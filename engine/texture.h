@@ -10,6 +10,10 @@
 
 namespace reef {
 
+// Copies `rows` rows of `rowBytes` from `src` to `dst` in reverse order (bottom-to-top rows to
+// top-to-bottom and back).
+void FlipRows(const std::uint8_t* src, std::uint8_t* dst, int rows, std::size_t rowBytes);
+
 // One RGBA pixel, 8 bits per channel.
 struct Color32 {
     std::uint8_t r = 0, g = 0, b = 0, a = 0;
