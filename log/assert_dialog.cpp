@@ -30,6 +30,9 @@ void AssertDialog::Install() {
 void AssertDialog::AssertMessageBox(const std::string& text) {
     std::lock_guard guard(lock_);
     if (std::find(m_txtArray.begin(), m_txtArray.end(), text) != m_txtArray.end()) return;
+    // An error repeated with changing text (a frame counter, an address) cannot grow the
+    // queue past this: later texts are only in the log.
+    if (m_txtArray.size() >= kMaxTexts) return;
     m_txtArray.push_back(text);
     m_show = true;
     // The object is made at the start of the next frame on the main thread: the log may call

@@ -22,6 +22,7 @@ public:
 
     // Texts waiting to be shown, without duplicates; the one on screen; shown or hidden.
     static inline std::vector<std::string> m_txtArray;
+    static constexpr std::size_t kMaxTexts = 256;
     static inline int m_txtIdx = 0;
     static inline bool m_show = false;
     static inline Ref<AssertDialog> instance;

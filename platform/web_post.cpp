@@ -27,6 +27,8 @@ WebRequest::Form PostFields(const std::string& payload) {
     return {{"cmd", "login_before"}, {"param", payload}};
 }
 
+constexpr std::size_t kMaxAnswerBytes = 64 << 10;
+
 // Sends the form; null (and a logged warning) when the request cannot be set up.
 std::shared_ptr<WebRequest> Send(const std::string& url, const std::string& payload,
                                  long connectTimeoutMs,
@@ -34,6 +36,8 @@ std::shared_ptr<WebRequest> Send(const std::string& url, const std::string& payl
     try {
         auto request = WebRequest::Post(url, PostFields(payload));
         request->connectTimeoutMs = connectTimeoutMs;
+        // The back end answers with a small JSON object; a longer answer fails the post.
+        request->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(kMaxAnswerBytes));
         op = request->SendWebRequest();
         return request;
     } catch (const std::exception& e) {

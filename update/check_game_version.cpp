@@ -458,6 +458,7 @@ Routine CheckGameVersion::CheckHotResRoutine(std::shared_ptr<CheckGameVersion> s
     try {
         comp = Ref<WebDownloadComp>(WebDownloadComp::Get());
         comp->url = base + "/" + AppConst::HotresVersionNum + "?t=" + std::to_string(TicksNow());
+        comp->maxBytes = 64 << 10;  // a version number
         comp->onCompelete = [fetch](const std::shared_ptr<WebRequest>& www) {
             fetch->www = www;
             fetch->done = true;

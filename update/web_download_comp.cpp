@@ -53,7 +53,7 @@ Routine WebDownloadComp::Fetch() {
         if (!www || www == sent_.lock() || www->url() != url) CreateWebRequest();
         req = www;
         sent_ = req;
-        req->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>());
+        req->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(maxBytes));
         op = req->SendWebRequest();
     } catch (const std::exception& e) {
         Debug::LogError(std::string("StartDownload = ") + e.what());

@@ -1,6 +1,7 @@
 // A component that fetches one address into memory and hands the finished request to its
 // callbacks.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -36,6 +37,8 @@ public:
     OnCompeleteEvent onCompelete;
     std::string url;
     std::shared_ptr<WebRequest> www;
+    // A longer answer ends the fetch as a failure instead of growing the buffer.
+    std::size_t maxBytes = std::size_t(64) << 20;
 
     void OnDestroy() override;
 

@@ -95,6 +95,15 @@ TEST_F(DiagnosticsTest, QueuedTextsShowOneAfterTheOtherUntilTheLastOk) {
     EXPECT_EQ(Dialogs(), 1);
 }
 
+// Errors with ever-changing texts stop queueing at the cap.
+TEST_F(DiagnosticsTest, TheQueueIsBounded) {
+    for (std::size_t i = 0; i < AssertDialog::kMaxTexts + 10; ++i)
+        AssertDialog::AssertMessageBox("error " + std::to_string(i));
+    ASSERT_EQ(AssertDialog::m_txtArray.size(), AssertDialog::kMaxTexts);
+    EXPECT_EQ(AssertDialog::m_txtArray.back(),
+              "error " + std::to_string(AssertDialog::kMaxTexts - 1));
+}
+
 TEST_F(DiagnosticsTest, TheWindowIsCentredWithTheTextInRedAndOkAtTheBottom) {
     AssertDialog::AssertMessageBox("boom");
     Frame();
