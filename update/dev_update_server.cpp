@@ -352,7 +352,7 @@ Outgoing DevUpdateServer::Impl::Answer(const DevUpdateRequest& req, bool parsed,
                  "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " +
                  std::to_string(body.size()) + "\r\n\r\n";
         if (req.method != "HEAD") o.body = std::move(body);
-        Log(req.method + " " + req.target + " " + std::to_string(code));
+        Log(req.method + " " + req.path + " " + std::to_string(code));
     };
     if (!parsed) {
         o.close = true;
@@ -373,7 +373,7 @@ Outgoing DevUpdateServer::Impl::Answer(const DevUpdateRequest& req, bool parsed,
         for (auto& [k, v] : r.headers) o.head += k + ": " + v + "\r\n";
         o.head += "Content-Length: " + std::to_string(r.body.size()) + "\r\n\r\n";
         if (req.method != "HEAD") o.body = std::move(r.body);
-        Log(req.method + " " + req.target + " " + std::to_string(r.status));
+        Log(req.method + " " + req.path + " " + std::to_string(r.status));
         return o;
     }
 
@@ -419,7 +419,7 @@ Outgoing DevUpdateServer::Impl::Answer(const DevUpdateRequest& req, bool parsed,
         o.offset = first;
         o.length = length;
     }
-    Log(req.method + " " + req.target + " " + std::to_string(code) +
+    Log(req.method + " " + req.path + " " + std::to_string(code) +
         (range ? " bytes " + std::to_string(range->first) + "-" + std::to_string(range->last)
                : std::string()));
     return o;

@@ -40,12 +40,15 @@ std::string Describe(const std::exception& e) {
     return out + ": " + e.what();
 }
 
-// The address without scheme and host: the server's address stays out of the log.
+// The address without scheme, host, query and fragment: the server's address and any token in
+// the query stay out of the log.
 std::string_view PathOf(std::string_view url) {
     const std::size_t scheme = url.find("://");
-    if (scheme == std::string_view::npos) return url;
-    const std::size_t slash = url.find('/', scheme + 3);
-    return slash == std::string_view::npos ? std::string_view("/") : url.substr(slash);
+    if (scheme != std::string_view::npos) {
+        const std::size_t slash = url.find('/', scheme + 3);
+        url = slash == std::string_view::npos ? std::string_view("/") : url.substr(slash);
+    }
+    return url.substr(0, url.find_first_of("?#"));
 }
 
 const std::string kEmpty;
