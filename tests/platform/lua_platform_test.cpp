@@ -11,6 +11,7 @@
 #include "script/lua_util.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/run_frames.h"
 
 namespace reef::test {
 namespace {
@@ -37,12 +38,7 @@ protected:
         Settings::Clear();
     }
     bool RunUntil(const std::string& condition) {
-        for (int i = 0; i < 20000; ++i) {
-            if (Eval<bool>("return " + condition)) return true;
-            WebRequest::WaitForEvents(0.005);
-            Loop::Step(0.02);
-        }
-        return false;
+        return test::RunFramesUntil([&] { return Eval<bool>("return " + condition); });
     }
     AnalyticsServer backend;
 };

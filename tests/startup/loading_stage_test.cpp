@@ -166,7 +166,10 @@ TEST_F(LoadingStageTest, TheInstalledLoaderComesFirstAndTheTemplateSetBacksItUp)
     EXPECT_EQ(LoadingStage::panel->name, "FromBundle");
     EXPECT_EQ(LoadingStage::panel->transform()->localPosition, Vector3::zero());
     EXPECT_FALSE(LoadingStage::check);  // that template has no groups: calls still do nothing
-    LoadingStage::UpdateProgress(0.5f, "x");
+    LoadingStage::UpdateProgress(0.5f, "x");  // without the nodes: nothing is made or bound
+    EXPECT_TRUE(LoadingStage::panel->children().empty());
+    EXPECT_FALSE(LoadingStage::update);
+    EXPECT_FALSE(LoadingStage::progress);
 
     Abonormal::Show("msg", [] {});
     ASSERT_TRUE(Abonormal::panel);

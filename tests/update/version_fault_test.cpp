@@ -30,6 +30,7 @@
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/unpack_fixture.h"
+#include "tests/support/run_frames.h"
 #include "update/check_game_version.h"
 #include "update/publish.h"
 #include "update/register_update.h"
@@ -129,12 +130,8 @@ protected:
     }
     void Settle() {
         const std::size_t before = dialogs.size();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!outcome && dialogs.size() == before &&
-               std::chrono::steady_clock::now() < deadline) {
-            WebRequest::WaitForEvents(0.002);
-            Loop::Step(1.0 / 30);
-        }
+        test::RunFramesUntil([&] { return outcome || dialogs.size() != before; }, 60, 1.0 / 30,
+                             0.002);
     }
 
     bool Committed() const {
