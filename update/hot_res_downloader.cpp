@@ -13,10 +13,10 @@
 #include "engine/error.h"
 #include "engine/game_object.h"
 #include "engine/time.h"
-#include "log/composite_format.h"
 #include "log/log.h"
 #include "update/update_stage.h"
 #include "update/url_for_log.h"
+#include "script/util.h"
 
 namespace reef::Download {
 
@@ -70,9 +70,7 @@ std::string HotResDownloader::RefusePackageName(std::string_view name) {
 }
 
 std::string HotResDownloader::ToByteUnitFormat(std::int64_t size) {
-    const float mb = float(double(size) / 1048576.0);
-    if (mb < 0.1f) return "0.1";
-    return FormatArg::Number(mb).Format("F1");
+    return Util::ToByteUnitFormat(size);
 }
 
 void HotResDownloader::InitDownload() {

@@ -6,6 +6,7 @@
 
 #include "core/app_const.h"
 #include "engine/debug.h"
+#include "script/util.h"
 
 namespace reef {
 
@@ -15,14 +16,6 @@ WebDownloadFilesTask::ProgressSink& Sink() {
     return sink;
 }
 constexpr double kRetryWaitSeconds = 0.5;
-
-// Megabytes with one decimal, at least "0.1".
-std::string ToByteUnitFormat(std::int64_t size) {
-    const double mb = std::max(double(size) / 1048576.0, 0.1);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.1f", mb);
-    return text;
-}
 }  // namespace
 
 void WebDownloadFilesTask::SetProgressSink(ProgressSink sink) {
@@ -46,7 +39,7 @@ void WebDownloadFilesTask::ReportProgress() const {
     // Nothing announced: all of nothing is done.
     const double fraction = allSize > 0 ? double(currentSize) / double(allSize) : 1.0;
     sink(float(std::clamp(fraction, 0.0, 1.0)),
-         ToByteUnitFormat(currentSize) + "M/" + ToByteUnitFormat(allSize) + "M");
+         Util::ToByteUnitFormat(currentSize) + "M/" + Util::ToByteUnitFormat(allSize) + "M");
 }
 
 Routine WebDownloadFilesTask::DoTask() {
