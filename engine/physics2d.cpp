@@ -328,18 +328,17 @@ void Rigidbody2D::OnDisable() {
     w.RefilterBelow(*gameObject());
 }
 
-std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 point, int layerMask) {
+namespace {
+// The colliders at the point, nearest (lowest z) first, against the bodies as last synced.
+std::vector<Collider2D*> CollidersAt(PhysicsWorld2D& w, Vector2 point, int layerMask) {
     std::vector<Collider2D*> out;
-    if (!PhysicsWorld2D::instance) return out;
-    PhysicsWorld2D& w = *PhysicsWorld2D::instance;
-    w.SyncAll();
     struct Query : b2QueryCallback {
         b2Vec2 p;
         int mask;
         std::vector<Collider2D*>* out;
         bool ReportFixture(b2Fixture* f) override {
             Collider2D* c = ColliderOf(f);
-            if ((queriesHitTriggers || !f->IsSensor()) && InMask(c, mask) && f->TestPoint(p))
+            if ((Physics2D::queriesHitTriggers || !f->IsSensor()) && InMask(c, mask) && f->TestPoint(p))
                 out->push_back(c);
             return true;
         }
@@ -355,6 +354,14 @@ std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 point, int layerMask
         return a->transform()->position().z < b->transform()->position().z;
     });
     return out;
+}
+}  // namespace
+
+std::vector<Collider2D*> Physics2D::OverlapPointAll(Vector2 point, int layerMask) {
+    if (!PhysicsWorld2D::instance) return {};
+    PhysicsWorld2D& w = *PhysicsWorld2D::instance;
+    w.SyncAll();
+    return CollidersAt(w, point, layerMask);
 }
 
 Collider2D* Physics2D::OverlapPoint(Vector2 point, int layerMask) {
@@ -375,7 +382,7 @@ RaycastHit2D Physics2D::Raycast(Vector2 origin, Vector2 direction, float distanc
     w.SyncAll();
 
     if (queriesStartInColliders)
-        if (auto inside = OverlapPointAll(origin, layerMask); !inside.empty()) {
+        if (auto inside = CollidersAt(w, origin, layerMask); !inside.empty()) {
             hit.collider = inside.front();
             hit.point = origin;
             hit.normal = -dir;
