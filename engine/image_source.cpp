@@ -16,8 +16,10 @@ namespace reef {
 namespace fs = std::filesystem;
 
 namespace {
-std::map<std::string, std::shared_ptr<Sprite>>& Cache() {
-    static std::map<std::string, std::shared_ptr<Sprite>> c;
+// Pictures stay loaded while something shows them; a failed path keeps the placeholder (held
+// below), so its error is logged once.
+std::map<std::string, std::weak_ptr<Sprite>>& Cache() {
+    static std::map<std::string, std::weak_ptr<Sprite>> c;
     return c;
 }
 std::shared_ptr<Sprite>& PlaceholderSlot() {
@@ -49,7 +51,8 @@ std::shared_ptr<Sprite> ImageSource::Placeholder() {
 
 std::shared_ptr<Sprite> ImageSource::Load(const std::string& path) {
     auto& cache = Cache();
-    if (auto it = cache.find(path); it != cache.end()) return it->second;
+    if (auto it = cache.find(path); it != cache.end())
+        if (auto kept = it->second.lock()) return kept;
     std::shared_ptr<Sprite> sprite;
     std::string error;
     const fs::path rel(path);
