@@ -26,13 +26,6 @@ std::shared_ptr<Sprite>& PlaceholderSlot() {
     static std::shared_ptr<Sprite> s;
     return s;
 }
-
-bool SafeRelative(const fs::path& p) {
-    if (p.empty() || p.is_absolute()) return false;
-    for (const auto& part : p)
-        if (part == "..") return false;
-    return true;
-}
 }  // namespace
 
 std::shared_ptr<Sprite> ImageSource::Placeholder() {
@@ -56,7 +49,7 @@ std::shared_ptr<Sprite> ImageSource::Load(const std::string& path) {
     std::shared_ptr<Sprite> sprite;
     std::string error;
     const fs::path rel(path);
-    if (!SafeRelative(rel)) {
+    if (!Resources::IsSafePath(path)) {
         error = "the path must be relative to the Resources folder";
     } else {
         fs::path file;

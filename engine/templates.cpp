@@ -302,6 +302,14 @@ bool SafePath(std::string_view path) {
     }
 }
 
+}  // namespace
+
+bool Resources::IsSafePath(std::string_view path) {
+    return SafePath(path);
+}
+
+namespace {
+
 enum class Found { Absent, Broken, Ok };
 
 Found Lookup(std::string_view path, json& out) {

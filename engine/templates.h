@@ -50,6 +50,9 @@ public:
     static void AddFolder(std::string dir);
     // The added folders, in search order.
     static std::vector<std::string> Folders();
+    // Whether `path` names something inside a resources folder: relative, "/"-separated, no
+    // empty, "." or ".." segment, no backslash or NUL.
+    static bool IsSafePath(std::string_view path);
     // Forgets every embedded template and folder (tests).
     static void Clear();
 
