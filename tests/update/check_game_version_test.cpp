@@ -181,10 +181,10 @@ protected:
     }
 
     TempDir tmp;
-    HttpServer server;
     Ui ui;
     LogRecorder log;
     std::optional<std::pair<bool, bool>> outcome;
+    HttpServer server;  // last: its handlers may use the state above until it stops
 };
 
 // ---- The answer and the decision -----------------------------------------------------------

@@ -76,9 +76,9 @@ protected:
         return out;
     }
 
-    HttpServer server;
     int calls = 0;
     std::string completedWith;
+    HttpServer server;  // last: its handlers may use the state above until it stops
 };
 
 TEST_F(GetUpdateFilesTaskTest, TheVersionNumberDecidesWhetherTheListIsFetched) {

@@ -114,13 +114,13 @@ protected:
         return n;
     }
 
-    test::HttpServer server;
     test::TempDir dir;
     Host* host = nullptr;
     std::mutex mu;
     std::map<std::string, std::string> bodies;
     std::map<std::string, HttpResponse> special;
     std::map<std::string, int> fails;
+    test::HttpServer server;  // last: its handlers use the state above until it stops
 };
 
 TEST_F(WebDownloadTest, FailedPackagesAreRetriedInPasses) {
