@@ -53,9 +53,10 @@ asan: bootstrap
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
 
-# The tests of the threaded layers (worker pool and web requests, log, net, update) under
-# ThreadSanitizer.
-TSAN_LAYERS = engine log net update
+# The tests of the engine's rooms and the threaded layers (worker pool and web requests, log, net,
+# update) under ThreadSanitizer.
+ENGINE_ROOMS = core io input assets physics ui animation render gui draw
+TSAN_LAYERS = $(addprefix engine_,$(ENGINE_ROOMS)) log net update
 tsan: bootstrap
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_TSAN=ON -DREEF_BENCH=OFF > /dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) $(foreach l,$(TSAN_LAYERS),--target reef_$(l)_tests)
@@ -63,11 +64,12 @@ tsan: bootstrap
 	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" REEF_TEST_TMP=$(CURDIR)/$(BUILD)-tsan/test-tmp \
 	  $(BUILD)-tsan/tests/reef_$${l}_tests --gtest_brief=1; done
 
-# The binding and script-host tests on PUC Lua 5.1.
+# The binding, the engine rooms' script exposure and the script-host tests on PUC Lua 5.1.
+PUC_LAYERS = binding engine_ui engine_render script
 puc: bootstrap
 	@cmake -S . -B $(BUILD)-puc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_LUA=puc -DREEF_BENCH=OFF > /dev/null
-	@cmake --build $(BUILD)-puc -j $(JOBS) --target reef_binding_tests --target reef_script_tests
-	@set -e; for l in binding script; do echo "puc: $$l"; REEF_TEST_TMP=$(CURDIR)/$(BUILD)-puc/test-tmp \
+	@cmake --build $(BUILD)-puc -j $(JOBS) $(foreach l,$(PUC_LAYERS),--target reef_$(l)_tests)
+	@set -e; for l in $(PUC_LAYERS); do echo "puc: $$l"; REEF_TEST_TMP=$(CURDIR)/$(BUILD)-puc/test-tmp \
 	  $(BUILD)-puc/tests/reef_$${l}_tests --gtest_brief=1 --gtest_filter=-*TwoGigabytes*; done
 
 # Every unit test executable run twice in one process: no test may leak state into the next.

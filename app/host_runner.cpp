@@ -20,23 +20,32 @@
 #include "crypto/des_encrypt.h"
 #include "crypto/register_crypto.h"
 #include "crypto/u_encrypt.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/error.h"
-#include "engine/game_object.h"
-#include "engine/input_replay.h"
-#include "engine/loop.h"
-#include "engine/prefs.h"
-#include "engine/register_engine.h"
-#include "engine/regular_file.h"
-#include "engine/render_pass.h"
-#include "engine/scene_manager.h"
-#include "engine/templates.h"
-#include "engine/thread_pool.h"
-#include "engine/time.h"
-#include "engine/ui_graphic.h"
-#include "engine/web_request.h"
-#include "engine/world.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
+#include "engine/core/game_object.h"
+#include "engine/input/input_replay.h"
+#include "engine/core/loop.h"
+#include "engine/io/prefs.h"
+#include "engine/io/regular_file.h"
+#include "engine/draw/render_pass.h"
+#include "engine/assets/scene_manager.h"
+#include "engine/assets/templates.h"
+#include "engine/io/thread_pool.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui_graphic.h"
+#include "engine/io/web_request.h"
+#include "engine/core/world.h"
+#include "engine/animation/register_animation.h"
+#include "engine/assets/register_assets.h"
+#include "engine/core/register_core.h"
+#include "engine/draw/register_draw.h"
+#include "engine/gui/register_gui.h"
+#include "engine/input/register_input.h"
+#include "engine/io/register_io.h"
+#include "engine/physics/register_physics.h"
+#include "engine/render/register_render.h"
+#include "engine/ui/register_ui.h"
 #include "fish/register_fish.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
@@ -62,9 +71,12 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
 constexpr void (*kLayers[])() = {
-    RegisterEngine,  RegisterBinding, RegisterLog,       RegisterCore,     RegisterCrypto,
-    RegisterStartup, RegisterScript,  RegisterResources, RegisterPlatform, RegisterUpdate,
-    RegisterNet,     RegisterPaths,   RegisterFish,      RegisterBoot};
+    RegisterEngineCore,    RegisterBinding,        RegisterEngineIo,    RegisterEngineInput,    RegisterEngineAssets,
+    RegisterEnginePhysics, RegisterEngineUi,       RegisterEngineAnimation, RegisterEngineRender,
+    RegisterEngineGui,     RegisterEngineDraw,     RegisterLog,         RegisterCore,
+    RegisterCrypto,        RegisterStartup,        RegisterScript,      RegisterResources,
+    RegisterPlatform,      RegisterUpdate,         RegisterNet,         RegisterPaths,
+    RegisterFish,          RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

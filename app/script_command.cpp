@@ -10,7 +10,7 @@
 
 #include "app/host_runner.h"
 #include "core/app_const.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 #include "binding/script_error.h"
 #include "binding/value.h"
 #include "script/lua_manager.h"

@@ -13,7 +13,7 @@
 #include "app/serve_until_stopped.h"
 #include "core/settings.h"
 #include "crypto/des_encrypt.h"
-#include "engine/regular_file.h"
+#include "engine/io/regular_file.h"
 #include "update/dev_update_server.h"
 #include "update/dev_version_endpoint.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/debug.h"
-#include "engine/ui_graphic.h"
+#include "engine/core/debug.h"
+#include "engine/ui/ui_graphic.h"
 #include "startup/abonormal.h"
 #include "update/check_game_version.h"
 #include "update/update_manager.h"

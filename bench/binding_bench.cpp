@@ -11,9 +11,9 @@
 #include <new>
 
 #include "bench/versus_raw.h"
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/world.h"
 #include "binding/binding.h"
 #include "binding/lua_engine.h"
 

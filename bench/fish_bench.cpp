@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/renderer.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/animation/animator.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/render/renderer.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
 #include "fish/gpu_map_animator.h"

@@ -1,10 +1,10 @@
 // Per-frame overhead of the engine: one frame over many components that do nothing.
 #include <benchmark/benchmark.h>
 
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 
 namespace {
 

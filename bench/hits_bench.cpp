@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/physics2d.h"
-#include "engine/time.h"
-#include "engine/transform.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/physics/physics2d.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
 #include "fish/fish_controller.h"
 #include "fish/hit_effects.h"
 

@@ -32,12 +32,12 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/time.h"
-#include "engine/web_request.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/core/time.h"
+#include "engine/io/web_request.h"
+#include "engine/core/world.h"
 #include "startup/main_thread_dispatcher.h"
 #include "update/downloader.h"
 #include "update/hot_res_downloader.h"

@@ -17,11 +17,11 @@
 #include <string>
 #include <thread>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "net/byte_buffer.h"
 #include "net/net_script_hooks.h"
 #include "net/network_client.h"

@@ -7,11 +7,11 @@
 #include <random>
 #include <vector>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "paths/path_comp.h"
 #include "paths/path_mgr.h"
 

@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/thread_pool.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/component.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/io/thread_pool.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "script/util.h"
 #include "update/decompress_task.h"
 #include "update/file_entity.h"

@@ -27,7 +27,7 @@
 
 #include "binding/convert.h"
 #include "binding/lua_api.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef::lua {
 

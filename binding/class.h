@@ -18,8 +18,8 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/error.h"
-#include "engine/object.h"
+#include "engine/core/error.h"
+#include "engine/core/object.h"
 #include "binding/convert.h"
 #include "binding/invoke.h"
 #include "binding/lua_api.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <utility>
 
-#include "engine/math.h"
-#include "engine/ui_color.h"
+#include "engine/core/math.h"
+#include "engine/core/ui_color.h"
 #include "binding/convert.h"
 #include "binding/invoke.h"
 

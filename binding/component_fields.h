@@ -11,7 +11,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "binding/class.h"
 #include "binding/lua_api.h"
 #include "binding/runtime.h"

@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/ui_color.h"
+#include "engine/core/error.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/core/ui_color.h"
 #include "binding/lua_api.h"
 #include "binding/object_box.h"
 #include "binding/runtime.h"

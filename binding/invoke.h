@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "binding/convert.h"
 #include "binding/lua_api.h"
 #include "binding/object_box.h"

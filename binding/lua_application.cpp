@@ -2,9 +2,8 @@
 
 #include "binding/class.h"
 #include "binding/lua_engine.h"
-#include "engine/application.h"
-#include "engine/scene_manager.h"
-#include "engine/time.h"
+#include "engine/core/application.h"
+#include "engine/core/time.h"
 
 namespace reef::lua {
 
@@ -49,12 +48,6 @@ void BindApplication(lua_State* L) {
         .StaticProperty("runInBackground", &Application::runInBackground,
                         &Application::setRunInBackground)
         .StaticProperty("version", [] { return Application::version(); });
-
-    Class<SceneManager>(L, "SceneManager")
-        .Static("LoadScene", [](int index) { SceneManager::LoadScene(index); },
-                [](std::string name) { SceneManager::LoadScene(name); })
-        .StaticProperty("sceneCountInBuildSettings", &SceneManager::sceneCountInBuildSettings)
-        .StaticProperty("activeSceneIndex", &SceneManager::activeSceneIndex);
 
     // The screen is the host's to size (window, --size): scripts read it; what a phone lets an
     // application choose (orientation, sleep, rotation) they may set.

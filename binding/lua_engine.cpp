@@ -4,11 +4,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/component_registry.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
-#include "engine/transform.h"
+#include "engine/core/component.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/transform.h"
 #include "binding/class.h"
 
 namespace reef::lua {

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef::lua {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 #include "binding/lua_api.h"
 #include "binding/runtime.h"
 

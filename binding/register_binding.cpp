@@ -1,19 +1,10 @@
 #include "binding/register_binding.h"
 
 #include "binding/bindings.h"
-#include "binding/lua_physics.h"
-#include "binding/lua_render.h"
-#include "binding/lua_ui.h"
-#include "binding/lua_video.h"
 
 namespace reef {
 
-void RegisterBinding() {
-    RegisterUiBindings();
-    RegisterPhysicsBindings();
-    RegisterVideoBindings();
-    RegisterRenderBindings();
-}
+void RegisterBinding() {}
 
 void ResetBinding() {
     lua::Bindings::Clear();

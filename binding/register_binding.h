@@ -3,7 +3,7 @@
 
 namespace reef {
 
-// Lists the engine's UI classes with the script bindings. Idempotent.
+// Nothing to register: the rooms above list their own modules. Idempotent.
 void RegisterBinding();
 // Empties the list of bindings (tests).
 void ResetBinding();

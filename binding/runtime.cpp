@@ -1,6 +1,6 @@
 #include "binding/runtime.h"
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "binding/script_error.h"
 
 namespace reef::lua {

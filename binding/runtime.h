@@ -14,7 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 #include "binding/lua_api.h"
 
 namespace reef::lua {

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "binding/convert.h"
 #include "binding/lua_api.h"
 #include "binding/runtime.h"

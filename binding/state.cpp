@@ -6,8 +6,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/debug.h"
-#include "engine/error.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "binding/base_scripts.h"
 #include "binding/invoke.h"
 #include "binding/object_box.h"

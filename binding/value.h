@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 #include "binding/script_ref.h"
 
 namespace reef::lua {

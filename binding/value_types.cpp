@@ -1,6 +1,6 @@
 // The math value types as Lua tables with the base scripts' metatables.
-#include "engine/math.h"
-#include "engine/ui_color.h"
+#include "engine/core/math.h"
+#include "engine/core/ui_color.h"
 #include "binding/convert.h"
 #include "binding/runtime.h"
 

@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/asset_bundle.h"
-#include "engine/routine.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/core/routine.h"
 #include "startup/manager.h"
 
 namespace reef {

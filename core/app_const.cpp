@@ -1,6 +1,6 @@
 #include "core/app_const.h"
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "log/log.h"
 
 namespace reef {

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "core/app_const.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 
 namespace reef {
 

@@ -10,8 +10,8 @@
 #include "core/settings.h"
 #include "crypto/base64.h"
 #include "crypto/digest.h"
-#include "engine/error.h"
-#include "engine/prefs.h"
+#include "engine/core/error.h"
+#include "engine/io/prefs.h"
 
 namespace reef {
 

@@ -7,8 +7,8 @@
 #include "core/settings.h"
 #include "crypto/base64.h"
 #include "crypto/openssl_cipher.h"
-#include "engine/error.h"
-#include "engine/utf8.h"
+#include "engine/core/error.h"
+#include "engine/core/utf8.h"
 
 namespace reef {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

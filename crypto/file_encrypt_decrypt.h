@@ -2,7 +2,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

@@ -8,7 +8,7 @@
 
 #include "core/settings.h"
 #include "crypto/openssl_cipher.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/object.h"
-#include "engine/renderer.h"
-#include "engine/ui_graphic.h"
+#include "engine/animation/animator.h"
+#include "engine/core/object.h"
+#include "engine/render/renderer.h"
+#include "engine/ui/ui_graphic.h"
 #include "fish/fish_behaviour.h"
 
 namespace reef {

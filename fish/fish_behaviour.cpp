@@ -1,7 +1,7 @@
 #include "fish/fish_behaviour.h"
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
 #include "log/log.h"
 
 namespace reef {

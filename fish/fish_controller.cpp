@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
 
 namespace reef {
 

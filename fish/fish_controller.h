@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 #include "fish/fish_behaviour.h"
 
 namespace reef {

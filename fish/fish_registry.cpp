@@ -1,9 +1,9 @@
 #include "fish/fish_registry.h"
 
-#include "engine/asset_lookup.h"
-#include "engine/component_registry.h"
-#include "engine/debug.h"
-#include "engine/game_object.h"
+#include "engine/assets/asset_lookup.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
 #include "fish/gpu_animation.h"

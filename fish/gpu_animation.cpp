@@ -1,6 +1,6 @@
 #include "fish/gpu_animation.h"
 
-#include "engine/game_object.h"
+#include "engine/core/game_object.h"
 
 namespace reef {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 #include "fish/gpu_map_animator.h"
 
 namespace reef {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/animator.h"
-#include "engine/asset.h"
+#include "engine/animation/animator.h"
+#include "engine/assets/asset.h"
 
 namespace reef {
 

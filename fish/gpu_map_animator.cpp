@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/time.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "fish/fish_controller.h"
 
 namespace reef {

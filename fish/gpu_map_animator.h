@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/material_property_block.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/renderer.h"
+#include "engine/assets/material_property_block.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/render/renderer.h"
 #include "fish/fish_behaviour.h"
 #include "fish/gpu_animation_data.h"
 

@@ -2,16 +2,16 @@
 
 #include <random>
 
-#include "engine/camera.h"
-#include "engine/game_object.h"
-#include "engine/material.h"
-#include "engine/particle_system.h"
-#include "engine/renderer.h"
-#include "engine/routine.h"
-#include "engine/time.h"
-#include "engine/transform.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/ui_scroll_rect.h"
+#include "engine/render/camera.h"
+#include "engine/core/game_object.h"
+#include "engine/assets/material.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
+#include "engine/core/routine.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui_rect_transform.h"
+#include "engine/ui/ui_scroll_rect.h"
 #include "log/log.h"
 #include "script/util_scene.h"
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
-#include "engine/physics2d.h"
-#include "engine/rect.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
+#include "engine/physics/physics2d.h"
+#include "engine/core/rect.h"
 
 namespace reef {
 

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/component_registry.h"
-#include "engine/error.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/error.h"
 #include "fish/hit_effects.h"
 
 namespace reef {

@@ -5,10 +5,10 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "binding/lua_animator.h"
+#include "engine/animation/lua_animator.h"
 #include "binding/lua_engine.h"
-#include "binding/lua_render.h"
-#include "binding/lua_ui.h"
+#include "engine/render/lua_render.h"
+#include "engine/ui/lua_ui.h"
 #include "binding/script_ref.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"

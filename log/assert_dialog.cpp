@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <utility>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "log/log.h"
 
 namespace reef {

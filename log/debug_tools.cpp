@@ -1,6 +1,6 @@
 #include "log/debug_tools.h"
 
-#include "engine/time.h"
+#include "engine/core/time.h"
 
 namespace reef {
 

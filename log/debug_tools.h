@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "engine/component.h"
-#include "engine/gui.h"
+#include "engine/core/component.h"
+#include "engine/gui/gui.h"
 
 namespace reef {
 

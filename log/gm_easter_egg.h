@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <thread>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "log/composite_format.h"
 
 namespace reef {

@@ -8,8 +8,8 @@
 #include <mutex>
 #include <system_error>
 
-#include "engine/application.h"
-#include "engine/debug.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
 
 namespace reef {
 

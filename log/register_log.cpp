@@ -1,6 +1,6 @@
 #include "log/register_log.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "log/assert_dialog.h"
 #include "log/debug_tools.h"
 #include "log/gm_easter_egg.h"

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

@@ -11,7 +11,7 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/script_error.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "net/byte_buffer.h"
 #include "net/net_script_hooks.h"
 #include "net/network_manager.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "crypto/u_encrypt.h"
-#include "engine/error.h"
-#include "engine/time.h"
+#include "engine/core/error.h"
+#include "engine/core/time.h"
 #include "log/log.h"
 #include "net/byte_buffer.h"
 #include "net/net_script_hooks.h"

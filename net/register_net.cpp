@@ -1,6 +1,6 @@
 #include "net/register_net.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "net/lua_net.h"
 #include "net/net_script_hooks.h"
 #include "net/network_client.h"

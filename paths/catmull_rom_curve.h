@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace reef {
 

@@ -13,7 +13,7 @@
 #include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "paths/catmull_rom_curve.h"
 #include "paths/curve.h"
 #include "paths/path_comp.h"

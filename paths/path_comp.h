@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/transform.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/transform.h"
 #include "paths/path_curve.h"
 #include "paths/path_data.h"
 

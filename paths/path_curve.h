@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 #include "paths/catmull_rom_curve.h"
 #include "paths/curve.h"
 #include "paths/path_data.h"

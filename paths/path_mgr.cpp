@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/asset.h"
+#include "engine/assets/asset.h"
 #include "log/log.h"
 #include "paths/path_file.h"
 #include "resources/resource_manager.h"

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/math.h"
-#include "engine/object.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
+#include "engine/core/object.h"
 #include "paths/path_data.h"
 
 namespace reef {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/texture.h"
+#include "engine/core/math.h"
+#include "engine/assets/texture.h"
 #include "paths/path_data.h"
 
 namespace reef {

@@ -1,6 +1,6 @@
 #include "paths/path_tag.h"
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

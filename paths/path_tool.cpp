@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/atomic_file.h"
-#include "engine/regular_file.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/regular_file.h"
 #include "paths/path_file.h"
 #include "paths/path_source.h"
 

@@ -1,7 +1,7 @@
 #include "paths/register_paths.h"
 
-#include "engine/component_registry.h"
-#include "engine/tween_path.h"
+#include "engine/core/component_registry.h"
+#include "engine/animation/tween_path.h"
 #include "paths/lua_paths.h"
 #include "paths/path_comp.h"
 #include "paths/path_mgr.h"

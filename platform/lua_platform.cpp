@@ -11,7 +11,7 @@
 #include "binding/class.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "log/composite_format.h"
 #include "log/log.h"
 #include "platform/post_form.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 
 namespace reef {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "engine/component_registry.h"
-#include "engine/routine.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/routine.h"
 #include "platform/lua_platform.h"
 #include "platform/web_post.h"
 #include "startup/app_main.h"

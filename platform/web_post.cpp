@@ -6,10 +6,10 @@
 
 #include "core/app_const.h"
 #include "core/settings.h"
-#include "engine/application.h"
-#include "engine/error.h"
-#include "engine/game_object.h"
-#include "engine/web_request.h"
+#include "engine/core/application.h"
+#include "engine/core/error.h"
+#include "engine/core/game_object.h"
+#include "engine/io/web_request.h"
 #include "log/log.h"
 
 namespace reef {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
 #include "platform/post_form.h"
 
 namespace reef {

@@ -1,7 +1,7 @@
 #include "resources/panel_template_loader.h"
 
 #include "core/app_const.h"
-#include "engine/template_asset.h"
+#include "engine/assets/template_asset.h"
 #include "resources/resource_manager.h"
 #include "startup/app_facade.h"
 #include "startup/panel_template.h"

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "engine/asset_bundle.h"
-#include "engine/asset_manifest.h"
+#include "engine/assets/asset_bundle.h"
+#include "engine/assets/asset_manifest.h"
 #include "startup/manager.h"
 
 namespace reef {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <memory>
 
-#include "engine/game_object.h"
-#include "engine/transform.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/ui_scroll_rect.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_rect_transform.h"
+#include "engine/ui/ui_scroll_rect.h"
 #include "script/util_calls.h"
 
 namespace reef {

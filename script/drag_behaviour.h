@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/object.h"
-#include "engine/ui_handlers.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
+#include "engine/ui/ui_handlers.h"
 #include "binding/script_ref.h"
 
 namespace reef {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/object.h"
+#include "engine/core/object.h"
 #include "binding/script_ref.h"
 #include "startup/view.h"
 

@@ -5,15 +5,15 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/templates.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_pointer_event.h"
-#include "engine/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
-#include "engine/ui_scroll_rect.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/assets/templates.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_pointer_event.h"
+#include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
+#include "engine/ui/ui_scroll_rect.h"
 #include "binding/class.h"
-#include "binding/lua_ui.h"
+#include "engine/ui/lua_ui.h"
 #include "binding/runtime.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"

@@ -2,8 +2,8 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "engine/error.h"
-#include "engine/game_object.h"
+#include "engine/core/error.h"
+#include "engine/core/game_object.h"
 #include "log/gm_easter_egg.h"
 #include "script/util.h"
 

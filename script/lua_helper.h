@@ -3,7 +3,7 @@
 // script function.
 #include <string>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "binding/script_ref.h"
 
 namespace reef {

@@ -9,7 +9,7 @@
 
 #include "core/app_const.h"
 #include "core/bundle_header.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "log/log.h"
 #include "script/util.h"
 

@@ -4,12 +4,12 @@
 #include <system_error>
 
 #include "core/app_const.h"
-#include "engine/debug.h"
-#include "engine/error.h"
-#include "engine/game_object.h"
-#include "engine/time.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "binding/base_scripts.h"
-#include "engine/world.h"
+#include "engine/core/world.h"
 #include "binding/bindings.h"
 #include "binding/lua_engine.h"
 #include "binding/script_error.h"

@@ -7,8 +7,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
 #include "log/log.h"
 #include "binding/convert.h"
 #include "binding/script_ref.h"

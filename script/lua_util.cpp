@@ -7,7 +7,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "binding/asset_value.h"
+#include "engine/assets/asset_value.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/object_box.h"

@@ -9,8 +9,8 @@
 #include "binding/class.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
-#include "engine/error.h"
-#include "engine/ui_graphic.h"
+#include "engine/core/error.h"
+#include "engine/ui/ui_graphic.h"
 #include "script/lua_util.h"
 #include "script/util.h"
 

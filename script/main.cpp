@@ -1,8 +1,8 @@
 #include "script/main.h"
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/input.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/input/input.h"
 #include "script/util_calls.h"
 #include "startup/app_facade.h"
 

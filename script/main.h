@@ -2,7 +2,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 #include "script/util.h"
 
 namespace reef {

@@ -1,7 +1,7 @@
 #include "script/my_drag.h"
 
-#include "engine/application.h"
-#include "engine/ui_pointer_event.h"
+#include "engine/core/application.h"
+#include "engine/ui/ui_pointer_event.h"
 
 namespace reef {
 

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "binding/script_ref.h"
-#include "engine/component.h"
-#include "engine/ui_handlers.h"
+#include "engine/core/component.h"
+#include "engine/ui/ui_handlers.h"
 
 namespace reef {
 

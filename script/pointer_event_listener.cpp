@@ -1,6 +1,6 @@
 #include "script/pointer_event_listener.h"
 
-#include "engine/game_object.h"
+#include "engine/core/game_object.h"
 
 namespace reef {
 

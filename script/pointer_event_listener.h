@@ -2,8 +2,8 @@
 #include <functional>
 #include <string>
 
-#include "engine/component.h"
-#include "engine/ui_handlers.h"
+#include "engine/core/component.h"
+#include "engine/ui/ui_handlers.h"
 #include "binding/script_ref.h"
 
 namespace reef {

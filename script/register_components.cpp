@@ -1,6 +1,6 @@
 #include "script/register_components.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "binding/bindings.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"

@@ -1,6 +1,6 @@
 #include "script/register_script.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "binding/bindings.h"
 #include "script/lua_diagnostics.h"
 #include "script/lua_manager.h"

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/ui_canvas.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_canvas.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "binding/script_ref.h"
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace reef {
 

@@ -4,17 +4,17 @@
 #include <functional>
 #include <utility>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/particle_system.h"
-#include "engine/transform.h"
-#include "engine/tween.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_input_field.h"
-#include "engine/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
-#include "engine/ui_scroll_rect.h"
-#include "engine/ui_selectable.h"
-#include "engine/ui_slider.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/render/particle_system.h"
+#include "engine/core/transform.h"
+#include "engine/animation/tween.h"
+#include "engine/ui/ui_graphic.h"
+#include "engine/ui/ui_input_field.h"
+#include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
+#include "engine/ui/ui_scroll_rect.h"
+#include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_slider.h"
 #include "script/lua_manager.h"
 #include "startup/manager_lookup.h"
 #include "startup/manager_name.h"

@@ -6,7 +6,7 @@
 
 #include "binding/script_ref.h"
 #include "binding/value.h"
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace reef {
 

@@ -2,8 +2,8 @@
 
 #include "core/data_folders.h"
 #include "crypto/digest.h"
-#include "engine/application.h"
-#include "engine/debug.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
 
 namespace reef {
 

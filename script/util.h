@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/asset_bundle.h"
+#include "engine/assets/asset_bundle.h"
 #include "binding/script_ref.h"
 
 namespace reef {

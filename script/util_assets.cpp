@@ -1,8 +1,8 @@
 // Util's asset helpers: loading from open bundles, sprites from textures.
-#include "engine/audio_clip.h"
-#include "engine/sprite.h"
-#include "engine/template_asset.h"
-#include "engine/texture.h"
+#include "engine/assets/audio_clip.h"
+#include "engine/assets/sprite.h"
+#include "engine/assets/template_asset.h"
+#include "engine/assets/texture.h"
 #include "log/log.h"
 #include "script/util.h"
 

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/physics3d.h"
+#include "engine/core/math.h"
+#include "engine/physics/physics3d.h"
 
 namespace reef {
 

@@ -5,11 +5,11 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/scene_manager.h"
-#include "engine/time.h"
-#include "engine/ui_graphic.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/assets/scene_manager.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui_graphic.h"
 #include "log/composite_format.h"
 #include "script/util.h"
 #include "startup/language.h"

@@ -9,8 +9,8 @@
 #include <memory>
 #include <random>
 
-#include "engine/debug.h"
-#include "engine/error.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "log/composite_format.h"
 #include "script/util.h"
 

@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
-#include "engine/game_object.h"
-#include "engine/object.h"
-#include "engine/ui_layout.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/ui/ui_layout.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 
 #include "core/app_const.h"
 #include "crypto/crypto_prefs.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "log/log.h"
 #include "startup/app_main.h"
 

@@ -3,8 +3,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/object.h"
+#include "engine/core/component.h"
+#include "engine/core/object.h"
 
 namespace reef {
 

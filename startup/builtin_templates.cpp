@@ -1,8 +1,8 @@
 #include "startup/builtin_templates.h"
 
-#include "engine/component_registry.h"
-#include "engine/templates.h"
-#include "engine/ui_registry.h"
+#include "engine/core/component_registry.h"
+#include "engine/assets/templates.h"
+#include "engine/ui/ui_registry.h"
 #include "startup/app_main.h"
 #include "startup/dont_destroy_object.h"
 #include "startup/main_thread_dispatcher.h"

@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/component.h"
-#include "engine/game_object.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
 
 namespace reef {
 

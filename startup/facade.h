@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/object.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
 #include "startup/command.h"
 #include "startup/controller.h"
 

@@ -1,7 +1,7 @@
 #include "startup/language.h"
 
 #include "crypto/crypto_prefs.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 
 namespace reef {
 

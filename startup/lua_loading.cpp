@@ -7,9 +7,9 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/script_ref.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_selectable.h"
-#include "engine/ui_slider.h"
+#include "engine/ui/ui_graphic.h"
+#include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_slider.h"
 #include "startup/abonormal.h"
 #include "startup/loading_stage.h"
 

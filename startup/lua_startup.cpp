@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/error.h"
-#include "engine/loop.h"
+#include "engine/core/error.h"
+#include "engine/core/loop.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/lua_engine.h"

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <variant>
 
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace reef {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/world.h"
+#include "engine/core/world.h"
 #include "startup/app_facade.h"
 
 namespace reef {

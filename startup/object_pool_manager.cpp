@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/math.h"
-#include "engine/templates.h"
-#include "engine/transform.h"
+#include "engine/core/math.h"
+#include "engine/assets/templates.h"
+#include "engine/core/transform.h"
 
 namespace reef {
 

@@ -5,8 +5,8 @@
 #include <typeindex>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/object.h"
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
 #include "log/log.h"
 #include "startup/manager.h"
 #include "startup/object_pool.h"

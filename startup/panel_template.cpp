@@ -2,10 +2,10 @@
 
 #include <exception>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/templates.h"
-#include "engine/transform.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/assets/templates.h"
+#include "engine/core/transform.h"
 
 namespace reef {
 

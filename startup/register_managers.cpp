@@ -1,6 +1,6 @@
 #include "startup/register_managers.h"
 
-#include "engine/component_registry.h"
+#include "engine/core/component_registry.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"

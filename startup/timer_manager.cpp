@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "core/app_const.h"
-#include "engine/time.h"
+#include "engine/core/time.h"
 #include "log/log.h"
 
 namespace reef {

@@ -1,6 +1,6 @@
 #include "update/apk_installer.h"
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "log/log.h"
 
 namespace reef::Version {

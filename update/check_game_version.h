@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "binding/script_ref.h"
-#include "engine/routine.h"
+#include "engine/core/routine.h"
 
 namespace reef {
 class Component;

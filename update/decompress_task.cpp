@@ -3,8 +3,8 @@
 #include <exception>
 #include <filesystem>
 
-#include "engine/debug.h"
-#include "engine/error.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "log/log.h"
 #include "update/decompress_progress.h"
 #include "update/thread_manager.h"

@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/loop.h"
+#include "engine/core/loop.h"
 #include "log/log.h"
 
 namespace reef::Tormik {

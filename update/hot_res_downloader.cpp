@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "core/app_const.h"
-#include "engine/atomic_file.h"
-#include "engine/error.h"
-#include "engine/game_object.h"
-#include "engine/time.h"
+#include "engine/io/atomic_file.h"
+#include "engine/core/error.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
 #include "log/log.h"
 #include "update/update_stage.h"
 #include "update/url_for_log.h"

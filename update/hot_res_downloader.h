@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/routine.h"
+#include "engine/core/component.h"
+#include "engine/core/routine.h"
 #include "update/downloader.h"
 #include "update/file_entity.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "engine/web_request.h"
+#include "engine/io/web_request.h"
 #include "update/file_writer_buffer.h"
 
 namespace reef::Tormik {

@@ -4,8 +4,8 @@
 #include <exception>
 #include <string>
 
-#include "engine/time.h"
-#include "engine/web_request.h"
+#include "engine/core/time.h"
+#include "engine/io/web_request.h"
 
 namespace reef::Tormik {
 

@@ -11,7 +11,7 @@
 #include "binding/class.h"
 #include "binding/lua_engine.h"
 #include "binding/script_ref.h"
-#include "engine/game_object.h"
+#include "engine/core/game_object.h"
 #include "update/download_data.h"
 #include "update/downloader.h"
 #include "update/downloader_config.h"

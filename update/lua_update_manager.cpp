@@ -6,7 +6,7 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "engine/web_request.h"
+#include "engine/io/web_request.h"
 #include "update/entity_map.h"
 #include "update/update_manager.h"
 

@@ -10,9 +10,9 @@
 #include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
-#include "engine/component_registry.h"
-#include "engine/game_object.h"
-#include "engine/web_request.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/io/web_request.h"
 #include "update/web_download_comp.h"
 
 namespace reef {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "engine/debug.h"
-#include "engine/thread_pool.h"
+#include "engine/core/debug.h"
+#include "engine/io/thread_pool.h"
 
 namespace reef {
 

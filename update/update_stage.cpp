@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace reef::Version {
 

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/debug.h"
-#include "engine/error.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "log/log.h"
 #include "script/util.h"
 #include "update/thread_manager.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

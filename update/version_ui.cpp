@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "log/log.h"
 #include "update/url_for_log.h"
 

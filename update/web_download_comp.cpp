@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/web_request.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/io/web_request.h"
 
 namespace reef {
 

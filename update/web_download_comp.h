@@ -7,7 +7,7 @@
 #include <string>
 
 #include "binding/script_ref.h"
-#include "engine/component.h"
+#include "engine/core/component.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/app_const.h"
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "script/util.h"
 
 namespace reef {

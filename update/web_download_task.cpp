@@ -13,9 +13,9 @@
 #include <filesystem>
 #include <typeinfo>
 
-#include "engine/atomic_file.h"
-#include "engine/debug.h"
-#include "engine/web_request.h"
+#include "engine/io/atomic_file.h"
+#include "engine/core/debug.h"
+#include "engine/io/web_request.h"
 
 namespace reef {
 

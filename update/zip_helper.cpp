@@ -16,9 +16,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/atomic_file.h"
-#include "engine/error.h"
-#include "engine/regular_file.h"
+#include "engine/io/atomic_file.h"
+#include "engine/core/error.h"
+#include "engine/io/regular_file.h"
 
 namespace reef {
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/debug.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/world.h"
 #include "binding/binding.h"
 #include "binding/lua_engine.h"
 #include "tests/support/log_recorder.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/component_registry.h"
-#include "engine/game_object.h"
-#include "engine/math.h"
-#include "engine/ui_color.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/game_object.h"
+#include "engine/core/math.h"
+#include "engine/core/ui_color.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/support/temp_dir.h"
 

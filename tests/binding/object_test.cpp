@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "engine/game_object.h"
-#include "engine/transform.h"
+#include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {

@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/game_object.h"
+#include "engine/core/game_object.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {

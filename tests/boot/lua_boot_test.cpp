@@ -10,8 +10,8 @@
 #include "binding/state.h"
 #include "boot/game_manager.h"
 #include "boot/lua_boot.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "tests/startup/startup_fixture.h"
 #include "tests/support/lua_run.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/asset_bundle_writer.h"
-#include "engine/debug.h"
-#include "engine/error.h"
+#include "engine/assets/asset_bundle_writer.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 

@@ -19,7 +19,7 @@
 #include "crypto/digest.h"
 #include "crypto/file_encrypt_decrypt.h"
 #include "crypto/u_encrypt.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "tests/support/random.h"
 #include "tests/support/temp_dir.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "crypto/base64.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 namespace {

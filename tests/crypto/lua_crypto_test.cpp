@@ -11,8 +11,8 @@
 #include "crypto/crypto_prefs.h"
 #include "crypto/des_encrypt.h"
 #include "crypto/u_encrypt.h"
-#include "engine/application.h"
-#include "engine/prefs.h"
+#include "engine/core/application.h"
+#include "engine/io/prefs.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "engine/animator.h"
-#include "engine/sprite.h"
-#include "engine/texture.h"
+#include "engine/animation/animator.h"
+#include "engine/assets/sprite.h"
+#include "engine/assets/texture.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
 #include "tests/fish/fish_test_support.h"

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "binding/lua_animator.h"
-#include "binding/lua_render.h"
-#include "binding/lua_ui.h"
-#include "engine/render_registry.h"
-#include "engine/scene_registry.h"
-#include "engine/templates.h"
+#include "engine/animation/lua_animator.h"
+#include "engine/render/lua_render.h"
+#include "engine/ui/lua_ui.h"
+#include "engine/render/render_registry.h"
+#include "engine/physics/physics_registry.h"
+#include "engine/assets/templates.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
 #include "fish/fish_registry.h"
@@ -24,7 +24,7 @@ protected:
         BindingTest::SetUp();
         Time::Reset(std::make_shared<ManualClock>());
         RegisterRenderComponents();
-        RegisterSceneComponents();  // the templates' hit boxes
+        RegisterPhysicsComponents();  // the templates' hit boxes
         RegisterFishComponents();
         Resources::AddFolder(std::string(REEF_SOURCE_DIR) + "/game/Resources");
         lua::BindUi(L());

@@ -5,14 +5,14 @@
 #include <thread>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/gui.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/gui/gui.h"
+#include "engine/input/input.h"
+#include "engine/core/loop.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "log/assert_dialog.h"
 #include "log/debug_tools.h"
 #include "log/gm_easter_egg.h"

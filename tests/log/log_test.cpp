@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/debug.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
 #include "log/composite_format.h"
 #include "log/log_to_file.h"
 #include "tests/support/log_recorder.h"

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 #include "log/assert_dialog.h"
 #include "log/debug_tools.h"
 #include "log/gm_easter_egg.h"

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 
 namespace reef::test {
 namespace {

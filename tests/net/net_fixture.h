@@ -14,9 +14,9 @@
 
 #include "core/app_const.h"
 #include "crypto/u_encrypt.h"
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "net/byte_buffer.h"
 #include "net/net_script_hooks.h"
 #include "net/network_client.h"

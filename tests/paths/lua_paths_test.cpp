@@ -8,8 +8,8 @@
 
 #include "binding/binding.h"
 #include "binding/lua_engine.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "paths/path_comp.h"
 #include "paths/path_mgr.h"
 #include "paths/register_paths.h"

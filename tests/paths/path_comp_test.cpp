@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/transform.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/core/transform.h"
 #include "paths/path_comp.h"
 #include "tests/paths/paths_fixture.h"
 

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/tween_path.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/animation/tween_path.h"
+#include "engine/core/world.h"
 
 namespace reef {
 namespace {

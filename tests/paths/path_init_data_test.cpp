@@ -5,9 +5,9 @@
 #include <string>
 
 #include "binding/state.h"
-#include "engine/asset_bundle_writer.h"
-#include "engine/error.h"
-#include "engine/game_object.h"
+#include "engine/assets/asset_bundle_writer.h"
+#include "engine/core/error.h"
+#include "engine/core/game_object.h"
 #include "paths/lua_paths.h"
 #include "paths/path_mgr.h"
 #include "resources/resource_manager.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "paths/path_file.h"
 #include "paths/path_mgr.h"
 #include "paths/path_source.h"

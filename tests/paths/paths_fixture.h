@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/debug.h"
-#include "engine/math.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/math.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "paths/path_comp.h"
 #include "paths/path_mgr.h"
 #include "tests/support/log_recorder.h"

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "core/settings.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/web_request.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/io/web_request.h"
 #include "platform/register_platform.h"
 #include "platform/web_post.h"
 #include "startup/app_main.h"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/component.h"
-#include "engine/game_object.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
 #include "platform/register_platform.h"
 #include "tests/platform/platform_fixture.h"
 

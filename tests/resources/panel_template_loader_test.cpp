@@ -5,8 +5,8 @@
 #include <filesystem>
 
 #include "core/app_const.h"
-#include "engine/asset_bundle_writer.h"
-#include "engine/game_object.h"
+#include "engine/assets/asset_bundle_writer.h"
+#include "engine/core/game_object.h"
 #include "resources/resource_manager.h"
 #include "startup/app_facade.h"
 #include "startup/loading_stage.h"

@@ -6,17 +6,18 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/time.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_event_system.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/ui_registry.h"
-#include "engine/world.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/input/input.h"
+#include "engine/core/loop.h"
+#include "engine/core/time.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_event_system.h"
+#include "engine/ui/ui_graphic.h"
+#include "engine/ui/ui_rect_transform.h"
+#include "engine/render/render_registry.h"
+#include "engine/ui/ui_registry.h"
+#include "engine/core/world.h"
 #include "binding/binding.h"
 #include "script/lua_manager.h"
 #include "script/register_components.h"
@@ -42,6 +43,7 @@ protected:
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
         RegisterUiComponents();
+        RegisterRenderComponents();  // ImageSource
         RegisterScriptComponents();
         // The script host as the manager "LuaManager", with its state started but no game
         // scripts run.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui_scroll_rect.h"
+#include "engine/ui/ui_scroll_rect.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
 #include "script/lua_behaviour.h"

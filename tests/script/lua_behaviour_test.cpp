@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/templates.h"
-#include "engine/ui_input_field.h"
-#include "engine/ui_scroll_rect.h"
-#include "engine/ui_selectable.h"
-#include "engine/ui_slider.h"
+#include "engine/assets/templates.h"
+#include "engine/ui/ui_input_field.h"
+#include "engine/ui/ui_scroll_rect.h"
+#include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_slider.h"
 #include "script/lua_behaviour.h"
 #include "script/pointer_event_listener.h"
 #include "tests/script/behaviour_fixture.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/game_object.h"
+#include "engine/core/game_object.h"
 #include "log/gm_easter_egg.h"
 #include "tests/binding/binding_fixture.h"
 

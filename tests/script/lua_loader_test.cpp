@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/application.h"
-#include "engine/asset_bundle_writer.h"
-#include "engine/debug.h"
+#include "engine/core/application.h"
+#include "engine/assets/asset_bundle_writer.h"
+#include "engine/core/debug.h"
 #include "script/util.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"

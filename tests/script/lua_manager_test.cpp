@@ -12,8 +12,8 @@
 #include <memory>
 
 #include "binding/lua_engine.h"
-#include "engine/scene_manager.h"
-#include "engine/templates.h"
+#include "engine/assets/scene_manager.h"
+#include "engine/assets/templates.h"
 #include "script/lua_util.h"
 #include "tests/script/script_host_fixture.h"
 #include "tests/support/lua_run.h"

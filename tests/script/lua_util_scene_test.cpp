@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "binding/lua_physics.h"
-#include "binding/lua_render.h"
-#include "binding/lua_ui.h"
-#include "binding/lua_video.h"
-#include "engine/loop.h"
-#include "engine/render_registry.h"
-#include "engine/time.h"
-#include "engine/video_player.h"
+#include "engine/physics/lua_physics.h"
+#include "engine/render/lua_render.h"
+#include "engine/ui/lua_ui.h"
+#include "engine/render/lua_video.h"
+#include "engine/core/loop.h"
+#include "engine/render/render_registry.h"
+#include "engine/core/time.h"
+#include "engine/render/video_player.h"
 #include "script/lua_util.h"
 #include "tests/binding/binding_fixture.h"
 

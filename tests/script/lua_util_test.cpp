@@ -9,7 +9,7 @@
 
 #include "core/app_const.h"
 #include "core/lua_core.h"
-#include "engine/application.h"
+#include "engine/core/application.h"
 #include "script/util.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/support/temp_dir.h"

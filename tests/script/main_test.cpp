@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/application.h"
-#include "engine/input.h"
+#include "engine/core/application.h"
+#include "engine/input/input.h"
 #include "script/main.h"
 #include "script/util.h"
 #include "startup/app_facade.h"

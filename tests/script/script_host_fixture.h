@@ -7,13 +7,14 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/application.h"
-#include "engine/asset_bundle_writer.h"
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/application.h"
+#include "engine/assets/asset_bundle_writer.h"
+#include "engine/assets/register_assets.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "script/lua_manager.h"
@@ -58,6 +59,7 @@ protected:
             lua_setglobal(L, "Hit");
         });
         RegisterScriptHost();
+        RegisterEngineAssets();  // SceneManager
         host = GameObject::Create("GameManager");
         host->AddComponent<MainThreadDispatcher>();
     }

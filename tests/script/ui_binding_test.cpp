@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/particle_system.h"
-#include "engine/transform.h"
-#include "engine/tween.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_selectable.h"
-#include "engine/ui_slider.h"
+#include "engine/render/particle_system.h"
+#include "engine/core/transform.h"
+#include "engine/animation/tween.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_selectable.h"
+#include "engine/ui/ui_slider.h"
 #include "script/my_drag.h"
 #include "script/ui_event_listener.h"
 #include "tests/script/behaviour_fixture.h"

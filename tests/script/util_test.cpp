@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/application.h"
-#include "engine/debug.h"
-#include "engine/error.h"
-#include "engine/texture.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
+#include "engine/assets/texture.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 

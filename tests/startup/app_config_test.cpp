@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "startup/app_main.h"
 #include "tests/startup/startup_fixture.h"
 

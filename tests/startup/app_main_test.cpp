@@ -2,8 +2,8 @@
 
 #include <regex>
 
-#include "engine/game_object.h"
-#include "engine/loop.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "log/log_to_file.h"
 #include "startup/app_main.h"
 #include "startup/main_thread_dispatcher.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/loop.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "startup/app_facade.h"
 #include "startup/manager.h"
 #include "startup/manager_factories.h"

@@ -11,8 +11,8 @@
 
 #include "binding/binding.h"
 #include "binding/lua_engine.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "startup/app_facade.h"
 #include "startup/command.h"
 #include "startup/main_thread_dispatcher.h"

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/transform.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/core/transform.h"
 #include "startup/object_pool.h"
 #include "startup/object_pool_manager.h"
 #include "tests/startup/startup_fixture.h"

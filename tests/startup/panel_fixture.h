@@ -1,11 +1,11 @@
 #pragma once
 #include <memory>
 
-#include "engine/game_object.h"
-#include "engine/sprite.h"
-#include "engine/templates.h"
-#include "engine/texture.h"
-#include "engine/ui_graphic.h"
+#include "engine/core/game_object.h"
+#include "engine/assets/sprite.h"
+#include "engine/assets/templates.h"
+#include "engine/assets/texture.h"
+#include "engine/ui/ui_graphic.h"
 #include "startup/panel_template.h"
 #include "tests/startup/startup_fixture.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/time.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/core/time.h"
 #include "startup/timer_manager.h"
 #include "tests/startup/startup_fixture.h"
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "engine/atomic_file.h"
-#include "engine/regular_file.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/regular_file.h"
 
 namespace reef::test {
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/texture.h"
+#include "engine/assets/texture.h"
 
 namespace reef::test {
 

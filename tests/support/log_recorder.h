@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/debug.h"
+#include "engine/core/debug.h"
 
 namespace reef::test {
 

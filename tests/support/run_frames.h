@@ -2,8 +2,8 @@
 #include <chrono>
 #include <functional>
 
-#include "engine/loop.h"
-#include "engine/web_request.h"
+#include "engine/core/loop.h"
+#include "engine/io/web_request.h"
 
 namespace reef::test {
 

@@ -1,15 +1,15 @@
 #pragma once
 #include <string>
 
-#include "engine/application.h"
-#include "engine/game_object.h"
-#include "engine/input.h"
-#include "engine/loop.h"
-#include "engine/ui_canvas.h"
-#include "engine/ui_event_system.h"
-#include "engine/ui_graphic.h"
-#include "engine/ui_rect_transform.h"
-#include "engine/world.h"
+#include "engine/core/application.h"
+#include "engine/core/game_object.h"
+#include "engine/input/input.h"
+#include "engine/core/loop.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_event_system.h"
+#include "engine/ui/ui_graphic.h"
+#include "engine/ui/ui_rect_transform.h"
+#include "engine/core/world.h"
 
 namespace reef::test {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/atomic_file.h"
+#include "engine/io/atomic_file.h"
 #include "tests/support/golden_image.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "crypto/des_encrypt.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
 #include "update/dev_version_endpoint.h"

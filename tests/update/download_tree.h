@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "crypto/digest.h"
-#include "engine/loop.h"
-#include "engine/web_request.h"
+#include "engine/core/loop.h"
+#include "engine/io/web_request.h"
 #include "update/file_entity.h"
 
 namespace reef::test {

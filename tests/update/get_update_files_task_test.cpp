@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "crypto/digest.h"
-#include "engine/component.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/web_request.h"
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/io/web_request.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/http_server.h"
 #include "tests/update/update_fixture.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/time.h"
-#include "engine/web_request.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/time.h"
+#include "engine/io/web_request.h"
+#include "engine/core/world.h"
 #include "startup/main_thread_dispatcher.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/log_recorder.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "binding/state.h"
-#include "engine/debug.h"
-#include "engine/thread_pool.h"
+#include "engine/core/debug.h"
+#include "engine/io/thread_pool.h"
 #include "tests/support/lua_run.h"
 #include "update/thread_manager.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "crypto/digest.h"
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"

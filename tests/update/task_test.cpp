@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/debug.h"
-#include "engine/game_object.h"
-#include "engine/loop.h"
-#include "engine/thread_pool.h"
-#include "engine/time.h"
-#include "engine/world.h"
+#include "engine/core/debug.h"
+#include "engine/core/game_object.h"
+#include "engine/core/loop.h"
+#include "engine/io/thread_pool.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "tests/support/log_recorder.h"
 #include "update/base_enumerator.h"
 #include "update/sub_tasks.h"

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/asset_bundle_writer.h"
+#include "engine/assets/asset_bundle_writer.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/error.h"
+#include "engine/core/error.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/unpack_fixture.h"

@@ -1,0 +1,18 @@
+#include "engine/animation/register_animation.h"
+
+#include "engine/animation/animation_registry.h"
+#include "engine/animation/tween.h"
+#include "engine/core/world.h"
+
+namespace reef {
+
+void RegisterEngineAnimation() {
+    RegisterAnimationComponents();
+}
+
+void ResetEngineAnimation() {
+    World::Get().Clear();
+    Tweens::Reset();
+}
+
+}  // namespace reef

@@ -1,0 +1,1 @@
+#include "engine/animation/tween_path.h"

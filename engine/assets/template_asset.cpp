@@ -1,0 +1,24 @@
+#include "engine/assets/template_asset.h"
+
+#include "engine/core/error.h"
+#include "engine/assets/templates.h"
+
+namespace reef {
+
+std::shared_ptr<TemplateAsset> TemplateAsset::Parse(std::string name, std::string_view text,
+                                                    std::string* error) {
+    auto tree = nlohmann::json::parse(text, nullptr, false);
+    if (tree.is_discarded() || !tree.is_object()) {
+        if (error)
+            *error = tree.is_discarded() ? "not valid JSON" : "a template must be a JSON object";
+        return nullptr;
+    }
+    return std::make_shared<TemplateAsset>(std::move(name), std::move(tree));
+}
+
+GameObject* TemplateAsset::Instantiate(GameObject* parent) const {
+    if (!alive()) throw Error("template '" + name() + "' was destroyed with its bundle");
+    return Templates::Instantiate(tree_, parent, name());
+}
+
+}  // namespace reef

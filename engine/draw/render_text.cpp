@@ -1,0 +1,281 @@
+#include "engine/draw/render_text.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "engine/core/debug.h"
+#include "engine/draw/render_pass.h"
+
+namespace reef {
+
+namespace {
+std::string g_fontSetting;
+bool g_fontErrorLogged = false;
+}  // namespace
+
+void RenderFont::SetPath(std::string path) {
+    g_fontSetting = std::move(path);
+    g_fontErrorLogged = false;
+    render::CloseFonts();
+}
+
+const std::vector<std::string>& RenderFont::DefaultPaths() {
+    static const std::vector<std::string> paths = {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    };
+    return paths;
+}
+
+std::string RenderFont::Resolve() {
+    if (const char* env = std::getenv(kEnvVar); env && *env) return env;
+    if (!g_fontSetting.empty()) return g_fontSetting;
+    std::error_code ec;
+    for (const auto& p : DefaultPaths())
+        if (std::filesystem::is_regular_file(p, ec)) return p;
+    return {};
+}
+
+namespace render {
+
+namespace {
+
+struct Fonts {
+    std::string path;
+    std::map<int, TTF_Font*> bySizeAndStyle;  // size * 4 + style bits
+    bool failed = false;
+};
+Fonts& OpenFonts() {
+    static Fonts f;
+    return f;
+}
+
+void LogFontError(const std::string& why) {
+    if (g_fontErrorLogged) return;
+    g_fontErrorLogged = true;
+    std::string looked;
+    for (const auto& p : RenderFont::DefaultPaths()) looked += (looked.empty() ? "" : ", ") + p;
+    Debug::LogError("Render: " + why + "; texts are not drawn. Set the setting \"" +
+                    RenderFont::kSetting + "\" (or $" + RenderFont::kEnvVar +
+                    ") to a TrueType font file (looked for: " + looked + ")");
+}
+
+TTF_Font* Font(int size, bool bold, bool italic) {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        LogFontError(std::string("the font library does not start (") + TTF_GetError() + ")");
+        return nullptr;
+    }
+    Fonts& f = OpenFonts();
+    const std::string& path = f.path;
+    if (f.failed) return nullptr;
+    if (path.empty()) {
+        f.failed = true;
+        LogFontError("no font found");
+        return nullptr;
+    }
+    const int key = size * 4 + (bold ? 1 : 0) + (italic ? 2 : 0);
+    if (auto it = f.bySizeAndStyle.find(key); it != f.bySizeAndStyle.end()) return it->second;
+    TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+    if (!font) {
+        f.failed = true;
+        LogFontError("the font " + path + " cannot be opened (" + TTF_GetError() + ")");
+        return nullptr;
+    }
+    TTF_SetFontStyle(font, (bold ? TTF_STYLE_BOLD : 0) | (italic ? TTF_STYLE_ITALIC : 0));
+    f.bySizeAndStyle[key] = font;
+    return font;
+}
+
+TTF_Font* FontOf(const TextRun& r) {
+    return Font(r.size, r.bold, r.italic);
+}
+
+// A piece of one run that lays out as a unit: a word, a space, one CJK character, or a break.
+struct Token {
+    int run;
+    std::string text;
+    bool space = false;
+    bool lineBreak = false;
+    int width = 0;
+};
+
+// Characters that may break anywhere (CJK ideographs, kana, hangul, full-width forms).
+bool BreaksAnywhere(std::uint32_t cp) {
+    return (cp >= 0x2e80 && cp <= 0x9fff) || (cp >= 0xac00 && cp <= 0xd7af) ||
+           (cp >= 0xf900 && cp <= 0xfaff) || (cp >= 0xff00 && cp <= 0xffef) ||
+           (cp >= 0x20000 && cp <= 0x3ffff);
+}
+
+std::uint32_t DecodeAt(const std::string& s, std::size_t i, std::size_t* len) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4;
+    n = std::min(n, s.size() - i);
+    std::uint32_t cp = n == 1 ? c : c & (0x7f >> n);
+    for (std::size_t k = 1; k < n; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3f);
+    *len = n;
+    return cp;
+}
+
+std::vector<Token> Tokenise(const std::vector<TextRun>& runs) {
+    std::vector<Token> out;
+    for (int r = 0; r < int(runs.size()); ++r) {
+        const std::string& s = runs[r].text;
+        std::size_t i = 0;
+        while (i < s.size()) {
+            std::size_t len;
+            const std::uint32_t cp = DecodeAt(s, i, &len);
+            if (cp == '\n') {
+                out.push_back({r, {}, false, true});
+            } else if (cp == ' ' || cp == '\t') {
+                out.push_back({r, " ", true});
+            } else if (cp == '\r') {
+            } else if (BreaksAnywhere(cp) || out.empty() || out.back().run != r ||
+                       out.back().space || out.back().lineBreak) {
+                out.push_back({r, s.substr(i, len)});
+            } else {
+                Token& last = out.back();
+                std::size_t lastLen;
+                if (BreaksAnywhere(DecodeAt(last.text, 0, &lastLen)))
+                    out.push_back({r, s.substr(i, len)});
+                else
+                    last.text += s.substr(i, len);
+            }
+            i += len;
+        }
+    }
+    return out;
+}
+
+struct Segment {
+    int run;
+    std::string text;
+    int x, width;
+};
+struct Line {
+    std::vector<Segment> segments;
+    int width = 0;
+    int ascent = 0, height = 0;
+    bool wrapped = false;  // begun by wrapping, not by a line break
+};
+
+}  // namespace
+
+void CloseFonts() {
+    Fonts& f = OpenFonts();
+    if (TTF_WasInit())
+        for (auto& [key, font] : f.bySizeAndStyle) TTF_CloseFont(font);
+    f.bySizeAndStyle.clear();
+    f.path.clear();
+    f.failed = false;
+}
+
+TextBlock RasteriseText(const TextLayoutRequest& rq) {
+    TextBlock block;
+    if (rq.runs.empty()) return block;
+    // The font file may have been chosen anew ($REEF_FONT, the setting) since the last text.
+    if (const std::string path = RenderFont::Resolve(); path != OpenFonts().path) {
+        CloseFonts();
+        OpenFonts().path = path;
+    }
+    for (const auto& r : rq.runs)
+        if (!FontOf(r)) return block;
+    std::vector<Token> tokens = Tokenise(rq.runs);
+    for (auto& t : tokens)
+        if (!t.lineBreak) TTF_SizeUTF8(FontOf(rq.runs[t.run]), t.text.c_str(), &t.width, nullptr);
+
+    std::vector<Line> lines(1);
+    auto touch = [&](Line& line, int run) {
+        TTF_Font* f = FontOf(rq.runs[run]);
+        line.ascent = std::max(line.ascent, TTF_FontAscent(f));
+        line.height = std::max(line.height, int(std::lround(TTF_FontLineSkip(f) * rq.lineSpacing)));
+    };
+    for (const Token& t : tokens) {
+        Line* line = &lines.back();
+        if (t.lineBreak) {
+            touch(*line, t.run);
+            lines.emplace_back();
+            continue;
+        }
+        if (rq.wrapWidth > 0 && !line->segments.empty() && !t.space &&
+            line->width + t.width > rq.wrapWidth) {
+            // Spaces at the end of a wrapped line take no room.
+            while (!line->segments.empty() && line->segments.back().text == " ") {
+                line->width -= line->segments.back().width;
+                line->segments.pop_back();
+            }
+            lines.emplace_back();
+            line = &lines.back();
+            line->wrapped = true;
+        }
+        if (t.space && line->wrapped && line->segments.empty()) continue;
+        touch(*line, t.run);
+        if (!line->segments.empty() && line->segments.back().run == t.run &&
+            line->segments.back().text != " " && !t.space) {
+            line->segments.back().text += t.text;
+        } else {
+            line->segments.push_back({t.run, t.text, line->width, 0});
+        }
+        line->width += t.width;
+    }
+    // Segment widths as rendered (merged text may kern differently from its tokens).
+    int blockWidth = 0, blockHeight = 0;
+    for (Line& line : lines) {
+        int x = 0;
+        for (Segment& s : line.segments) {
+            s.x = x;
+            TTF_SizeUTF8(FontOf(rq.runs[s.run]), s.text.c_str(), &s.width, nullptr);
+            x += s.width;
+        }
+        line.width = x;
+        if (line.height == 0) touch(line, 0);
+        blockWidth = std::max(blockWidth, line.width);
+        blockHeight += line.height;
+    }
+    if (blockWidth <= 0 || blockHeight <= 0) return block;
+    blockWidth = std::min(blockWidth, kMaxRenderSize);
+    blockHeight = std::min(blockHeight, kMaxRenderSize);
+
+    SDL_Surface* surface =
+        SDL_CreateRGBSurfaceWithFormat(0, blockWidth, blockHeight, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return block;
+    SDL_FillRect(surface, nullptr, 0);
+    const int column = int(rq.alignment) % 3;  // 0 left, 1 centre, 2 right
+    int y = 0;
+    for (const Line& line : lines) {
+        const int offset = column == 0   ? 0
+                           : column == 1 ? (blockWidth - line.width) / 2
+                                         : blockWidth - line.width;
+        for (const Segment& s : line.segments) {
+            if (s.text == " ") continue;
+            const TextRun& run = rq.runs[s.run];
+            TTF_Font* font = FontOf(run);
+            auto channel = [](float v) {
+                return Uint8(std::lround(std::clamp(v, 0.f, 1.f) * 255));
+            };
+            SDL_Color c{channel(run.color.r), channel(run.color.g), channel(run.color.b),
+                        channel(run.color.a)};
+            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, s.text.c_str(), c);
+            if (!glyphs) continue;
+            SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);  // pieces do not overlap
+            SDL_Rect at{offset + s.x, y + line.ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
+            SDL_BlitSurface(glyphs, nullptr, surface, &at);
+            SDL_FreeSurface(glyphs);
+        }
+        y += line.height;
+    }
+    block.surface = surface;
+    block.width = blockWidth;
+    block.height = blockHeight;
+    return block;
+}
+
+}  // namespace render
+}  // namespace reef

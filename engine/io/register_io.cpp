@@ -1,0 +1,9 @@
+#include "engine/io/register_io.h"
+
+namespace reef {
+
+void RegisterEngineIo() {}
+
+void ResetEngineIo() {}
+
+}  // namespace reef

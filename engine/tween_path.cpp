@@ -1,1 +1,0 @@
-#include "engine/tween_path.h"

@@ -1,0 +1,407 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/application.h"
+#include "engine/render/camera.h"
+#include "engine/core/debug.h"
+#include "engine/render/image_source.h"
+#include "engine/core/loop.h"
+#include "engine/assets/material.h"
+#include "engine/draw/render_pass.h"
+#include "engine/render/renderer.h"
+#include "engine/draw/rich_text.h"
+#include "engine/core/time.h"
+#include "engine/core/transform.h"
+#include "engine/ui/ui_canvas.h"
+#include "engine/ui/ui_graphic.h"
+#include "engine/ui/ui_rect_transform.h"
+#include "engine/ui/ui_scroll_rect.h"
+#include "engine/core/world.h"
+#include "tests/support/golden_image.h"
+#include "tests/support/log_recorder.h"
+#include "tests/support/temp_dir.h"
+
+namespace reef {
+namespace {
+
+// --- Markup and text bytes ------------------------------------------------------------------
+
+TEST(RichTextTest, SplitsRunsByMarkup) {
+    const Color white = Color::white();
+    const Color red{1, 0, 0, 1};
+    const Color half{0, 1, 0, 0x80 / 255.f};
+    struct Case {
+        std::string text;
+        std::vector<TextRun> runs;
+    };
+    const Case cases[] = {
+        {"plain", {{"plain", 20, white}}},
+        {"a<size=30>b</size>c", {{"a", 20, white}, {"b", 30, white}, {"c", 20, white}}},
+        {"<color=#ff0000>r</color>", {{"r", 20, red}}},
+        {"<color=red>r</color>", {{"r", 20, red}}},
+        {"<color=#00ff0080>g</color>", {{"g", 20, half}}},
+        {"<b>x</b><i>y</i>", {{"x", 20, white, true}, {"y", 20, white, false, true}}},
+        {"<size=30><color=red>n</color>s</size>", {{"n", 30, red}, {"s", 30, white}}},
+        // Markup that is not well formed stays text.
+        {"<size=x>a", {{"<size=x>a", 20, white}}},
+        {"a</size>", {{"a</size>", 20, white}}},
+        {"<color=#12>a", {{"<color=#12>a", 20, white}}},
+        {"1 < 2 <b", {{"1 < 2 <b", 20, white}}},
+        {"<size=3<b>x</b>", {{"<size=3", 20, white}, {"x", 20, white, true}}},
+        // A closing tag closes only the innermost one.
+        {"<b><i>x</b>", {{"x</b>", 20, white, true, true}}},
+        {"<b><i>x</i></b>y", {{"x", 20, white, true, true}, {"y", 20, white}}},
+        // Still open at the end: applies to the rest; sizes are clamped.
+        {"<size=9999>big", {{"big", 500, white}}},
+        {"<size=0>s", {{"s", 1, white}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseRichText(c.text, 20, white), c.runs) << c.text;
+}
+
+TEST(RichTextTest, ValidUtf8KeepsOnlyWellFormedSequences) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"abc", "abc"},
+        {"\xe4\xbd\xa0\xe5\xa5\xbd", "\xe4\xbd\xa0\xe5\xa5\xbd"},  // 你好
+        {"ab\xff"
+         "c",
+         "abc"},
+        {"\xe4\xbd"
+         "x",
+         "x"},                                     // truncated sequence
+        {"\xc0\xaf", ""},                          // overlong
+        {"\xed\xa0\x80z", "z"},                    // surrogate
+        {"\xf4\x90\x80\x80", ""},                  // above U+10FFFF
+        {"\xf0\x9f\x90\x9f", "\xf0\x9f\x90\x9f"},  // 🐟
+        {"end\xe4", "end"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(ValidUtf8(in), out) << in;
+}
+
+// --- Drawing --------------------------------------------------------------------------------
+
+// A texture of solid colour, or of a 2x2 grid of the four colours when given four.
+std::shared_ptr<Texture2D> MakeTexture(int w, int h, const std::vector<Color32>& colors,
+                                       std::string name = "tex") {
+    auto tex = std::make_shared<Texture2D>(w, h, std::move(name));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i =
+                colors.size() == 4 ? std::size_t((y >= h / 2) * 2 + (x >= w / 2)) : 0;
+            tex->SetPixel(x, y, colors[i]);
+        }
+    return tex;
+}
+std::shared_ptr<Texture2D> SolidTexture(int w, int h, Color32 c, std::string name = "tex") {
+    return MakeTexture(w, h, std::vector<Color32>{c}, std::move(name));
+}
+
+class RenderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        MainThread::Claim();
+        Time::Reset(std::make_shared<ManualClock>());
+        if (const char* f = std::getenv(RenderFont::kEnvVar)) savedFontEnv_ = f;
+        unsetenv(RenderFont::kEnvVar);
+    }
+    void TearDown() override {
+        RenderPass::Close();
+        World::Get().Clear();
+        if (savedFontEnv_) setenv(RenderFont::kEnvVar, savedFontEnv_->c_str(), 1);
+    }
+
+    void Open(int w, int h) {
+        std::string error;
+        ASSERT_TRUE(RenderPass::Open(RenderPass::Target::Offscreen, w, h, &error)) << error;
+    }
+    // Steps one frame (which draws) and returns the frame.
+    std::shared_ptr<Texture2D> Frame() {
+        Loop::Step(1.0 / 30);
+        std::string error;
+        auto frame = RenderPass::Capture(&error);
+        EXPECT_TRUE(frame) << error;
+        return frame;
+    }
+    // The font the text goldens were made with; skips the test without it.
+    bool UseGoldenFont() {
+        const std::string font = RenderFont::DefaultPaths().front();
+        if (!std::filesystem::exists(font)) return false;
+        RenderFont::SetPath(font);
+        return true;
+    }
+
+    static GameObject* MakeCanvas(const std::string& name, int order = 0) {
+        auto* go = GameObject::Create(name);
+        RectTransform::Ensure(go);
+        go->AddComponent<Canvas>()->sortingOrder = order;
+        return go;
+    }
+    // A child rectangle with its lower left corner at (x, y) of the parent's lower left.
+    static GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
+                           float h) {
+        auto* go = GameObject::Create(name);
+        go->SetParent(parent);
+        auto* rt = RectTransform::Ensure(go);
+        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+        rt->anchoredPosition = {x, y};
+        rt->sizeDelta = {w, h};
+        return go;
+    }
+    static Image* ImageBox(GameObject* parent, const std::string& name, float x, float y, float w,
+                           float h, Color c) {
+        auto* img = Box(parent, name, x, y, w, h)->AddComponent<Image>();
+        img->color = c;
+        return img;
+    }
+    static Text* TextBox(GameObject* parent, float x, float y, float w, float h,
+                         const std::string& text, int size,
+                         TextAnchor align = TextAnchor::UpperLeft) {
+        auto* t = Box(parent, "Text", x, y, w, h)->AddComponent<Text>();
+        t->text = text;
+        t->fontSize = size;
+        t->alignment = align;
+        return t;
+    }
+
+    std::optional<std::string> savedFontEnv_;
+};
+
+TEST_F(RenderTest, RefusesSizesOutsideTheLimits) {
+    for (auto [w, h] : {std::pair{0, 10}, {10, 0}, {-5, 10}, {kMaxRenderSize + 1, 10}}) {
+        std::string error;
+        EXPECT_FALSE(RenderPass::Open(RenderPass::Target::Offscreen, w, h, &error));
+        EXPECT_NE(error.find("outside"), std::string::npos) << error;
+        EXPECT_FALSE(RenderPass::isOpen());
+    }
+}
+
+TEST_F(RenderTest, OpenSetsTheScreenAndCloseGivesItBack) {
+    Screen::width = 1280;
+    Screen::height = 720;
+    Open(64, 32);
+    EXPECT_EQ(Screen::width, 64);
+    EXPECT_EQ(Screen::height, 32);
+    EXPECT_EQ(RenderPass::rendererName(), "software");
+    RenderPass::Close();
+    EXPECT_EQ(Screen::width, 1280);
+    EXPECT_EQ(Screen::height, 720);
+    std::string error;
+    EXPECT_FALSE(RenderPass::Capture(&error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(RenderTest, CanvasWithImagesTintAndGroupAlpha) {
+    Open(96, 64);
+    auto* canvas = MakeCanvas("Canvas");
+    ImageBox(canvas, "Background", 0, 0, 96, 64, {0.1f, 0.2f, 0.4f, 1});
+    // A sprite of four colours, then the same one tinted and half transparent.
+    auto tex = MakeTexture(
+        8, 8, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}});
+    auto sprite = Sprite::FromTexture(tex);
+    ImageBox(canvas, "Plain", 4, 4, 24, 24, Color::white())->sprite = sprite;
+    ImageBox(canvas, "Tinted", 36, 4, 24, 24, {1, 1, 0, 0.5f})->sprite = sprite;
+    // A canvas group fades its subtree: the raw image shows its texture's right half.
+    auto* group = Box(canvas, "Group", 64, 0, 32, 64);
+    group->AddComponent<CanvasGroup>()->alpha = 0.5f;
+    auto* raw = Box(group, "Raw", 4, 4, 24, 24)->AddComponent<RawImage>();
+    raw->texture = tex;
+    raw->uvRect = {0.5f, 0, 0.5f, 1};
+    ImageBox(canvas, "Bar", 4, 40, 56, 12, {1, 0.5f, 0, 1});
+    EXPECT_TRUE(test::MatchesGolden(*Frame(), "canvas_image"));
+}
+
+TEST_F(RenderTest, PicturesUploadOnceAndAgainWhenTheyChange) {
+    Open(32, 32);
+    auto* canvas = MakeCanvas("Canvas");
+    auto tex = SolidTexture(4, 4, {255, 0, 0, 255});
+    auto sprite = Sprite::FromTexture(tex);
+    for (int i = 0; i < 3; ++i)
+        ImageBox(canvas, "I", float(i * 8), 0, 4, 4, Color::white())->sprite = sprite;
+    Frame();
+    EXPECT_EQ(RenderPass::lastFrameStats().uploads, 1);
+    EXPECT_EQ(RenderPass::lastFrameStats().quads, 3);
+    Frame();
+    EXPECT_EQ(RenderPass::lastFrameStats().uploads, 0);
+    tex->SetPixel(0, 0, {0, 0, 255, 255});
+    auto frame = Frame();
+    EXPECT_EQ(RenderPass::lastFrameStats().uploads, 1);
+    EXPECT_EQ(frame->GetPixel(0, 0), (Color32{0, 0, 255, 255}));  // the new pixel shows
+    EXPECT_EQ(frame->GetPixel(1, 0), (Color32{255, 0, 0, 255}));
+}
+
+TEST_F(RenderTest, UndrawablePicturesShowAPlaceholderAndAreReportedOnce) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "StreamingAssets");
+    dir.Write("Resources/broken.png", "not a picture");
+    const std::string oldData = Application::streamingAssetsPath();
+    Application::SetStreamingAssetsPath((dir / "StreamingAssets").string());
+    test::LogRecorder log;
+    Open(48, 16);
+    auto* canvas = MakeCanvas("Canvas");
+    // Two images of one corrupt file, one of a missing file, one texture too large to draw.
+    for (int i = 0; i < 2; ++i) {
+        auto* go = Box(canvas, "Broken", float(i * 12), 0, 8, 8);
+        go->AddComponent<Image>();
+        go->AddComponent<ImageSource>()->path = "broken.png";
+    }
+    auto* missing = Box(canvas, "Missing", 24, 0, 8, 8);
+    missing->AddComponent<Image>();
+    missing->AddComponent<ImageSource>()->path = "nowhere.png";
+    auto* escape = Box(canvas, "Escape", 24, 8, 8, 8);
+    escape->AddComponent<Image>();
+    escape->AddComponent<ImageSource>()->path = "../outside.png";
+    ImageBox(canvas, "Huge", 36, 0, 8, 8, Color::white())->sprite =
+        Sprite::FromTexture(std::make_shared<Texture2D>(kMaxRenderSize + 1, 1, "huge"));
+    auto frame = Frame();
+    Frame();
+    for (int x : {0, 12, 24, 36}) {  // every one is the magenta and black checkerboard
+        EXPECT_EQ(frame->GetPixel(x, 0), (Color32{255, 0, 255, 255})) << x;
+        EXPECT_EQ(frame->GetPixel(x + 2, 0), (Color32{0, 0, 0, 255})) << x;
+    }
+    EXPECT_EQ(frame->GetPixel(24, 8), (Color32{255, 0, 255, 255}));
+    const auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 4u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("\"broken.png\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find("\"nowhere.png\""), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("relative to the Resources folder"), std::string::npos) << errors[2];
+    EXPECT_NE(errors[3].find("\"huge\" of 16385x1"), std::string::npos) << errors[3];
+    EXPECT_NE(errors[3].find("limit"), std::string::npos) << errors[3];
+    if (!oldData.empty()) Application::SetStreamingAssetsPath(oldData);
+}
+
+TEST_F(RenderTest, TextsInThreeLanguages) {
+    if (!UseGoldenFont())
+        GTEST_SKIP() << "the golden font " << RenderFont::DefaultPaths().front()
+                     << " is not installed (Debian package fonts-wqy-microhei)";
+    Open(160, 120);
+    auto* canvas = MakeCanvas("Canvas");
+    ImageBox(canvas, "Background", 0, 0, 160, 120, {0.15f, 0.15f, 0.2f, 1});
+    TextBox(canvas, 4, 92, 152, 24, "简体中文：欢迎来到珊瑚礁", 12);
+    TextBox(canvas, 4, 68, 152, 24, "繁體中文：歡迎來到珊瑚礁", 12, TextAnchor::MiddleCenter)
+        ->color = {1, 0.9f, 0.5f, 1};
+    TextBox(canvas, 4, 44, 152, 24, "English: welcome!", 14, TextAnchor::LowerRight);
+    // Rich text, a line break and wrapping at the rectangle's width.
+    TextBox(canvas, 4, 2, 152, 40,
+            "<size=18>Big</size> <color=#ff4040>red</color> and a line that wraps\nnext", 11);
+    EXPECT_TRUE(test::MatchesGolden(*Frame(), "text_languages", 8, 4));
+    EXPECT_EQ(RenderPass::lastFrameStats().texts, 4);
+    Frame();
+    EXPECT_EQ(RenderPass::lastFrameStats().uploads, 0);  // laid out once
+}
+
+TEST_F(RenderTest, InvalidUtf8DrawsTheValidPart) {
+    if (!UseGoldenFont()) GTEST_SKIP() << "no font " << RenderFont::DefaultPaths().front();
+    Open(64, 24);
+    auto* canvas = MakeCanvas("Canvas");
+    auto* text = TextBox(canvas, 0, 0, 64, 24, "abc", 14);
+    auto valid = Frame();
+    text->text =
+        "a\xff"
+        "b\xe4\xbd"
+        "c\xc0";
+    auto invalid = Frame();
+    const auto diff = test::CompareImages(*valid, *invalid, 0);
+    EXPECT_EQ(diff.differing, 0);
+    EXPECT_GT(RenderPass::lastFrameStats().texts, 0);
+}
+
+TEST_F(RenderTest, WithoutAFontTextsAreLeftOutWithOneError) {
+    RenderFont::SetPath("/nonexistent/font.ttf");
+    test::LogRecorder log;
+    Open(32, 16);
+    auto* canvas = MakeCanvas("Canvas");
+    TextBox(canvas, 0, 0, 32, 16, "hello", 12);
+    ImageBox(canvas, "After", 0, 0, 4, 4, {0, 1, 0, 1});
+    auto frame = Frame();
+    Frame();
+    EXPECT_EQ(frame->GetPixel(0, 0), (Color32{0, 255, 0, 255}));  // the rest is still drawn
+    EXPECT_EQ(frame->GetPixel(20, 8), (Color32{0, 0, 0, 255}));
+    const auto errors = log.Errors();
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_NE(errors[0].find("\"Render.font\""), std::string::npos) << errors[0];
+    EXPECT_NE(errors[0].find("/nonexistent/font.ttf"), std::string::npos) << errors[0];
+}
+
+TEST_F(RenderTest, MaskedScrollViewClipsItsContent) {
+    Open(80, 80);
+    auto* canvas = MakeCanvas("Canvas");
+    ImageBox(canvas, "Background", 0, 0, 80, 80, {0.2f, 0.2f, 0.2f, 1});
+    // A 40x40 viewport at (20, 20) holding a 40x120 column of three coloured rows, scrolled so
+    // that the middle row fills the view with parts of its neighbours above and below.
+    auto* view = ImageBox(canvas, "Scroll", 20, 20, 40, 40, Color::white())->gameObject();
+    view->AddComponent<Mask>()->showMaskGraphic = false;
+    auto* content = Box(view, "Content", 0, -50, 40, 120);
+    ImageBox(content, "Row0", 0, 80, 40, 40, {1, 0, 0, 1});
+    ImageBox(content, "Row1", 0, 40, 40, 40, {0, 1, 0, 1});
+    ImageBox(content, "Row2", 0, 0, 40, 40, {0, 0, 1, 1});
+    auto* scroll = view->AddComponent<ScrollRect>();
+    scroll->horizontal = false;
+    // A second view clipped by a RectMask2D, partly off its parent's clip.
+    auto* side = Box(canvas, "Side", 64, 20, 12, 40);
+    side->AddComponent<RectMask2D>();
+    ImageBox(side, "Wide", -20, 10, 60, 20, {1, 1, 0, 1});
+    auto frame = Frame();
+    EXPECT_TRUE(test::MatchesGolden(*frame, "masked_scroll"));
+    EXPECT_EQ(frame->GetPixel(10, 10), (Color32{51, 51, 51, 255}));  // nothing leaks out
+    EXPECT_EQ(frame->GetPixel(40, 40), (Color32{0, 255, 0, 255}));
+}
+
+TEST_F(RenderTest, SortingOrdersAndSpriteRenderers) {
+    Open(80, 60);
+    // A camera showing world units 0.8 x 0.6 (100 pixels per unit sprites: 1 sprite pixel per
+    // screen pixel) on a dark blue background.
+    auto* camGo = GameObject::Create("Camera");
+    camGo->tag = "MainCamera";
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographicSize = 0.3f;
+    cam->backgroundColor = {0, 0, 0.3f, 1};
+    camGo->transform()->set_position({0, 0, -10});
+    auto square = Sprite::FromTexture(SolidTexture(20, 20, {255, 255, 255, 255}, "square"));
+    auto makeSprite = [&](const std::string& name, float x, float y, int order, Color c) {
+        auto* go = GameObject::Create(name);
+        go->transform()->set_position({x, y, 0});
+        auto* sr = go->AddComponent<SpriteRenderer>();
+        sr->sprite = square;
+        sr->color = c;
+        sr->sortingOrder = order;
+        return sr;
+    };
+    // Made first but ordered on top; the material colour tints the second.
+    makeSprite("Top", -0.2f, 0.0f, 5, {1, 0, 0, 1});
+    auto* tinted = makeSprite("Under", -0.12f, 0.05f, 1, Color::white());
+    auto mat = std::make_shared<Material>("Sprites/Default");
+    mat->SetColor("_Color", {0, 1, 0, 0.5f});
+    tinted->set_sharedMaterial(mat);
+    // Turned a quarter of a right angle and flipped: drawn as geometry, not as a copy.
+    auto* turned = makeSprite("Turned", -0.3f, -0.18f, 7, {1, 1, 0, 1});
+    turned->transform()->set_rotation(Quaternion::Euler(0, 0, 22.5f));
+    turned->flipX = true;
+    auto* culled = makeSprite("Culled", 0.2f, 0.1f, 9, {1, 1, 1, 1});
+    culled->gameObject()->layer = 3;
+    cam->cullingMask = ~(1 << 3);
+    // Two overlapping canvases: the one made first has the higher order and draws on top.
+    auto* high = MakeCanvas("High", 2);
+    ImageBox(high, "A", 44, 4, 24, 24, {1, 0.6f, 0, 1});
+    auto* low = MakeCanvas("Low", 1);
+    ImageBox(low, "B", 56, 16, 20, 20, {0.6f, 0, 1, 1});
+    // A nested canvas with its own order goes under both.
+    auto* nested = Box(low, "Nested", 0, 0, 80, 60);
+    auto* nc = nested->AddComponent<Canvas>();
+    nc->overrideSorting = true;
+    nc->sortingOrder = 0;
+    ImageBox(nested, "C", 50, 0, 30, 10, {0, 1, 1, 1});
+    auto frame = Frame();
+    EXPECT_TRUE(test::MatchesGolden(*frame, "sorting"));
+    EXPECT_EQ(frame->GetPixel(20, 30), (Color32{255, 0, 0, 255}));    // red over the tinted one
+    EXPECT_EQ(frame->GetPixel(10, 12), (Color32{255, 255, 0, 255}));  // the turned one
+    EXPECT_EQ(frame->GetPixel(60, 40), (Color32{0, 0, 77, 255}));     // culled: background
+    EXPECT_EQ(frame->GetPixel(60, 20), (Color32{255, 153, 0, 255}));
+    EXPECT_EQ(frame->GetPixel(70, 30), (Color32{153, 0, 255, 255}));
+}
+
+}  // namespace
+}  // namespace reef
