@@ -54,9 +54,9 @@ asan: bootstrap
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS) -LE slow
 
 # The tests of the engine's rooms and the threaded layers (worker pool and web requests, log, net,
-# update) under ThreadSanitizer.
+# update, the development servers of tools) under ThreadSanitizer.
 ENGINE_ROOMS = core io input assets physics ui animation render gui draw
-TSAN_LAYERS = $(addprefix engine_,$(ENGINE_ROOMS)) log net update
+TSAN_LAYERS = $(addprefix engine_,$(ENGINE_ROOMS)) log net update tools
 tsan: bootstrap
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_TSAN=ON -DREEF_BENCH=OFF > /dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) $(foreach l,$(TSAN_LAYERS),--target reef_$(l)_tests)

@@ -4,8 +4,8 @@
 #include <iostream>
 #include <string>
 
-#include "paths/path_picture.h"
-#include "paths/path_tool.h"
+#include "tools/path_picture.h"
+#include "tools/path_tool.h"
 
 namespace reef {
 

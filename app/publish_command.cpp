@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "update/publish.h"
+#include "tools/publish.h"
 
 namespace reef {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/serve_until_stopped.h"
-#include "net/dev_game_server.h"
+#include "tools/dev_game_server.h"
 
 namespace reef {
 

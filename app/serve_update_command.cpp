@@ -14,8 +14,8 @@
 #include "core/settings.h"
 #include "crypto/des_encrypt.h"
 #include "engine/io/regular_file.h"
-#include "update/dev_update_server.h"
-#include "update/dev_version_endpoint.h"
+#include "tools/dev_update_server.h"
+#include "tools/dev_version_endpoint.h"
 
 namespace reef {
 

@@ -39,9 +39,9 @@
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
 #include "startup/main_thread_dispatcher.h"
+#include "tools/publish.h"
 #include "update/downloader.h"
 #include "update/hot_res_downloader.h"
-#include "update/publish.h"
 #include "update/version_list.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "paths/path_tool.h"
+#include "tools/path_tool.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

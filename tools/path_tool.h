@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "paths/path_picture.h"
+#include "tools/path_picture.h"
 
 namespace reef {
 
@@ -12,7 +12,7 @@ namespace reef {
 // `out` and `err` and return the exit status: 0, or 1 when the input is bad or a file cannot be
 // written.
 
-// Writes the path file `out` from the readable source `src` (paths/path_source.h). Nothing is
+// Writes the path file `out` from the readable source `src` (tools/path_source.h). Nothing is
 // written when the source has an error, and a failed write keeps what `out` held.
 int BuildPathFile(const std::string& src, const std::string& out, std::ostream& log,
                   std::ostream& err);

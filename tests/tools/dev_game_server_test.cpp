@@ -1,4 +1,4 @@
-#include "net/dev_game_server.h"
+#include "tools/dev_game_server.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "paths/path_tool.h"
+#include "tools/path_tool.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
 #include "paths/path_file.h"
-#include "paths/path_source.h"
+#include "tools/path_source.h"
 
 namespace reef {
 

@@ -1,4 +1,4 @@
-#include "paths/path_picture.h"
+#include "tools/path_picture.h"
 
 #include <algorithm>
 #include <cmath>

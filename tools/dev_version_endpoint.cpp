@@ -1,4 +1,4 @@
-#include "update/dev_version_endpoint.h"
+#include "tools/dev_version_endpoint.h"
 
 #include <nlohmann/json.hpp>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "update/publish.h"
+#include "tools/publish.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

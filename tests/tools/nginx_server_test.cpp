@@ -7,7 +7,7 @@
 #include "tests/support/raw_http.h"
 #include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
-#include "update/publish.h"
+#include "tools/publish.h"
 #include "update/version_list.h"
 
 namespace reef {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "update/dev_update_server.h"
+#include "tools/dev_update_server.h"
 
 namespace reef {
 

@@ -29,7 +29,7 @@
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/unpack_fixture.h"
-#include "update/publish.h"
+#include "tools/publish.h"
 #include "update/version_list.h"
 
 extern char** environ;

@@ -1,4 +1,4 @@
-#include "update/dev_update_server.h"
+#include "tools/dev_update_server.h"
 
 #include <fcntl.h>
 #include <limits.h>

@@ -1,4 +1,4 @@
-#include "paths/path_source.h"
+#include "tools/path_source.h"
 
 #include <cmath>
 #include <limits>

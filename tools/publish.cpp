@@ -1,4 +1,4 @@
-#include "update/publish.h"
+#include "tools/publish.h"
 
 #include <archive.h>
 #include <archive_entry.h>

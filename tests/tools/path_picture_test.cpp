@@ -8,10 +8,10 @@
 
 #include "engine/core/error.h"
 #include "engine/assets/texture.h"
-#include "paths/path_picture.h"
 #include "tests/paths/paths_fixture.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"
+#include "tools/path_picture.h"
 
 namespace reef::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/dev_update_server.h"
+#include "tools/dev_update_server.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include "engine/core/error.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
-#include "update/dev_version_endpoint.h"
+#include "tools/dev_version_endpoint.h"
 
 namespace reef {
 namespace {
