@@ -13,10 +13,6 @@ namespace {
 
 using PathFileTest = PathsTest;
 
-PathMgr& Mgr() {
-    return PathMgr::Instance();
-}
-
 TEST_F(PathFileTest, ReadsEveryFieldOfARecord) {
     const std::string longEvent(200, 'e');
     Bytes b;

@@ -73,6 +73,7 @@ protected:
         PathComp::s_RotSpeed = 250;
         PathComp::extraRot = Quaternion::Euler(0, -90, 0);
     }
+    static PathMgr& Mgr() { return PathMgr::Instance(); }
     bool LoggedContaining(LogType type, const std::string& part) const {
         for (auto& m : logged.Of(type))
             if (m.find(part) != std::string::npos) return true;

@@ -16,10 +16,6 @@ namespace {
 
 using PathFileTest = PathsTest;
 
-PathMgr& Mgr() {
-    return PathMgr::Instance();
-}
-
 TEST_F(PathFileTest, TheReadableSourceBuildsTheFile) {
     const auto paths = ParsePathSource(R"({"paths": [
         {"id": 5, "time": 3, "waypoints": [[0, 0, 0], [10, 5]], "speeds": 2},
