@@ -3,6 +3,8 @@
 //     lua::Class, against a hand-written lua_CFunction behind a metatable (checked userdata
 //     holding the same weak handle, integral check, the same call).
 //   HostCallsScript: ScriptFunction::Call<int>(a, b) against lua_rawgeti + lua_pcall.
+//   ScriptUsesRegisteredField: a script loop reading and writing a float field that comes
+//     from the component registry, against the same member bound by hand with .Field.
 // Each benchmark also times the hand-written variant over the same work and reports the
 // ratio binding/raw as the counter "vs_raw" (bench/versus_raw.h).
 #include <benchmark/benchmark.h>
@@ -11,10 +13,12 @@
 #include <new>
 
 #include "bench/versus_raw.h"
+#include "engine/core/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "binding/binding.h"
+#include "binding/component_fields.h"
 #include "binding/lua_engine.h"
 
 namespace {
@@ -25,6 +29,15 @@ struct Turret : Component {
     long long total = 0;
     std::string TypeName() const override { return "Turret"; }
     void Add(int n) { total += n; }
+};
+
+struct Gauge : Component {
+    float level = 0;
+    std::string TypeName() const override { return "Gauge"; }
+};
+// The same member bound by hand.
+struct HandGauge : Gauge {
+    std::string TypeName() const override { return "HandGauge"; }
 };
 
 constexpr int kCallsPerRun = 1000;
@@ -129,5 +142,39 @@ void HostCallsScript(benchmark::State& st) {
     benchmark::DoNotOptimize(sum);
 }
 BENCHMARK(HostCallsScript);
+
+void ScriptUsesRegisteredField(benchmark::State& st) {
+    MainThread::Claim();
+    lua::State state;
+    lua_State* L = state.L();
+    lua::BindEngine(L);
+    ComponentRegistry::Register<Gauge>("Gauge").Field("level", &Gauge::level);
+    lua::BindRegisteredFields(L, lua::Class<Gauge>(L, "Gauge").Base<Component>());
+    lua::Class<HandGauge>(L, "HandGauge").Base<Component>().Field("level", &HandGauge::level);
+    GameObject* go = GameObject::Create("gauges");
+    Gauge* registered = go->AddComponent<Gauge>();
+    HandGauge* hand = go->AddComponent<HandGauge>();
+    luaL_loadstring(L, "local o, n = ... for i = 1, n do o.level = o.level + 1 end");
+    const int loop = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua::Push(L, registered);
+    const int registeredObj = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua::Push(L, hand);
+    const int handObj = luaL_ref(L, LUA_REGISTRYINDEX);
+    auto run = [&](int obj) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, loop);
+        lua_rawgeti(L, LUA_REGISTRYINDEX, obj);
+        lua_pushinteger(L, kCallsPerRun);
+        if (lua_pcall(L, 2, 0, 0) != 0) throw Error(lua_tostring(L, -1));
+    };
+    run(registeredObj);  // warm up
+    run(handObj);
+    // One read and one write per item.
+    bench::VersusRaw(
+        st, 1, [&](int) { run(registeredObj); }, [&](int) { run(handObj); }, kCallsPerRun);
+    benchmark::DoNotOptimize(registered->level + hand->level);
+    state.Close();
+    World::Get().Clear();
+}
+BENCHMARK(ScriptUsesRegisteredField);
 
 }  // namespace

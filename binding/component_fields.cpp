@@ -1,13 +1,18 @@
 #include "binding/component_fields.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "engine/core/math.h"
 #include "engine/core/ui_color.h"
 #include "binding/convert.h"
 #include "binding/invoke.h"
+#include "binding/object_box.h"
 
 namespace reef::lua {
 
@@ -79,6 +84,80 @@ struct FieldProperty : PropertyBase {
         field.set(*self, ToJson(L, valueIdx, field.type));
     }
 };
+
+// An instance property that reads and writes the member in place, converted as a hand-bound
+// data member of type V is. A value that does not convert raises the error naming component,
+// field and type, and leaves the member unchanged.
+template <class V>
+struct DirectFieldProperty : PropertyBase {
+    FieldInfo field;
+    const ClassInfo* cls;
+    std::string component;
+    DirectFieldProperty(FieldInfo f, const ClassInfo* c, std::string comp)
+        : field(std::move(f)), cls(c), component(std::move(comp)) {
+        writable = true;
+    }
+    int Get(lua_State* L) override {
+        void* at = field.Member(*SelfOf<Component>(L, cls));
+        if constexpr (std::is_scalar_v<V>) {
+            V v;
+            std::memcpy(&v, at, sizeof v);  // also an enum's underlying integer
+            return Convert<V>::Push(L, v);
+        } else {
+            return Convert<V>::Push(L, *static_cast<const V*>(at));
+        }
+    }
+    void Set(lua_State* L, int valueIdx) override {
+        void* at = field.Member(*SelfOf<Component>(L, cls));
+        if constexpr (std::is_scalar_v<V>) {
+            const V v = Converted(L, valueIdx);
+            std::memcpy(at, &v, sizeof v);
+        } else {
+            *static_cast<V*>(at) = Converted(L, valueIdx);
+        }
+    }
+    V Converted(lua_State* L, int idx) const {
+        try {
+            return Convert<V>::Get(L, idx);
+        } catch (const ArgError&) {
+            std::string got = TypeNameAt(L, idx);
+            if (lua_type(L, idx) == LUA_TNUMBER) {
+                char buf[32];
+                std::snprintf(buf, sizeof buf, " %.17g", double(lua_tonumber(L, idx)));
+                got += buf;
+            }
+            throw ArgError(idx, "component '" + component + "' field '" + field.name +
+                                    "' expects " + field.type + ", got " + got);
+        }
+    }
+};
+
+// The direct property for the field's value type, or null when it has none.
+PropertyBase* NewDirectProperty(const FieldInfo& f, const ClassInfo* cls, const std::string& comp) {
+    auto make = [&]<class V>(std::type_identity<V>) -> PropertyBase* {
+        return new DirectFieldProperty<V>(f, cls, comp);
+    };
+    switch (f.value) {
+        case FieldValue::None: return nullptr;
+        case FieldValue::Bool: return make(std::type_identity<bool>{});
+        case FieldValue::Int8: return make(std::type_identity<std::int8_t>{});
+        case FieldValue::UInt8: return make(std::type_identity<std::uint8_t>{});
+        case FieldValue::Int16: return make(std::type_identity<std::int16_t>{});
+        case FieldValue::UInt16: return make(std::type_identity<std::uint16_t>{});
+        case FieldValue::Int32: return make(std::type_identity<std::int32_t>{});
+        case FieldValue::UInt32: return make(std::type_identity<std::uint32_t>{});
+        case FieldValue::Int64: return make(std::type_identity<std::int64_t>{});
+        case FieldValue::UInt64: return make(std::type_identity<std::uint64_t>{});
+        case FieldValue::Float: return make(std::type_identity<float>{});
+        case FieldValue::Double: return make(std::type_identity<double>{});
+        case FieldValue::String: return make(std::type_identity<std::string>{});
+        case FieldValue::Vector2: return make(std::type_identity<Vector2>{});
+        case FieldValue::Vector3: return make(std::type_identity<Vector3>{});
+        case FieldValue::Quaternion: return make(std::type_identity<Quaternion>{});
+        case FieldValue::Color: return make(std::type_identity<Color>{});
+    }
+    return nullptr;
+}
 
 // Whether the class (or a base) already has `name` as a property or method.
 bool Taken(lua_State* L, const ClassInfo& cls, const std::string& name) {
@@ -233,7 +312,10 @@ int BindRegisteredFields(lua_State* L, const ClassInfo& cls, const ComponentType
     int added = 0;
     for (const FieldInfo& f : type.fields()) {
         if (Taken(L, cls, f.name)) continue;
-        auto* t = new FieldProperty(f, &cls);
+        // In place when the class's instances are of the field's component type; through
+        // JSON (which checks the type) otherwise and for values with no direct conversion.
+        PropertyBase* t = f.owner == cls.type ? NewDirectProperty(f, &cls, type.name()) : nullptr;
+        if (!t) t = new FieldProperty(f, &cls);
         t->name = cls.name + "." + f.name;
         t->kind = ThunkBase::Kind::Property;
         detail::PushThunk(L, t);

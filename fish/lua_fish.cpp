@@ -5,11 +5,13 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "engine/animation/lua_animator.h"
 #include "binding/lua_engine.h"
 #include "engine/render/lua_render.h"
 #include "engine/ui/lua_ui.h"
 #include "binding/script_ref.h"
+#include "fish/fish_registry.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
 
@@ -30,6 +32,7 @@ void BindFish(lua_State* L) {
     if (!rt->FindClass(typeid(Image))) BindUi(L);
     if (!rt->FindClass(typeid(Renderer))) BindRender(L);
     if (!rt->FindClass(typeid(Animator))) BindAnimator(L);
+    RegisterFishComponents();
 
     using P = PropertyData;
     Class<P>(L, "PropertyData")
@@ -80,7 +83,6 @@ void BindFish(lua_State* L) {
         .Property(
             "controller", [](const C& c) { return c.controller.get(); },
             [](C& c, FishBehaviour* b) { c.controller = Ref<FishBehaviour>(b); })
-        .Field("enableCollider", &C::enableCollider)
         .Property("property", [](const C& c) { return c.property.get(); })
         .Property("colliders",
                   [](const C& c) {
@@ -93,6 +95,7 @@ void BindFish(lua_State* L) {
         .Method("Speed", &C::Speed)
         .Method("IsPlaying", &C::IsPlaying)
         .Method("EnableCollider", &C::EnableCollider);
+    BindRegisteredFields(L, Class<C>(L, "FishController"));
 
     using A = FishAnimator;
     Class<A>(L, "FishAnimator")

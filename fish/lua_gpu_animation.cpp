@@ -2,6 +2,7 @@
 #include <string>
 
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/value.h"
 #include "fish/fish_controller.h"
 #include "fish/gpu_animation.h"
@@ -32,7 +33,6 @@ void BindGpuAnimation(lua_State* L) {
     using G = GpuMapAnimator;
     Class<G>(L, "GpuMapAnimator")
         .Base<FishBehaviour>()
-        .Field("playAutomatically", &G::playAutomatically)
         .Field("currentAnimation", &G::currentAnimation)
         .Field("animations", &G::animations)
         .Field("animController", &G::animController)
@@ -64,6 +64,7 @@ void BindGpuAnimation(lua_State* L) {
         .Method("HasClip", &G::HasClip)
         .Method("get_Item", &G::ClipLength)
         .Method("GetAnimationData", &G::GetAnimationData);
+    BindRegisteredFields(L, Class<G>(L, "GpuMapAnimator"));
 
     using S = GpuActorActorAnimationState;
     Class<S>(L, "GpuActorActorAnimationState")
@@ -88,8 +89,6 @@ void BindGpuAnimation(lua_State* L) {
         .Base<Component>()
         .Property("animator", [](const A& a) { return a.animator.get(); })
         .Field("animationState", &A::animationState)
-        .Field("hasLoadLodAnimation", &A::hasLoadLodAnimation)
-        .Field("pause", &A::pause)
         .Method(
             "Stop", stop, [](A& a, const Value&) { a.Stop(); },
             [](A& a, const Value&, const Value&) { a.Stop(); },
@@ -108,6 +107,7 @@ void BindGpuAnimation(lua_State* L) {
         .Method("GetNormalizedTime", [](A&, const Value&) { return 0.0f; })
         .Method("UpdateAnimation", [](A&, float) {})
         .Method("ForceSample", [](A&) {});
+    BindRegisteredFields(L, Class<A>(L, "GpuAnimation"));
 }
 
 }  // namespace reef::lua

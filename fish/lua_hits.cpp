@@ -6,6 +6,7 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/lua_engine.h"
 #include "engine/physics/lua_physics.h"
 #include "binding/runtime.h"
@@ -50,11 +51,11 @@ void BindHits(lua_State* L) {
 
     Class<BulletCollider>(L, "BulletCollider")
         .Base<Component>()
-        .Field("stayCollider", &BulletCollider::stayCollider)
         .Method("AttachColliderListener",
                 [](BulletCollider& b, std::optional<ScriptFunction> fn, bool stay) {
                     b.AttachColliderListener(FromScript(fn), stay);
                 });
+    BindRegisteredFields(L, Class<BulletCollider>(L, "BulletCollider"));
     Class<FishAttackCollider>(L, "FishAttackCollider")
         .Base<Component>()
         .Property("attacCollider",
@@ -66,12 +67,11 @@ void BindHits(lua_State* L) {
         .Method("EnableAttack", &FishAttackCollider::EnableAttack);
     Class<FishRaycast>(L, "FishRaycast")
         .Base<Component>()
-        .Field("distance", &FishRaycast::distance)
-        .Field("mask", &FishRaycast::mask)
         .Field("forward", &FishRaycast::forward)
         .Field("origin", &FishRaycast::origin)
         .Field("direction", &FishRaycast::direction)
         .Property("hit", [](const FishRaycast& f) { return ScriptHit2D(f.hit); });
+    BindRegisteredFields(L, Class<FishRaycast>(L, "FishRaycast"));
 
     Class<TurretEffect> turret(L, "TurretEffect");
     turret.Base<Component>()
@@ -114,9 +114,6 @@ void BindHits(lua_State* L) {
 
     Class<CamShake>(L, "CamShake")
         .Base<Component>()
-        .Field("shakeLevel", &CamShake::shakeLevel)
-        .Field("setShakeTime", &CamShake::setShakeTime)
-        .Field("shakeFps", &CamShake::shakeFps)
         .Field("isshakeCamera", &CamShake::isshakeCamera)
         .Field("fps", &CamShake::fps)
         .Field("shakeTime", &CamShake::shakeTime)
@@ -125,14 +122,14 @@ void BindHits(lua_State* L) {
         .Field("changeRect", &CamShake::changeRect)
         .Property("camera", [](const CamShake& c) { return c.camera.get(); })
         .Method("shake", &CamShake::shake);
+    BindRegisteredFields(L, Class<CamShake>(L, "CamShake"));
 
     Class<SetRenderQueue>(L, "SetRenderQueue")
         .Base<Component>()
-        .Field("m_queue", &SetRenderQueue::m_queue)
-        .Field("posValue", &SetRenderQueue::posValue)
         .Method("UpdateQueue", &SetRenderQueue::UpdateQueue)
         .Method("AdjustOrderInLayer", &SetRenderQueue::AdjustOrderInLayer)
         .Method("UpdateWorldPosition", &SetRenderQueue::UpdateWorldPosition);
+    BindRegisteredFields(L, Class<SetRenderQueue>(L, "SetRenderQueue"));
 
     Class<ParticleMask>(L, "ParticleMask")
         .Base<Component>()
@@ -153,10 +150,8 @@ void BindHits(lua_State* L) {
                 return objs.empty() ? nullptr : objs.front();
             },
             [](DelayPlay& d, GameObject* go) { d.effect.Set(go ? Objects{go} : Objects{}); })
-        .Field("delay", &DelayPlay::delay)
-        .Field("interval", &DelayPlay::interval)
-        .Field("count", &DelayPlay::count)
         .Field("index", &DelayPlay::index);
+    BindRegisteredFields(L, Class<DelayPlay>(L, "DelayPlay"));
 }
 
 }  // namespace reef::lua

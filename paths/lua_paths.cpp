@@ -10,6 +10,7 @@
 #include "binding/array_ref.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
@@ -236,10 +237,8 @@ void BindPaths(lua_State* L) {
         .Field("eventTrigger", &PathNodeParam::eventTrigger);
     lua::Class<PathTag>(L, "PathTag")
         .Base<Component>()
-        .Field("nodeParam", &PathTag::nodeParam)
-        .Field("is3D", &PathTag::is3D)
-        .Field("remarks", &PathTag::remarks)
-        .Field("pathName", &PathTag::pathName);
+        .Field("nodeParam", &PathTag::nodeParam);
+    lua::BindRegisteredFields(L, lua::Class<PathTag>(L, "PathTag"));
 
     lua::Enum(L, "PathMode",
               {{"Ignore", PathMode::Ignore},

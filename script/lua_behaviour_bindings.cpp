@@ -14,6 +14,7 @@
 #include "engine/ui/ui_scroll_rect.h"
 #include "binding/class.h"
 #include "engine/ui/lua_ui.h"
+#include "binding/component_fields.h"
 #include "binding/runtime.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
@@ -64,8 +65,6 @@ void BindLuaBehaviour(lua_State* L) {
     constexpr Drag2 kAddBeginDrag = &B::AddBeginDrag;
     Class<B>(L, "LuaBehaviour")
         .Base<Component>()
-        .Field("luaScriptName", &B::luaScriptName)
-        .Field("data", &B::data)
         .Method("OnClick", &B::OnClick)
         .Method("OnClickEvent", &B::OnClickEvent)
         .Method("OnTweenAnimCall", &B::OnTweenAnimCall)
@@ -107,6 +106,7 @@ void BindLuaBehaviour(lua_State* L) {
             &OnComponent<kAddBeginDrag>)
         .Method("AddEndDrag", &OnObject<&B::AddEndDrag>, &OnComponent<&B::AddEndDrag>)
         .Method("AddDrop", &OnObject<&B::AddDrop>, &OnComponent<&B::AddDrop>);
+    BindRegisteredFields(L, Class<B>(L, "LuaBehaviour"));
 }
 
 void BindDragAndDrop(lua_State* L) {

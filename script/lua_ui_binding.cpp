@@ -6,6 +6,7 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/convert.h"
 #include "engine/ui/lua_ui.h"
 #include "binding/runtime.h"
@@ -135,7 +136,6 @@ void BindMyDrag(lua_State* L) {
     using D = MyDrag;
     Class<D>(L, "MyDrag")
         .Base<Component>()
-        .Field("fingerActionSensitivity", &D::fingerActionSensitivity)
         .Field("fingerBeginX", &D::fingerBeginX)
         .Field("fingerBeginY", &D::fingerBeginY)
         .Field("fingerCurrentX", &D::fingerCurrentX)
@@ -148,6 +148,7 @@ void BindMyDrag(lua_State* L) {
         .StaticProperty("state_null", [] { return D::state_null; })
         .StaticProperty("state_touch", [] { return D::state_touch; })
         .StaticProperty("state_add", [] { return D::state_add; });
+    BindRegisteredFields(L, Class<D>(L, "MyDrag"));
 }
 
 }  // namespace

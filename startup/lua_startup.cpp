@@ -15,12 +15,14 @@
 #include "engine/core/loop.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/lua_engine.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
 #include "startup/app_facade.h"
 #include "startup/app_main.h"
 #include "startup/base.h"
+#include "startup/builtin_templates.h"
 #include "startup/controller.h"
 #include "startup/dont_destroy_object.h"
 #include "startup/facade.h"
@@ -343,9 +345,9 @@ void BindAppMain(lua_State* L) {
         .StaticProperty("Instance", &AppMain::Instance)
         .Static("InitConfig", &AppMain::InitConfig)
         .Static("ReplaceConfig", &AppMain::ReplaceConfig)
-        .Field("objNames", &AppMain::objNames)
         .Property("configDone", &AppMain::configDone)
         .Method("CheckInit", &AppMain::CheckInit);
+    lua::BindRegisteredFields(L, lua::Class<AppMain>(L, "AppMain"));
 
     lua::Class<DontDestroyObject>(L, "DontDestroyObject").Base<Component>();
 
@@ -363,6 +365,7 @@ void BindAppMain(lua_State* L) {
 
 void BindStartup(lua_State* L) {
     if (!lua::Runtime::From(L)->FindClass(typeid(Component))) lua::BindEngine(L);
+    RegisterStartupComponents();
     BindMessages(L);
     BindManagers(L);
     BindAppMain(L);

@@ -7,6 +7,7 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
@@ -63,7 +64,6 @@ void BindWebDownload(lua_State* L) {
         .Static("GetComp", &WebDownloadComp::GetComp)
         .Method("CreateWebRequest", &WebDownloadComp::CreateWebRequest)
         .Method("Download", &WebDownloadComp::Download)
-        .Field("url", &WebDownloadComp::url)
         .Field("www", &WebDownloadComp::www)
         .Field("onFinished", &WebDownloadComp::onFinished)
         .Property(
@@ -78,6 +78,7 @@ void BindWebDownload(lua_State* L) {
                 else
                     c.onCompelete = nullptr;
             });
+    lua::BindRegisteredFields(L, lua::Class<WebDownloadComp>(L, "WebDownloadComp"));
 }
 
 void RegisterWebDownloadBindings() {

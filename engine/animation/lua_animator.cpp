@@ -4,8 +4,10 @@
 #include <string>
 
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/lua_engine.h"
 #include "binding/script_ref.h"
+#include "engine/animation/animation_registry.h"
 #include "engine/animation/animator.h"
 #include "engine/assets/asset.h"
 
@@ -13,6 +15,7 @@ namespace reef::lua {
 
 void BindAnimator(lua_State* L) {
     if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
+    RegisterAnimationComponents();
     Enum<WrapMode>(L, "WrapMode",
                    {{"Default", WrapMode::Default},
                     {"Once", WrapMode::Once},
@@ -65,7 +68,6 @@ void BindAnimator(lua_State* L) {
     Class<A>(L, "Animator")
         .Base<Component>()
         .Static("StringToHash", &A::StringToHash)
-        .Field("speed", &A::speed)
         .Field("runtimeAnimatorController", &A::runtimeAnimatorController)
         .Property("isInitialized", &A::isInitialized)
         .Method(
@@ -86,6 +88,7 @@ void BindAnimator(lua_State* L) {
                     return a.AddEventListener([fn](const AnimationEvent& e) { fn.Call(e); });
                 })
         .Method("RemoveEventListener", &A::RemoveEventListener);
+    BindRegisteredFields(L, Class<A>(L, "Animator"));
 }
 
 }  // namespace reef::lua

@@ -1,6 +1,8 @@
 #pragma once
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -17,8 +19,31 @@
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
 #include "engine/core/math_json.h"
+#include "engine/core/ui_color.h"
 
 namespace reef {
+
+// What a field's member holds, for direct access without JSON. Enums appear as their
+// underlying integer type. None: the field has JSON access only.
+enum class FieldValue : std::uint8_t {
+    None,
+    Bool,
+    Int8,
+    UInt8,
+    Int16,
+    UInt16,
+    Int32,
+    UInt32,
+    Int64,
+    UInt64,
+    Float,
+    Double,
+    String,
+    Vector2,
+    Vector3,
+    Quaternion,
+    Color,
+};
 
 // One authored field of a component type: its name, a readable type name ("int", "float",
 // "bool", "string", "Vector3", "string[]", ...) and type-erased access through JSON. This one
@@ -31,6 +56,20 @@ struct FieldInfo {
     // then leaves the member unchanged.
     std::function<nlohmann::json(const Component&)> get;
     std::function<void(Component&, const nlohmann::json&)> set;
+
+    // Direct access for a plain data member whose type `value` names (not None): Member(c) is
+    // the member's address in `c`, which must be an `owner` (or derive from it); unchecked.
+    // Reads and writes through it bypass JSON and the checks of `set`.
+    FieldValue value = FieldValue::None;
+    std::type_index owner = typeid(void);
+    void* Member(Component& c) const { return memberOf_(c, memberPtr_); }
+
+private:
+    template <class T>
+    friend class ComponentRegistration;
+    using MemberPtrStorage = std::max_align_t;
+    void* (*memberOf_)(Component&, const MemberPtrStorage&) = nullptr;
+    MemberPtrStorage memberPtr_{};
 };
 
 // A registered component type.
@@ -86,6 +125,40 @@ std::string TypeName() {
         return TypeName<typename M::value_type>() + "[]";
     else
         return "object";
+}
+
+template <class M>
+constexpr FieldValue ValueOf() {
+    if constexpr (std::is_enum_v<M>) {
+        return ValueOf<std::underlying_type_t<M>>();
+    } else if constexpr (std::is_same_v<M, bool>) {
+        return FieldValue::Bool;
+    } else if constexpr (std::is_integral_v<M>) {
+        constexpr bool s = std::is_signed_v<M>;
+        switch (sizeof(M)) {
+            case 1: return s ? FieldValue::Int8 : FieldValue::UInt8;
+            case 2: return s ? FieldValue::Int16 : FieldValue::UInt16;
+            case 4: return s ? FieldValue::Int32 : FieldValue::UInt32;
+            case 8: return s ? FieldValue::Int64 : FieldValue::UInt64;
+        }
+        return FieldValue::None;
+    } else if constexpr (std::is_same_v<M, float>) {
+        return FieldValue::Float;
+    } else if constexpr (std::is_same_v<M, double>) {
+        return FieldValue::Double;
+    } else if constexpr (std::is_same_v<M, std::string>) {
+        return FieldValue::String;
+    } else if constexpr (std::is_same_v<M, Vector2>) {
+        return FieldValue::Vector2;
+    } else if constexpr (std::is_same_v<M, Vector3>) {
+        return FieldValue::Vector3;
+    } else if constexpr (std::is_same_v<M, Quaternion>) {
+        return FieldValue::Quaternion;
+    } else if constexpr (std::is_same_v<M, Color>) {
+        return FieldValue::Color;
+    } else {
+        return FieldValue::None;
+    }
 }
 
 template <class I>
@@ -175,6 +248,17 @@ public:
             if (auto p = field_detail::Problem<M>(j))
                 throw Error(where() + " expects " + type + ", " + *p);
             t->*member = j.get<M>();
+        };
+        using Ptr = M C::*;
+        static_assert(sizeof(Ptr) <= sizeof(FieldInfo::MemberPtrStorage) &&
+                      std::is_trivially_copyable_v<Ptr>);
+        f.value = field_detail::ValueOf<M>();
+        f.owner = typeid(T);
+        std::memcpy(&f.memberPtr_, &member, sizeof member);
+        f.memberOf_ = [](Component& c, const FieldInfo::MemberPtrStorage& stored) -> void* {
+            Ptr m;
+            std::memcpy(&m, &stored, sizeof m);
+            return &(static_cast<T&>(c).*m);
         };
         type_.AddField(std::move(f));
         return *this;

@@ -5,6 +5,7 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "engine/core/object.h"
@@ -39,14 +40,12 @@ void BindPhysics(lua_State* L) {
         .Field("offset", &Collider2D::offset)
         .Property("attachedRigidbody", &Collider2D::attachedRigidbody)
         .Method("OverlapPoint", &Collider2D::OverlapPoint);
-    Class<BoxCollider2D>(L, "BoxCollider2D").Base<Collider2D>().Field("size", &BoxCollider2D::size);
+    BindRegisteredFields(L, Class<BoxCollider2D>(L, "BoxCollider2D").Base<Collider2D>());
     Class<Rigidbody2D>(L, "Rigidbody2D")
         .Base<Component>()
-        .Field("bodyType", &Rigidbody2D::bodyType)
-        .Field("gravityScale", &Rigidbody2D::gravityScale)
         .Field("velocity", &Rigidbody2D::velocity)
-        .Field("simulated", &Rigidbody2D::simulated)
         .Property("isKinematic", &Rigidbody2D::isKinematic, &Rigidbody2D::set_isKinematic);
+    BindRegisteredFields(L, Class<Rigidbody2D>(L, "Rigidbody2D"));
     Enum<RigidbodyType2D>(L, "RigidbodyType2D",
                           {{"Dynamic", RigidbodyType2D::Dynamic},
                            {"Kinematic", RigidbodyType2D::Kinematic},
@@ -93,11 +92,7 @@ void BindPhysics(lua_State* L) {
         .Field("origin", &Ray::origin)
         .Field("direction", &Ray::direction)
         .Method("GetPoint", &Ray::GetPoint);
-    Class<BoxCollider>(L, "BoxCollider")
-        .Base<Component>()
-        .Field("center", &BoxCollider::center)
-        .Field("size", &BoxCollider::size)
-        .Field("isTrigger", &BoxCollider::isTrigger);
+    BindRegisteredFields(L, Class<BoxCollider>(L, "BoxCollider").Base<Component>());
     Class<Hit3D>(L, "RaycastHit")
         .Property("collider", [](const Hit3D& h) { return h.collider.get(); })
         .Property("transform",

@@ -6,12 +6,14 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "engine/animation/lua_animator.h"
 #include "binding/lua_engine.h"
 #include "engine/render/camera.h"
 #include "engine/assets/material.h"
 #include "engine/assets/material_property_block.h"
 #include "engine/render/particle_system.h"
+#include "engine/render/render_registry.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sorting_layer.h"
 #include "engine/assets/sprite.h"
@@ -163,19 +165,12 @@ void BindRenderers(lua_State* L) {
     using P = ParticleSystem;
     Class<P>(L, "ParticleSystem")
         .Base<Component>()
-        .Field("startSize", &P::startSize)
-        .Field("startSize3D", &P::startSize3D)
-        .Field("startSizeXMultiplier", &P::startSizeXMultiplier)
-        .Field("startSizeYMultiplier", &P::startSizeYMultiplier)
-        .Field("startSizeZMultiplier", &P::startSizeZMultiplier)
-        .Field("simulationSpeed", &P::simulationSpeed)
-        .Field("playOnAwake", &P::playOnAwake)
-        .Field("loop", &P::loop)
         .Property("isPlaying", &P::isPlaying)
         .Method("Play", &P::Play)
         .Method("Stop", &P::Stop)
         .Method("Pause", &P::Pause)
         .Method("Clear", &P::Clear);
+    BindRegisteredFields(L, Class<P>(L, "ParticleSystem"));
 }
 
 void BindCamera(lua_State* L) {
@@ -188,16 +183,7 @@ void BindCamera(lua_State* L) {
         .Base<Component>()
         .StaticProperty("main", &Camera::main)
         .StaticProperty("allCameras", &Camera::allCameras)
-        .Field("depth", &Camera::depth)
-        .Field("orthographic", &Camera::orthographic)
-        .Field("orthographicSize", &Camera::orthographicSize)
-        .Field("fieldOfView", &Camera::fieldOfView)
-        .Field("nearClipPlane", &Camera::nearClipPlane)
-        .Field("farClipPlane", &Camera::farClipPlane)
-        .Field("cullingMask", &Camera::cullingMask)
         .Field("rect", &Camera::rect)
-        .Field("backgroundColor", &Camera::backgroundColor)
-        .Field("clearFlags", &Camera::clearFlags)
         .Field("targetTexture", &Camera::targetTexture)
         .Property("pixelRect", &Camera::pixelRect)
         .Property("aspect", &Camera::aspect)
@@ -209,6 +195,7 @@ void BindCamera(lua_State* L) {
         .Method("ViewportToScreenPoint", &Camera::ViewportToScreenPoint)
         .Method("ScreenPointToRay", &Camera::ScreenPointToRay)
         .Method("ViewportPointToRay", &Camera::ViewportPointToRay);
+    BindRegisteredFields(L, Class<Camera>(L, "Camera"));
 }
 
 void BindSorting(lua_State* L) {
@@ -231,6 +218,7 @@ void BindSorting(lua_State* L) {
 
 void BindRender(lua_State* L) {
     if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
+    RegisterRenderComponents();
     BindMaterial(L);
     BindRenderers(L);
     BindCamera(L);

@@ -4,6 +4,7 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
 #include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
@@ -48,12 +49,6 @@ void BindVideo(lua_State* L) {
     using VP = VideoPlayer;
     Class<VP>(L, "VideoPlayer")
         .Base<Component>()
-        .Field("source", &VP::source)
-        .Field("url", &VP::url)
-        .Field("playOnAwake", &VP::playOnAwake)
-        .Field("isLooping", &VP::isLooping)
-        .Field("playbackSpeed", &VP::playbackSpeed)
-        .Field("length", &VP::length)
         .Field("time", &VP::time)
         .Property("isPlaying", &VP::isPlaying)
         .Property("isPrepared", &VP::isPrepared)
@@ -75,6 +70,7 @@ void BindVideo(lua_State* L) {
         .Property("started", [](VP& p) {
             return PlayerEvent{Ref<VP>(&p), &VP::started};
         });
+    BindRegisteredFields(L, Class<VP>(L, "VideoPlayer"));
     Enum<VideoSource>(L, "VideoSource",
                       {{"VideoClip", VideoSource::VideoClip}, {"Url", VideoSource::Url}});
     Enum<VP::FileLocation>(

@@ -89,11 +89,6 @@ void BindLayout(lua_State* L) {
 
     Class<RectTransform>(L, "RectTransform")
         .Base<Component>()
-        .Field("anchorMin", &RectTransform::anchorMin)
-        .Field("anchorMax", &RectTransform::anchorMax)
-        .Field("pivot", &RectTransform::pivot)
-        .Field("anchoredPosition", &RectTransform::anchoredPosition)
-        .Field("sizeDelta", &RectTransform::sizeDelta)
         .Property("rect", &RectTransform::rect)
         .Property("offsetMin", &RectTransform::offsetMin, &RectTransform::set_offsetMin)
         .Property("offsetMax", &RectTransform::offsetMax, &RectTransform::set_offsetMax)
@@ -117,6 +112,7 @@ void BindLayout(lua_State* L) {
         .Method("InverseTransformPoint", &RectTransform::InverseTransformPoint)
         .Method("SetSizeWithCurrentAnchors", &RectTransform::SetSizeWithCurrentAnchors)
         .Method("SetInsetAndSizeFromParentEdge", &RectTransform::SetInsetAndSizeFromParentEdge);
+    BindRegisteredFields(L, Class<RectTransform>(L, "RectTransform"));
     Enum<RectTransform::Axis>(L, "RectTransform.Axis",
                               {{"Horizontal", RectTransform::Axis::Horizontal},
                                {"Vertical", RectTransform::Axis::Vertical}});
@@ -174,13 +170,11 @@ void BindLayout(lua_State* L) {
 void BindCanvas(lua_State* L) {
     Class<Canvas>(L, "Canvas")
         .Base<Component>()
-        .Field("renderMode", &Canvas::renderMode)
-        .Field("sortingOrder", &Canvas::sortingOrder)
-        .Field("overrideSorting", &Canvas::overrideSorting)
         .Property("isRootCanvas", &Canvas::isRootCanvas)
         .Property("rootCanvas", &Canvas::rootCanvas)
         .Property("scaleFactor", &Canvas::scaleFactor, &Canvas::set_scaleFactor)
         .Static("ForceUpdateCanvases", &Canvas::ForceUpdateCanvases);
+    BindRegisteredFields(L, Class<Canvas>(L, "Canvas"));
     Enum<RenderMode>(L, "RenderMode",
                      {{"ScreenSpaceOverlay", RenderMode::ScreenSpaceOverlay},
                       {"ScreenSpaceCamera", RenderMode::ScreenSpaceCamera},
@@ -193,12 +187,7 @@ void BindCanvas(lua_State* L) {
          {"ScaleWithScreenSize", CanvasScaler::ScaleMode::ScaleWithScreenSize},
          {"ConstantPhysicalSize", CanvasScaler::ScaleMode::ConstantPhysicalSize}});
 
-    Class<CanvasGroup>(L, "CanvasGroup")
-        .Base<Component>()
-        .Field("alpha", &CanvasGroup::alpha)
-        .Field("interactable", &CanvasGroup::interactable)
-        .Field("blocksRaycasts", &CanvasGroup::blocksRaycasts)
-        .Field("ignoreParentGroups", &CanvasGroup::ignoreParentGroups);
+    BindRegisteredFields(L, Class<CanvasGroup>(L, "CanvasGroup").Base<Component>());
     Class<GraphicRaycaster>(L, "GraphicRaycaster").Base<Component>();
     BindRegisteredFields(L, Class<Mask>(L, "Mask").Base<Component>());
     Class<RectMask2D>(L, "RectMask2D").Base<Component>();
@@ -267,24 +256,21 @@ void BindControls(lua_State* L) {
         .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
     Class<ToggleGroup>(L, "ToggleGroup")
         .Base<Component>()
-        .Field("allowSwitchOff", &ToggleGroup::allowSwitchOff)
         .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
         .Method("ActiveToggles", &ToggleGroup::ActiveToggles)
         .Method(
             "SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(); },
             [](ToggleGroup& g, bool sendCallback) { g.SetAllTogglesOff(sendCallback); })
         .Method("NotifyToggleOn", [](ToggleGroup& g, Toggle* t) { g.NotifyToggleOn(t); });
+    BindRegisteredFields(L, Class<ToggleGroup>(L, "ToggleGroup"));
 
     Class<Slider>(L, "Slider")
         .Base<Selectable>()
         .Property("value", &Slider::value, &Slider::set_value)
         .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue)
-        .Field("minValue", &Slider::minValue)
-        .Field("maxValue", &Slider::maxValue)
-        .Field("wholeNumbers", &Slider::wholeNumbers)
-        .Field("direction", &Slider::direction)
         .Property("onValueChanged", [](Slider& s) { return EventOf(s, &Slider::onValueChanged); })
         .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify);
+    BindRegisteredFields(L, Class<Slider>(L, "Slider"));
     Enum<Slider::Direction>(L, "Slider.Direction",
                             {{"LeftToRight", Slider::Direction::LeftToRight},
                              {"RightToLeft", Slider::Direction::RightToLeft},
@@ -294,7 +280,6 @@ void BindControls(lua_State* L) {
     Class<InputField>(L, "InputField")
         .Base<Selectable>()
         .Property("text", &InputField::text, &InputField::set_text)
-        .Field("characterLimit", &InputField::characterLimit)
         .Property("isFocused", &InputField::isFocused)
         .Property("onValueChanged",
                   [](InputField& f) { return EventOf(f, &InputField::onValueChanged); })
@@ -302,6 +287,7 @@ void BindControls(lua_State* L) {
         .Method("SetTextWithoutNotify", &InputField::SetTextWithoutNotify)
         .Method("ActivateInputField", &InputField::ActivateInputField)
         .Method("DeactivateInputField", &InputField::DeactivateInputField);
+    BindRegisteredFields(L, Class<InputField>(L, "InputField"));
 
     BindRegisteredFields(
         L, Class<ScrollRect>(L, "ScrollRect")
@@ -366,7 +352,6 @@ void BindEvents(lua_State* L) {
     Class<EventSystem>(L, "EventSystem")
         .Base<Component>()
         .StaticProperty("current", &EventSystem::current)
-        .Field("pixelDragThreshold", &EventSystem::pixelDragThreshold)
         .Property("currentSelectedGameObject", &EventSystem::currentSelectedGameObject)
         .Property("alreadySelecting", &EventSystem::alreadySelecting)
         .Method("SetSelectedGameObject",
@@ -380,6 +365,7 @@ void BindEvents(lua_State* L) {
         .Method("RaycastAll", [](const EventSystem& es, Vector2 screenPoint) {
             return es.RaycastAll(screenPoint);
         });
+    BindRegisteredFields(L, Class<EventSystem>(L, "EventSystem"));
 }
 
 }  // namespace
