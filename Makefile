@@ -2,14 +2,15 @@
 #              otherwise headless for a few seconds, writing a screenshot of the last frame
 # make screenshot - regenerate docs/hall.png, the sample game's hall drawn headless
 # make pond-screenshot - regenerate docs/pond.png, the fish pond after Start and a few shots
-# make test  - set up, build and run every test
+# make test  - set up, build and run every test (ONLY=<regex>: only the tests it matches)
+# make api   - regenerate docs/api.md, the script API reference, from the registrations
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --seconds 3
 WINDOW_ARGS ?=
 
-.PHONY: all bootstrap configure build run screenshot pond-screenshot test asan tsan puc repeat layers bench clean
+.PHONY: all bootstrap configure build run screenshot pond-screenshot test api asan tsan puc repeat layers bench clean
 
 all: build
 
@@ -45,7 +46,11 @@ pond-screenshot: build
 	  --persistent $(BUILD)/pond-screenshot-data --input docs/pond_input.json --screenshot docs/pond.png
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)$(if $(ONLY), -R '$(ONLY)')
+
+# The script API reference: every bound class and table with its members.
+api: build
+	$(BUILD)/app/reef api > docs/api.md.tmp && mv docs/api.md.tmp docs/api.md
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: bootstrap

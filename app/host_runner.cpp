@@ -371,6 +371,10 @@ const char* HostOptions::HelpText() {
            "line of a terminal; other outputs get one line per phase and tenth of progress.\n";
 }
 
+void RegisterLayers() {
+    for (auto registerLayer : kLayers) registerLayer();
+}
+
 int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     MainThread::Claim();
     if (o.fast) Time::Reset(std::make_shared<ManualClock>());
@@ -380,7 +384,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         const std::string settingsWarning = LoadDeploymentSettings(o, folders);
         std::signal(SIGINT, OnSignal);
         std::signal(SIGTERM, OnSignal);
-        for (auto registerLayer : kLayers) registerLayer();
+        RegisterLayers();
         OpenRenderTarget(o);
         CreateStartScene(folders);
         if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);

@@ -29,6 +29,10 @@ struct HostOptions {
     static const char* HelpText();
 };
 
+// Every layer's Register<Layer>(), lowest first (the order of layers.txt): components,
+// managers, commands and script bindings. Idempotent.
+void RegisterLayers();
+
 // Boots the host from its start-up component on the chosen folders and runs frames until the
 // application quits, the budget ends or `done` returns true. `done` is asked before every frame
 // (after the host's own per-frame checks), so it may also do per-frame work. Returns the

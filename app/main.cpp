@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/api_command.h"
 #include "app/cli.h"
 #include "app/host_runner.h"
 #include "app/pack_command.h"
@@ -49,6 +50,8 @@ const Command kCommands[] = {
     {"publish", "build a hot-resource tree from a folder of zip packages", reef::PublishCommand},
     {"serve-update", "serve a published hot-resource tree on loopback (byte ranges)",
      reef::ServeUpdateCommand},
+    {"api", "print the script API (every bound class and its members) as Markdown",
+     reef::ApiCommand},
 };
 
 void PrintHelp() {

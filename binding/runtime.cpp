@@ -71,6 +71,12 @@ ClassInfo& Runtime::AddClass(std::type_index t) {
     return c;
 }
 
+std::vector<const ClassInfo*> Runtime::Classes() const {
+    std::vector<const ClassInfo*> out;
+    for (const ClassInfo& c : classes_) out.push_back(&c);
+    return out;
+}
+
 void Runtime::NameClass(ClassInfo& c) {
     byName_[c.path] = &c;
     byName_.emplace(c.name, &c);  // the short name unless another class has it

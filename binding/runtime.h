@@ -82,6 +82,8 @@ public:
     ClassInfo* FindClass(std::type_index t) const;
     ClassInfo* FindClass(const std::string& name) const;
     ClassInfo& AddClass(std::type_index t);
+    // Every registered class, in registration order.
+    std::vector<const ClassInfo*> Classes() const;
     void NameClass(ClassInfo& c);
     // The registered class to bind `obj` as: its own type if registered, else the deepest
     // registered class it is an instance of; null if none.

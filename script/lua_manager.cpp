@@ -164,8 +164,7 @@ void LuaManager::Init() {
     lua->SetFileSource(lua::ChainSources(std::move(sources)));
     lua_settop(lua->L(), 0);
 
-    lua::BindEngine(lua->L());
-    lua::Bindings::BindAll(lua->L());
+    BindState(lua->L());
 
     // The game's folders; the base scripts are the last source above.
     LOG::Log("LuaManager init : rootPath " + AppConst::FrameworkRoot());
@@ -176,6 +175,11 @@ void LuaManager::Init() {
                  AppConst::FrameworkRoot());
         AddSearchPath(AppConst::FrameworkRoot() + "/Lua");
     }
+}
+
+void LuaManager::BindState(lua_State* L) {
+    lua::BindEngine(L);
+    lua::Bindings::BindAll(L);
 }
 
 bool LuaManager::StopStart(const std::string& why) {

@@ -67,6 +67,8 @@ public:
     void OnDestroy() override;
 
     void Init();
+    // Binds the host's classes into a new state: the engine's, then every listed module.
+    static void BindState(lua_State* L);
     // Opens the script bundles, starts the state, runs "Main.lua" and "Main", starts the frame
     // driver. Returns false, with the cause logged and kept in startError(), when the start
     // stops (root bundle missing, script error, no "Main"); the frame driver is then not
