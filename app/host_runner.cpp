@@ -66,6 +66,7 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr double kFastFrame = 1.0 / 30;  // --fast: the frame time on a manual clock
+constexpr double kLocalReadWait = 10;     // --fast: the longest wait for local reads, seconds
 constexpr const char* kDevSettingsFile = "settings.dev.json";
 
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
@@ -273,8 +274,12 @@ long long RunFrames(const HostOptions& o, const std::function<bool()>& done) {
         if (o.frames && frames >= *o.frames) break;
         if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
         if (done && done()) break;
-        if (o.fast)
+        if (o.fast) {
+            // On the manual clock no frame passes while a local read is under way (the
+            // configuration, scripts, bundles): the same run takes the same frames.
+            WebRequest::WaitForLocalFiles(kLocalReadWait);
             Loop::Step(kFastFrame);
+        }
         else
             Loop::RunFrame();
         ++frames;

@@ -81,6 +81,19 @@ bool IoThread::WaitForEvents(double seconds) {
                           [this] { return !events_.empty(); });
 }
 
+bool IoThread::WaitForLocalFiles(double seconds) {
+    std::uint64_t asked = 0;
+    {
+        std::lock_guard life(lifeMu_);
+        if (!thread_.joinable()) return true;
+        asked = localAsked_.fetch_add(1) + 1;
+        curl_multi_wakeup(multi_);
+    }
+    std::unique_lock lock(evMu_);
+    return evCv_.wait_for(lock, std::chrono::duration<double>(seconds),
+                          [&] { return localSettled_ >= asked; });
+}
+
 void IoThread::Start() {  // lifeMu_ held
     if (thread_.joinable()) return;
     InitCurlOnce();
@@ -281,6 +294,7 @@ void IoThread::Run() {
     while (!stopping) {
         try {
             std::vector<std::shared_ptr<Transfer>> starts, cancels;
+            const std::uint64_t asked = localAsked_.load();  // before the commands it covers
             {
                 std::lock_guard lock(cmdMu_);
                 starts.swap(toStart_);
@@ -300,6 +314,14 @@ void IoThread::Run() {
             while (CURLMsg* msg = curl_multi_info_read(multi_, &left))
                 if (msg->msg == CURLMSG_DONE) Finished(msg->easy_handle, msg->data.result);
             const bool filesReady = ReadFiles();
+            if (!filesReady) {
+                // Every open file waits for the main thread or is done.
+                std::lock_guard lock(evMu_);
+                if (localSettled_ != asked) {
+                    localSettled_ = asked;
+                    evCv_.notify_all();
+                }
+            }
 
             const int waitMs = filesReady ? 0 : pausedCount_.load() > 0 ? 10 : 1000;
             curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
@@ -323,6 +345,11 @@ void IoThread::Run() {
     }
     active_.clear();
     paused_.clear();
+    {
+        std::lock_guard lock(evMu_);
+        localSettled_ = localAsked_.load();
+    }
+    evCv_.notify_all();
 }
 
 }  // namespace reef::web_detail

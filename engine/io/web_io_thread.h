@@ -111,6 +111,10 @@ public:
     void Shutdown();
     std::deque<Event> TakeEvents();
     bool WaitForEvents(double seconds);
+    // Blocks until the I/O thread has read every local file submitted so far to its end, failed
+    // it, or paused it for the main thread with what the main thread has taken so far, or the
+    // seconds have passed; true when settled.
+    bool WaitForLocalFiles(double seconds);
 
 private:
     IoThread() = default;
@@ -153,6 +157,10 @@ private:
     std::vector<std::shared_ptr<Transfer>> paused_;  // network transfers only
     std::vector<std::shared_ptr<Transfer>> files_;   // local files being read
     std::atomic<int> pausedCount_{0};                // paused transfers of both kinds
+    // WaitForLocalFiles asks with a new number; the I/O thread answers with the number it saw at
+    // the start of a turn that ended with no local file able to read on.
+    std::atomic<std::uint64_t> localAsked_{0};
+    std::uint64_t localSettled_ = 0;  // evMu_
 };
 
 }  // namespace reef::web_detail

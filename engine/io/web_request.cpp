@@ -297,6 +297,10 @@ bool WebRequest::WaitForEvents(double seconds) {
     return IoThread::Get().WaitForEvents(seconds);
 }
 
+bool WebRequest::WaitForLocalFiles(double seconds) {
+    return IoThread::Get().WaitForLocalFiles(seconds);
+}
+
 void WebRequest::ShutdownIoThread() {
     IoThread::Get().Shutdown();
 }

@@ -142,6 +142,11 @@ public:
     static void PumpMainThread();
     // Blocks until results are ready to pump or the seconds have passed; true when ready.
     static bool WaitForEvents(double seconds);
+    // Blocks until every local file requested so far has been read to its end (or failed, or
+    // waits for the main thread to take what it read), or the seconds have passed; true when
+    // settled. A runner on a manual clock calls it before each frame, so that a frame never
+    // passes while a local read is under way: the same run takes the same frames.
+    static bool WaitForLocalFiles(double seconds);
     // Stops and joins the I/O thread; transfers still running end with a ConnectionError
     // (delivered by the next pump). The next request starts the thread again.
     static void ShutdownIoThread();

@@ -424,6 +424,36 @@ TEST_F(WebRequestTest, LargeLocalFilesReadWholeAndAreHeldBackForTheMainThread) {
     EXPECT_EQ(op->downloadProgress(), 1.0f);
 }
 
+// A runner on the manual clock waits for local reads before each frame: a small file is done
+// in the next frame, a large one (held back for the main thread) in as many frames as its
+// size asks, never more; a missing file has failed by then.
+TEST_F(WebRequestTest, WaitingForLocalFilesMakesTheirFramesFixed) {
+    test::TempDir dir;
+    struct Case {
+        std::string name;
+        std::size_t size;  // 0: the file does not exist
+        int frames;        // at most, with a wait before each
+    };
+    for (const Case& c : {Case{"small", 3000, 1}, Case{"large", 10u << 20, 8}, Case{"missing", 0, 1}}) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir.path() / ("StreamingAssets/" + c.name + ".bytes");
+        if (c.size) dir.Write("StreamingAssets/" + c.name + ".bytes", Pattern(c.size));
+        auto req = WebRequest::Get(path.string());
+        auto op = req->SendWebRequest();
+        int frames = 0;
+        while (!op->isDone() && frames < c.frames) {
+            ASSERT_TRUE(WebRequest::WaitForLocalFiles(20));
+            Frame();
+            ++frames;
+        }
+        ASSERT_TRUE(op->isDone()) << "not done after " << frames << " frames";
+        EXPECT_EQ(op->result(), c.size ? WebRequestResult::Success
+                                       : WebRequestResult::ConnectionError);
+        EXPECT_EQ(req->text().size(), c.size);
+    }
+    EXPECT_TRUE(WebRequest::WaitForLocalFiles(0));  // nothing under way
+}
+
 class Fetcher : public Component {
 public:
     std::string TypeName() const override { return "Fetcher"; }
