@@ -12,14 +12,10 @@ namespace {
 
 using ::testing::HasSubstr;
 
-std::string Hex(std::string_view bytes) {
-    static const char* digits = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
+// Bytes written out in full, NULs included.
+template <std::size_t N>
+std::string Raw(const char (&s)[N]) {
+    return std::string(s, N - 1);
 }
 
 TEST(BinaryIoTest, FixedValuesAreLittleEndianAndReadBack) {
@@ -31,8 +27,9 @@ TEST(BinaryIoTest, FixedValuesAreLittleEndianAndReadBack) {
     w.I64(-3);
     w.U64(0x0102030405060708ull);
     w.F32(1.0f);
-    EXPECT_EQ(Hex(w.bytes()),
-              "ab" "0201" "04030201" "feffffff" "fdffffffffffffff" "0807060504030201" "0000803f");
+    EXPECT_EQ(w.bytes(), Raw("\xab" "\x02\x01" "\x04\x03\x02\x01" "\xfe\xff\xff\xff"
+                             "\xfd\xff\xff\xff\xff\xff\xff\xff" "\x08\x07\x06\x05\x04\x03\x02\x01"
+                             "\x00\x00\x80\x3f"));
 
     ByteReader r(w.bytes());
     EXPECT_EQ(r.U8("a"), 0xAB);
@@ -48,17 +45,16 @@ TEST(BinaryIoTest, FixedValuesAreLittleEndianAndReadBack) {
 TEST(BinaryIoTest, StringsCarryTheirLengthInSevenBitGroups) {
     struct Case {
         std::size_t length;
-        const char* prefix;
+        std::string prefix;
     };
-    for (const Case& c : {Case{0, "00"}, Case{127, "7f"}, Case{128, "8001"}, Case{300, "ac02"},
-                          Case{16384, "808001"}}) {
+    for (const Case& c : {Case{0, Raw("\x00")}, Case{127, "\x7f"}, Case{128, "\x80\x01"},
+                          Case{300, "\xac\x02"}, Case{16384, "\x80\x80\x01"}}) {
         SCOPED_TRACE(c.length);
         const std::string s(c.length, 'x');
         ByteWriter w;
         w.String(s);
         w.U8(0x5A);  // what follows the string is read from the right place
-        const std::string prefix = Hex(w.bytes().substr(0, std::string_view(c.prefix).size() / 2));
-        EXPECT_EQ(prefix, c.prefix);
+        EXPECT_EQ(w.bytes().substr(0, c.prefix.size()), c.prefix);
         ByteReader r(w.bytes());
         EXPECT_EQ(r.String("s"), s);
         EXPECT_EQ(r.U8("tail"), 0x5A);
