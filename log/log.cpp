@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/core/error.h"
 #include "log/log_to_file.h"
 
 namespace reef {
@@ -24,16 +25,11 @@ void ProcessMessage(const std::string& message, const std::string& stackTrace, L
                 FormatComposite("截图给开发：[exception message]:{0}\r\n[stack trace]:{1}\r\n",
                                 {message, stackTrace}));
         }
-    } catch (const std::exception& e) {
-        if (!LOG::DialogEnabled()) return;
-        try {
-            ShowDialog(std::string("截图给开发：LogHandlerCallback try...catch error:") + e.what());
-        } catch (...) {
-        }
     } catch (...) {
         if (!LOG::DialogEnabled()) return;
         try {
-            ShowDialog("截图给开发：LogHandlerCallback try...catch error:unknown exception");
+            ShowDialog("截图给开发：LogHandlerCallback try...catch error:" +
+                       ExceptionText(std::current_exception()));
         } catch (...) {
         }
     }

@@ -79,10 +79,8 @@ SocketLink::SocketLink(Options options, std::size_t recvSize)
               try {
                   io_.run();
                   return;
-              } catch (const std::exception& e) {  // handlers catch their own; keep serving
-                  LOG::Error(std::string("socket I/O thread: ") + e.what());
-              } catch (...) {
-                  LOG::Error("socket I/O thread: unknown exception");
+              } catch (...) {  // handlers catch their own; keep serving
+                  LOG::Error("socket I/O thread: " + ExceptionText(std::current_exception()));
               }
           }
       }) {}

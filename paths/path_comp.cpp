@@ -3,6 +3,7 @@
 #include <cmath>
 #include <exception>
 
+#include "engine/core/error.h"
 #include "engine/core/time.h"
 #include "log/log.h"
 #include "paths/path_mgr.h"
@@ -15,10 +16,9 @@ template <class F>
 void Guard(const char* name, F&& f) {
     try {
         f();
-    } catch (const std::exception& e) {
-        LOG::Error(std::string("PathComp ") + name + ": " + e.what());
     } catch (...) {
-        LOG::Error(std::string("PathComp ") + name + ": unknown exception");
+        LOG::Error(std::string("PathComp ") + name + ": " +
+                   ExceptionText(std::current_exception()));
     }
 }
 }  // namespace

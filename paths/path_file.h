@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/binary_io.h"
 #include "paths/path_data.h"
 
 namespace reef {
@@ -22,28 +23,23 @@ inline constexpr std::uint32_t kPathFileSignature = 0x7461705F;
 // Reads the path file layout without ever reading past the end. Every read that runs out of
 // data, a negative count inside a record, and a count that the remaining bytes cannot hold
 // (checked before anything is allocated) throw reef::Error naming the record and the field.
-class PathFileReader {
+class PathFileReader : private ByteReader {
 public:
-    explicit PathFileReader(std::span<const std::uint8_t> bytes) : bytes_(bytes) {}
+    explicit PathFileReader(std::span<const std::uint8_t> bytes) : ByteReader(bytes) {}
 
     std::uint32_t ReadSignature();
     std::int32_t ReadPathCount();
     // The next record; `index` (0-based) only names it in errors.
     std::shared_ptr<PathData> ReadRecord(int index);
 
-    std::size_t offset() const { return pos_; }
-    std::size_t remaining() const { return bytes_.size() - pos_; }
+    using ByteReader::offset;
+    using ByteReader::remaining;
 
 private:
-    void Need(std::size_t n, const char* what);
-    std::uint32_t U32(const char* what);
-    std::int32_t I32(const char* what) { return std::int32_t(U32(what)); }
-    float F32(const char* what);
-    std::string String(const char* what);
+    [[noreturn]] void Short(const char* what, std::size_t needed) override;
+    [[noreturn]] void Malformed(const char* what) override;
     std::size_t Count(const char* what, std::size_t minBytesEach);
 
-    std::span<const std::uint8_t> bytes_;
-    std::size_t pos_ = 0;
     std::string record_;  // "record 3 (id 12)" while a record is read
 };
 

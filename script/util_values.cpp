@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 
+#include "engine/core/binary_io.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "log/composite_format.h"
@@ -189,8 +190,7 @@ bool Util::Int32ToBytes(std::int32_t value, std::vector<std::uint8_t>& data,
     if (dataIndex < 0 || std::size_t(dataIndex) > data.size() - 4)
         throw Error("Int32ToBytes: index " + std::to_string(dataIndex) +
                     " leaves no room for 4 bytes in " + std::to_string(data.size()));
-    const auto v = std::uint32_t(value);
-    for (int i = 0; i < 4; ++i) data[std::size_t(dataIndex) + i] = std::uint8_t(v >> (8 * i));
+    StoreLittleEndian(data.data() + dataIndex, value);
     return true;
 }
 

@@ -15,20 +15,6 @@ namespace reef {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string TextOf(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
-}  // namespace
-
 void DecompressSubTask::ProcessDecompress() {
     if (task->isStop) {
         LOG::Log("ProcessDecompress Process is stop.");
@@ -41,7 +27,7 @@ void DecompressSubTask::ProcessDecompress() {
         if (fs::is_regular_file(fs::symlink_status(local, ec))) fs::remove(local);
         ZipHelper::Decompression(zipfile, localfile);
     } catch (...) {
-        error = TextOf(std::current_exception());
+        error = ExceptionText(std::current_exception());
         Debug::LogError("解压失败:" + error);
     }
     finish = true;
@@ -99,7 +85,7 @@ void DecompressTask::Process(const std::shared_ptr<DecompressTask>& self) {
         for (std::size_t i = n; i-- > 0; ++queued)
             ThreadManager::QueueUserWorkItem([self, r = records_[i]] { r->ProcessDecompress(); });
     } catch (...) {
-        const std::string text = TextOf(std::current_exception());
+        const std::string text = ExceptionText(std::current_exception());
         {
             std::lock_guard lock(resultMu_);
             error = text;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "engine/core/error.h"
 #include "log/log.h"
 
 namespace reef::Tormik {
@@ -13,14 +14,9 @@ template <class F>
 void Guarded(const char* event, bool plainLog, F&& f) {
     try {
         f();
-    } catch (const std::exception& e) {
-        const std::string text = std::string(event) + " handler failed: " + e.what();
-        if (plainLog)
-            LOG::Log(text);
-        else
-            LOG::Error(text);
     } catch (...) {
-        const std::string text = std::string(event) + " handler failed: unknown exception";
+        const std::string text =
+            std::string(event) + " handler failed: " + ExceptionText(std::current_exception());
         if (plainLog)
             LOG::Log(text);
         else

@@ -21,16 +21,6 @@ namespace {
 constexpr int kLockChecks = 10;
 constexpr auto kLockWait = std::chrono::milliseconds(100);
 
-std::string TextOf(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
-
 }  // namespace
 
 void VerifyDecompressSubTask::ProcessVerify() {
@@ -67,7 +57,7 @@ void VerifyDecompressSubTask::ProcessVerify() {
             }
         }
     } catch (...) {
-        Debug::LogError("校验文件失败!" + TextOf(std::current_exception()));
+        Debug::LogError("校验文件失败!" + ExceptionText(std::current_exception()));
         ok = false;
     }
     subVerify = ok;
@@ -93,7 +83,7 @@ Routine VerifyCompressFilesTask::DoTask() {
             StartShares();
         } catch (...) {
             verify = false;
-            LOG::Error("校验文件失败: {0}", TextOf(std::current_exception()));
+            LOG::Error("校验文件失败: {0}", ExceptionText(std::current_exception()));
         }
     }
     if (subTasks.pendingCount() == 0) {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "engine/core/binary_io.h"
 #include "engine/core/debug.h"
 #include "engine/io/regular_file.h"
 #include "engine/assets/sprite.h"
@@ -73,17 +74,6 @@ public:
 private:
     std::variant<std::vector<std::uint8_t>, std::string> buf_;
 };
-
-std::uint16_t U16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] | p[1] << 8);
-}
-std::uint32_t U32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-std::uint64_t U64(const std::uint8_t* p) {
-    return U32(p) | std::uint64_t(U32(p + 4)) << 32;
-}
 
 std::string Num(std::uint64_t n) {
     return std::to_string(n);
@@ -155,13 +145,15 @@ std::optional<std::string> AssetBundle::ReadTable() {
     std::uint8_t pre[kPreambleSize];
     std::string error;
     if (!source_->Read(0, kPreambleSize, reinterpret_cast<char*>(pre), &error)) return error;
-    if (std::memcmp(pre, kMagic, 4) != 0)
+    ByteReader preamble(std::span<const std::uint8_t>(pre, kPreambleSize));
+    if (preamble.Bytes(4, "the mark") != std::string_view(kMagic, 4))
         return std::string("not a resource bundle (no RBDL mark)");
-    if (std::uint32_t v = U32(pre + 4); v != kFormatVersion)
+    if (std::uint32_t v = preamble.U32("the format version"); v != kFormatVersion)
         return "bundle format version " + Num(v) + " is not supported (this build reads " +
                Num(kFormatVersion) + ")";
-    const std::uint32_t count = U32(pre + 8);
-    const std::uint64_t tableSize = U64(pre + 16);
+    const std::uint32_t count = preamble.U32("the asset count");
+    preamble.U32("the reserved word");
+    const std::uint64_t tableSize = preamble.U64("the table size");
     if (tableSize > total - kPreambleSize)
         return "the table of contents (" + Num(tableSize) + " bytes) runs past the end of the " +
                Num(total) + "-byte bundle";
@@ -173,25 +165,23 @@ std::optional<std::string> AssetBundle::ReadTable() {
     if (!source_->Read(kPreambleSize, tableSize, reinterpret_cast<char*>(table.data()), &error))
         return error;
     const std::uint64_t dataStart = kPreambleSize + tableSize;
-    std::size_t pos = 0;
-    auto left = [&] { return table.size() - pos; };
+    // Every read below is checked against what is left first, so the reader never throws.
+    ByteReader in{std::span<const std::uint8_t>(table)};
+    auto left = [&] { return in.remaining(); };
     entries_.reserve(count);
     for (std::uint32_t i = 0; i < count; ++i) {
         if (left() < 2) return "the table of contents ends inside asset #" + Num(i);
-        const std::size_t nameLen = U16(&table[pos]);
-        pos += 2;
+        const std::size_t nameLen = in.U16("a name length");
         if (left() < nameLen + 17) return "the table of contents ends inside asset #" + Num(i);
         if (nameLen == 0) return "asset #" + Num(i) + " has an empty name";
         AssetInfo e;
-        e.name.assign(reinterpret_cast<const char*>(&table[pos]), nameLen);
-        pos += nameLen;
-        const std::uint8_t type = table[pos++];
+        e.name = in.Bytes(nameLen, "a name");
+        const std::uint8_t type = in.U8("a type");
         if (!IsStoredAssetType(type))
             return "asset '" + e.name + "' has the unknown type " + Num(type);
         e.type = AssetType(type);
-        e.offset = U64(&table[pos]);
-        e.size = U64(&table[pos + 8]);
-        pos += 16;
+        e.offset = in.U64("an offset");
+        e.size = in.U64("a size");
         if (e.offset < dataStart || e.offset > total || e.size > total - e.offset)
             return "asset '" + e.name + "' (offset " + Num(e.offset) + ", " + Num(e.size) +
                    " bytes) lies outside the " + Num(total) + "-byte bundle data";
@@ -203,8 +193,8 @@ std::optional<std::string> AssetBundle::ReadTable() {
 
     auto readIndex = [&](std::vector<std::uint32_t>& index, auto less) -> bool {
         index.resize(count);
-        for (std::uint32_t i = 0; i < count; ++i, pos += 4) {
-            index[i] = U32(&table[pos]);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            index[i] = in.U32("an index slot");
             if (index[i] >= count) return false;
             if (i > 0 && !less(entries_[index[i - 1]], entries_[index[i]])) return false;
         }

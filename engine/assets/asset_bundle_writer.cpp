@@ -17,26 +17,12 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_manifest.h"
 #include "engine/io/atomic_file.h"
+#include "engine/core/binary_io.h"
 #include "engine/core/error.h"
 
 namespace reef {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-void Put16(std::string& s, std::uint16_t v) {
-    s.push_back(char(v & 0xFF));
-    s.push_back(char(v >> 8));
-}
-void Put32(std::string& s, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
-void Put64(std::string& s, std::uint64_t v) {
-    for (int i = 0; i < 8; ++i) s.push_back(char((v >> (8 * i)) & 0xFF));
-}
-
-}  // namespace
 
 void AssetBundleWriter::Add(std::string name, std::string bytes) {
     AssetType type = AssetTypeForFile(name);
@@ -84,33 +70,33 @@ void AssetBundleWriter::Emit(const std::function<void(const char*, std::size_t)>
     std::uint64_t tableSize = 0;
     for (auto& e : entries_) tableSize += AssetBundle::kEntryFixedSize + e.name.size();
 
-    std::string head;
-    head.append(AssetBundle::kMagic, 4);
-    Put32(head, AssetBundle::kFormatVersion);
-    Put32(head, std::uint32_t(count));
-    Put32(head, 0);
-    Put64(head, tableSize);
+    ByteWriter head;
+    head.Bytes(std::string_view(AssetBundle::kMagic, 4));
+    head.U32(AssetBundle::kFormatVersion);
+    head.U32(std::uint32_t(count));
+    head.U32(0);
+    head.U64(tableSize);
     std::uint64_t offset = AssetBundle::kPreambleSize + tableSize;
     for (std::size_t i = 0; i < count; ++i) {
         auto& e = entries_[i];
-        Put16(head, std::uint16_t(e.name.size()));
-        head += e.name;
-        head.push_back(char(e.type));
-        Put64(head, offset);
-        Put64(head, sizes[i]);
+        head.U16(std::uint16_t(e.name.size()));
+        head.Bytes(e.name);
+        head.U8(std::uint8_t(e.type));
+        head.U64(offset);
+        head.U64(sizes[i]);
         offset += sizes[i];
     }
     std::vector<std::uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     std::sort(order.begin(), order.end(),
               [&](auto a, auto b) { return entries_[a].name < entries_[b].name; });
-    for (auto i : order) Put32(head, i);
+    for (auto i : order) head.U32(i);
     std::sort(order.begin(), order.end(), [&](auto a, auto b) {
         auto sa = AssetStem(entries_[a].name), sb = AssetStem(entries_[b].name);
         return sa != sb ? sa < sb : entries_[a].name < entries_[b].name;
     });
-    for (auto i : order) Put32(head, i);
-    out(head.data(), head.size());
+    for (auto i : order) head.U32(i);
+    out(head.bytes().data(), head.size());
 
     std::vector<char> chunk;
     for (std::size_t i = 0; i < count; ++i) {

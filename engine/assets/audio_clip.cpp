@@ -2,17 +2,14 @@
 
 #include <cstring>
 
+#include "engine/core/binary_io.h"
+
 namespace reef {
 
 namespace {
 
-std::uint32_t U32(const std::uint8_t* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-}
-std::uint16_t U16(const std::uint8_t* p) {
-    return std::uint16_t(p[0] | p[1] << 8);
-}
+constexpr auto* U32 = &LoadLittleEndian<std::uint32_t>;
+constexpr auto* U16 = &LoadLittleEndian<std::uint16_t>;
 
 bool Fail(std::string* error, const char* what) {
     if (error) *error = what;
@@ -112,8 +109,7 @@ std::vector<float> AudioClip::GetData() const {
             }
             case 32:
                 if (float_) {
-                    std::uint32_t bits = U32(p);
-                    std::memcpy(&v, &bits, 4);
+                    v = LoadLittleEndian<float>(p);
                 } else {
                     v = float(double(std::int32_t(U32(p))) / 2147483648.0);
                 }

@@ -4,21 +4,13 @@
 #include <exception>
 
 #include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 
 namespace reef {
 
 namespace {
-std::string What(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& ex) {
-        return ex.what();
-    } catch (...) {
-        return "unknown exception";
-    }
-}
 
 // Calls one life event; an exception is logged and does not stop the frame.
 template <class F>
@@ -26,7 +18,8 @@ void Guarded(Component* c, const char* event, F&& f) {
     try {
         f();
     } catch (...) {
-        Debug::LogException(c->TypeName() + "." + event + ": " + What(std::current_exception()));
+        Debug::LogException(c->TypeName() + "." + event + ": " +
+                            ExceptionText(std::current_exception()));
     }
 }
 
@@ -310,7 +303,7 @@ RoutineId World::StartRoutine(Component* owner, Routine r) {
     if (e->routine.done()) {
         e->dead = true;
         if (auto err = e->routine.error())
-            Debug::LogException(owner->TypeName() + " routine: " + What(err));
+            Debug::LogException(owner->TypeName() + " routine: " + ExceptionText(err));
     }
     return e->id;
 }
@@ -337,13 +330,13 @@ void World::RunRoutines() {
         } catch (...) {  // a throwing wait condition ends the routine
             e->routine = Routine();
             Debug::LogException(e->owner->TypeName() +
-                                " routine: " + What(std::current_exception()));
+                                " routine: " + ExceptionText(std::current_exception()));
             finished = true;
         }
         if (finished) {
             e->dead = true;
             if (auto err = e->routine.error())
-                Debug::LogException(e->owner->TypeName() + " routine: " + What(err));
+                Debug::LogException(e->owner->TypeName() + " routine: " + ExceptionText(err));
         }
     }
     steppingRoutines_ = false;
@@ -396,7 +389,7 @@ void World::SceneLoaded(int level) {
         try {
             listener(level);
         } catch (...) {
-            Debug::LogException("World.SceneLoaded: " + What(std::current_exception()));
+            Debug::LogException("World.SceneLoaded: " + ExceptionText(std::current_exception()));
         }
     }
 }

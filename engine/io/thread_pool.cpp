@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/debug.h"
+#include "engine/core/error.h"
 
 namespace reef {
 
@@ -65,10 +66,8 @@ struct Pool {
     static void Run(std::function<void()>& work) {
         try {
             work();
-        } catch (const std::exception& e) {
-            Debug::LogException(std::string("ThreadPool work item: ") + e.what());
         } catch (...) {
-            Debug::LogException("ThreadPool work item: unknown exception");
+            Debug::LogException("ThreadPool work item: " + ExceptionText(std::current_exception()));
         }
     }
 

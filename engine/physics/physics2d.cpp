@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/object.h"
@@ -62,10 +63,9 @@ void Deliver(GameObject* go, const char* event, F&& call) {
     for (Component* c : go->GetComponents<Component>()) {
         try {
             call(c);
-        } catch (const std::exception& e) {
-            Debug::LogException(c->TypeName() + "." + event + ": " + e.what());
         } catch (...) {
-            Debug::LogException(c->TypeName() + "." + event + ": unknown exception");
+            Debug::LogException(c->TypeName() + "." + event + ": " +
+                                ExceptionText(std::current_exception()));
         }
     }
 }

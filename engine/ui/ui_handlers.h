@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_pointer_event.h"
 
@@ -93,10 +94,9 @@ bool Execute(GameObject* go, F&& call) {
         handled = true;
         try {
             call(*h);
-        } catch (const std::exception& ex) {
-            Debug::LogException(c->TypeName() + " event handler: " + ex.what());
         } catch (...) {
-            Debug::LogException(c->TypeName() + " event handler: unknown exception");
+            Debug::LogException(c->TypeName() +
+                                " event handler: " + ExceptionText(std::current_exception()));
         }
     }
     return handled;

@@ -12,18 +12,20 @@
 #include "engine/core/world.h"
 #include "binding/binding.h"
 #include "binding/lua_engine.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/lua_run.h"
 
 namespace reef::test {
 
 // A started state with the engine classes bound, and the error log captured. Each test must
-// leave the Lua stack as SetUp left it.
-class BindingTest : public ::testing::Test {
+// leave the Lua stack as SetUp left it. The clock is kept unless a fixture asks for a manual one.
+class BindingTest : public EngineTest {
 protected:
+    explicit BindingTest(TestClock clock = TestClock::Kept) : EngineTest(clock) {}
+
     void SetUp() override {
-        MainThread::Claim();
-        World::Get().Clear();
+        EngineTest::SetUp();
         state = std::make_unique<lua::State>();
         lua::BindEngine(L());
         state->Start();
@@ -37,7 +39,7 @@ protected:
                                              << " values, " << top_ << " after SetUp";
         }
         state.reset();
-        World::Get().Clear();
+        EngineTest::TearDown();
     }
 
     lua_State* L() const { return state->L(); }

@@ -9,6 +9,7 @@
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,10 +20,11 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class BundleHeaderTest : public ::testing::Test {
+class BundleHeaderTest : public test::EngineTest {
 protected:
+    BundleHeaderTest() : EngineTest(test::TestClock::Kept) {}
     void SetUp() override {
-        MainThread::Claim();
+        EngineTest::SetUp();
         AssetBundleWriter w;
         w.Add("greeting.txt", "hello");
         w.Add("paths.bytes", std::string("_pat\0\1", 6));

@@ -15,6 +15,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/io/prefs.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/random.h"
 #include "tests/support/temp_dir.h"
 
@@ -43,10 +44,11 @@ std::string ErrorOf(const std::function<void()>& f) {
 }
 
 // A store in a temporary persistent folder with a throwaway key and IV.
-class CryptoPrefsTest : public ::testing::Test {
+class CryptoPrefsTest : public test::EngineTest {
 protected:
+    CryptoPrefsTest() : EngineTest(test::TestClock::Kept) {}
     void SetUp() override {
-        MainThread::Claim();
+        EngineTest::SetUp();
         Application::SetPersistentDataPath((dir / "persistent").string());
         PlayerPrefs::Open();
         CryptoPrefs::Configure(key, iv);
@@ -54,6 +56,7 @@ protected:
     void TearDown() override {
         PlayerPrefs::Close();
         CryptoPrefs::Unconfigure();
+        EngineTest::TearDown();
     }
     // The raw text of the entry under the hashed name.
     static std::string Stored(std::string_view name) {

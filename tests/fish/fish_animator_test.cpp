@@ -32,9 +32,10 @@ std::shared_ptr<AnimatorController> Controller() {
 }
 
 // A sprite fish with two hit boxes (one on a child).
-class FishAnimatorTest : public ::testing::Test, public test::FishScene {
+class FishAnimatorTest : public test::FishScene {
 protected:
     void SetUp() override {
+        FishScene::SetUp();
         root = GameObject::Create("fish");
         root->SetActive(false);
         auto* props = root->AddComponent<FishPropertyData>();

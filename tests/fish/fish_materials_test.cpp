@@ -12,9 +12,10 @@ using test::Mat;
 using ::testing::ElementsAre;
 
 // A mesh fish (its renderer holds the base material) and a getter that counts its calls.
-class FishMaterialsTest : public ::testing::Test, public test::FishScene {
+class FishMaterialsTest : public test::FishScene {
 protected:
     void SetUp() override {
+        FishScene::SetUp();
         auto* go = GameObject::Create("fish");
         renderer = go->AddComponent<MeshRenderer>();
         renderer->sharedMaterials = {base};

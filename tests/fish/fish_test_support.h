@@ -9,6 +9,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "fish/gpu_map_animator.h"
+#include "tests/support/engine_test.h"
 
 namespace reef::test {
 
@@ -28,13 +29,8 @@ inline std::shared_ptr<Material> Mat(std::string name) {
 }
 
 // A scene on a manual clock, cleared before and after.
-class FishScene {
+class FishScene : public EngineTest {
 public:
-    FishScene() {
-        World::Get().Clear();
-        Time::Reset(std::make_shared<ManualClock>());
-    }
-    ~FishScene() { World::Get().Clear(); }
     static void Frames(int n, double dt) {
         for (int i = 0; i < n; ++i) Loop::Step(dt);
     }

@@ -23,9 +23,10 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 // A mesh fish with clips Idle (looping), Die (2 s, goes to Idle), attack1 and attack2, on a
 // root with the controller and play settings.
-class GpuMapAnimatorTest : public ::testing::Test, public test::FishScene {
+class GpuMapAnimatorTest : public test::FishScene {
 protected:
     void SetUp() override {
+        FishScene::SetUp();
         root = GameObject::Create("fish");
         auto* props = root->AddComponent<FishPropertyData>();
         props->properties = {{"Idle", true, true, 1, 1, nullptr},

@@ -22,16 +22,16 @@
 #include "engine/core/world.h"
 #include "fish/fish_controller.h"
 #include "fish/hit_registry.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 
 namespace reef {
 namespace {
 
-class HitsTest : public ::testing::Test {
+class HitsTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         Time::setFixedDeltaTime(0.02f);
         RegisterHitComponents();
     }

@@ -15,9 +15,9 @@ namespace {
 
 class LuaHitsTest : public test::BindingTest {
 protected:
+    LuaHitsTest() : BindingTest(test::TestClock::Manual) {}
     void SetUp() override {
         BindingTest::SetUp();
-        Time::Reset(std::make_shared<ManualClock>());
         Time::setFixedDeltaTime(0.02f);
         lua::BindPhysics(L());
         lua::BindHits(L());

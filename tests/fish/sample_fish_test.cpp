@@ -20,9 +20,9 @@ namespace {
 // The sample game's fish templates, and the fish classes as scripts drive them.
 class SampleFishTest : public test::BindingTest {
 protected:
+    SampleFishTest() : BindingTest(test::TestClock::Manual) {}
     void SetUp() override {
         BindingTest::SetUp();
-        Time::Reset(std::make_shared<ManualClock>());
         RegisterRenderComponents();
         RegisterPhysicsComponents();  // the templates' hit boxes
         RegisterFishComponents();

@@ -18,6 +18,7 @@
 #include "log/gm_easter_egg.h"
 #include "log/log.h"
 #include "log/register_log.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef::test {
@@ -25,11 +26,10 @@ namespace {
 
 using Kind = GUIDrawCall::Kind;
 
-class DiagnosticsTest : public ::testing::Test {
+class DiagnosticsTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         Application::SetPersistentDataPath(dir.str());
         Screen::width = 1280;
         Screen::height = 720;
@@ -37,7 +37,7 @@ protected:
         RegisterLog();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         ResetLog();
         GUI::Reset();
         Screen::width = 1280;

@@ -20,6 +20,7 @@
 #include "engine/core/debug.h"
 #include "log/composite_format.h"
 #include "log/log_to_file.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -34,16 +35,18 @@ using ::testing::Not;
 
 const std::string kStamp = R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}: )";
 
-class LogTest : public ::testing::Test {
+class LogTest : public test::EngineTest {
 protected:
+    LogTest() : EngineTest(test::TestClock::Kept) {}
     void SetUp() override {
-        MainThread::Claim();
+        EngineTest::SetUp();
         LOG::ResetForTests();
         Application::SetPersistentDataPath(dir_.str());
     }
     void TearDown() override {
         LOG::ResetForTests();
         LOG::SetFlags(false, false);
+        EngineTest::TearDown();
     }
 
     fs::path LogPath() const { return dir_ / "Log/output_log.txt"; }

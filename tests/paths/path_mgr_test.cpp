@@ -178,6 +178,8 @@ TEST_F(PathFileTest, DataThatEndsInsideARecordOrHasANegativeCountStopsTheParse) 
          "an event needs 268435455 bytes"},
         {"endless length prefix", start().I32(0).I32(1).Raw(std::string(8, '\xFF')).str(),
          "malformed length prefix for an event"},
+        {"length prefix past 32 bits", start().I32(0).I32(1).Raw("\x80\x80\x80\x80\x10").str(),
+         "malformed length prefix for an event"},
         {"missing record", "", "record 1"},
     };
     for (const Case& c : cases) {

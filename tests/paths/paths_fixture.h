@@ -15,6 +15,7 @@
 #include "engine/core/world.h"
 #include "paths/path_comp.h"
 #include "paths/path_mgr.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 
 namespace reef::test {
@@ -56,15 +57,14 @@ private:
 };
 
 // Registry and follower settings at their defaults, a manual clock, a log recorder.
-class PathsTest : public ::testing::Test {
+class PathsTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         ResetSettings();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         ResetSettings();
     }
     static void ResetSettings() {

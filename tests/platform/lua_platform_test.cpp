@@ -20,9 +20,9 @@ using ::testing::HasSubstr;
 
 class LuaPlatformTest : public BindingTest {
 protected:
+    LuaPlatformTest() : BindingTest(test::TestClock::Manual) {}
     void SetUp() override {
         BindingTest::SetUp();
-        Time::Reset(std::make_shared<ManualClock>());
         AppConst::ResetToDefaults();
         AppConst::WebIp = "127.0.0.1";
         AppConst::WebPort = std::to_string(backend.server.port());

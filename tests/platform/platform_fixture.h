@@ -19,6 +19,7 @@
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
 #include "platform/web_post.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/run_frames.h"
@@ -113,11 +114,10 @@ public:
 };
 
 // WebIp, WebPort and the fixed port pointed at a loopback back end; fixed device facts.
-class PlatformTest : public ::testing::Test {
+class PlatformTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         AppConst::WebIp = "127.0.0.1";
         AppConst::WebPort = std::to_string(backend.server.port());
@@ -132,7 +132,7 @@ protected:
     }
     void TearDown() override {
         backend.Release();
-        World::Get().Clear();
+        EngineTest::TearDown();
         Application::SetPlatform(RuntimePlatform::LinuxPlayer);
         AppConst::ResetToDefaults();
         Settings::Clear();

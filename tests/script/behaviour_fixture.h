@@ -23,6 +23,7 @@
 #include "script/register_components.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/ui_stage.h"
@@ -32,13 +33,11 @@ namespace reef::test {
 // A registered "LuaManager" whose started state has the script components bound (so Util's call
 // helpers reach it), a screen-covering canvas with an event system, and the engine log
 // captured.
-class BehaviourTest : public ::testing::Test, public UiStage {
+class BehaviourTest : public test::EngineTest, public UiStage {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        World::Get().Clear();
+        EngineTest::SetUp();
         AppFacade::ResetForTests();
-        Time::Reset(std::make_shared<ManualClock>());
         AppConst::ResetToDefaults();
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
@@ -55,7 +54,7 @@ protected:
         BuildStage(800, 600);
     }
     void TearDown() override {
-        World::Get().Clear();  // closes the state too
+        EngineTest::TearDown();  // closes the state too
         AppFacade::ResetForTests();
         InputDriver::Reset();
         AppConst::ResetToDefaults();

@@ -12,6 +12,7 @@
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/core/debug.h"
 #include "script/util.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -23,15 +24,19 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class LuaLoaderTest : public ::testing::Test {
+class LuaLoaderTest : public test::EngineTest {
 protected:
+    LuaLoaderTest() : EngineTest(test::TestClock::Kept) {}
     void SetUp() override {
-        MainThread::Claim();
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
     }
-    void TearDown() override { AppConst::ResetToDefaults(); }
+    void TearDown() override {
+        AppConst::ResetToDefaults();
+        EngineTest::TearDown();
+    }
 
     // A script bundle file with the 8-byte prefix.
     static void WriteBundle(const std::filesystem::path& path,

@@ -20,9 +20,9 @@ namespace {
 
 class LuaUtilSceneTest : public test::BindingTest {
 protected:
+    LuaUtilSceneTest() : BindingTest(test::TestClock::Manual) {}
     void SetUp() override {
         BindingTest::SetUp();
-        Time::Reset(std::make_shared<ManualClock>());
         RegisterRenderComponents();
         lua::BindUi(L());
         lua::BindRender(L());

@@ -23,6 +23,7 @@
 #include "startup/app_facade.h"
 #include "startup/main_thread_dispatcher.h"
 #include "startup/manager_factories.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -37,12 +38,10 @@ inline std::map<std::string, int>& Hits() {
 // Fresh folders (UpdateMode on: the data folder is <persistent>/StreamingAssets), a
 // "GameManager" object with the main-thread dispatcher, the script host registered, and the
 // engine log recorded.
-class ScriptHostTest : public ::testing::Test {
+class ScriptHostTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
-        World::Get().Clear();
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         AppFacade::ResetForTests();
         MainThreadDispatcher::Clear();
@@ -64,7 +63,7 @@ protected:
         host->AddComponent<MainThreadDispatcher>();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         AppFacade::ResetForTests();
         MainThreadDispatcher::Clear();
         ManagerFactories::Clear();

@@ -22,6 +22,7 @@
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/render/video_player.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -33,11 +34,10 @@ struct FakeFishController : Component {
     std::string TypeName() const override { return "FishController"; }
 };
 
-class UtilSceneTest : public ::testing::Test {
+class UtilSceneTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         platform_ = Application::platform();
     }
     void TearDown() override {
@@ -47,6 +47,7 @@ protected:
         Screen::orientation = orientation_;
         Screen::autorotateToPortrait = Screen::autorotateToPortraitUpsideDown = true;
         Screen::autorotateToLandscapeLeft = Screen::autorotateToLandscapeRight = true;
+        EngineTest::TearDown();
     }
     // A root with renderers (or a canvas for the first) of the given orders, the last one on an
     // inactive child.

@@ -16,6 +16,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/assets/texture.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -29,15 +30,17 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-class UtilTest : public ::testing::Test {
+class UtilTest : public test::EngineTest {
 protected:
+    UtilTest() : EngineTest(test::TestClock::Kept) {}
     void SetUp() override {
-        MainThread::Claim();
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
     }
     void TearDown() override {
         Application::SetPlatform(RuntimePlatform::LinuxPlayer);
         AppConst::ResetToDefaults();
+        EngineTest::TearDown();
     }
 
     // The paths of every file below `root`, relative to it.

@@ -16,6 +16,7 @@
 #include "engine/core/world.h"
 #include "log/log.h"
 #include "startup/register_startup.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -31,11 +32,10 @@ inline void ConfigureThrowawayPrefsKey() {
 }
 
 // A host with fresh folders, a throwaway prefs key and a recorder of engine-log messages.
-class StartupTest : public ::testing::Test {
+class StartupTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
@@ -44,7 +44,7 @@ protected:
         RegisterStartup();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         PlayerPrefs::Close();
         AppConst::ResetToDefaults();
     }

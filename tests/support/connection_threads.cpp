@@ -73,6 +73,30 @@ void ConnectionThreads::Close(int fd) {
     ::close(fd);
 }
 
+bool ConnectionThreads::Receive(int fd, std::string& buf, int idleMs) const {
+    constexpr int kStepMs = 50;
+    for (int idle = 0;;) {
+        {
+            std::lock_guard lock(mu_);
+            if (stopping_) return false;
+        }
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, kStepMs);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return false;
+        if (r == 0) {
+            if (idleMs >= 0 && (idle += kStepMs) >= idleMs) return false;
+            continue;
+        }
+        char chunk[16384];
+        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        buf.append(chunk, std::size_t(n));
+        return true;
+    }
+}
+
 void ConnectionThreads::AcceptLoop() {
     for (;;) {
         {

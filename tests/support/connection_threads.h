@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -28,6 +29,10 @@ public:
     void Stop(const std::function<void()>& wake);
     // Forgets and closes a served connection (call without holding `mu`).
     void Close(int fd);
+    // Appends what `fd` has to `buf` once it has something, polling briefly so that a stop is
+    // seen; false when the peer closes, on an error, on a stop, or after `idleMs` of silence
+    // (negative: no limit). Call without holding `mu`.
+    bool Receive(int fd, std::string& buf, int idleMs) const;
 
 private:
     void AcceptLoop();

@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -146,26 +145,8 @@ void HttpServer::Serve(int fd) {
     // Reads into buf until it holds at least `want` bytes; false on close, error, stop or idle.
     std::string buf;
     auto fill = [&](std::size_t want) {
-        int idle = 0;
-        while (buf.size() < want) {
-            {
-                std::lock_guard lock(mu_);
-                if (stopping_) return false;
-            }
-            pollfd p{fd, POLLIN, 0};
-            int r = ::poll(&p, 1, 100);
-            if (r == 0) {
-                if ((idle += 100) >= kIdleMs) return false;
-                continue;
-            }
-            if (r < 0 && errno == EINTR) continue;
-            char chunk[16384];
-            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            buf.append(chunk, std::size_t(n));
-            idle = 0;
-        }
+        while (buf.size() < want)
+            if (!threads_.Receive(fd, buf, kIdleMs)) return false;
         return true;
     };
 

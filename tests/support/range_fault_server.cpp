@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -96,19 +95,8 @@ int RangeFaultServer::maxInFlight() const {
 
 // Waits until the client closes the connection or the server stops; false then.
 bool RangeFaultServer::WaitClientGone(int fd) {
-    for (;;) {
-        {
-            std::lock_guard lock(mu_);
-            if (stopping_) return false;
-        }
-        pollfd p{fd, POLLIN, 0};
-        int r = ::poll(&p, 1, 50);
-        if (r < 0 && errno != EINTR) return false;
-        if (r > 0) {
-            char c[256];
-            if (::recv(fd, c, sizeof c, 0) <= 0) return false;
-        }
-    }
+    for (std::string ignored;; ignored.clear())
+        if (!threads_.Receive(fd, ignored, -1)) return false;
 }
 
 bool RangeFaultServer::Answer(int fd, const Served& s, std::uint64_t first, std::uint64_t last,
@@ -167,28 +155,7 @@ bool RangeFaultServer::Answer(int fd, const Served& s, std::uint64_t first, std:
 
 void RangeFaultServer::Serve(int fd, int connection) {
     std::string buf;
-    auto fill = [&]() {
-        int idle = 0;
-        for (;;) {
-            {
-                std::lock_guard lock(mu_);
-                if (stopping_) return false;
-            }
-            pollfd p{fd, POLLIN, 0};
-            int r = ::poll(&p, 1, 100);
-            if (r == 0) {
-                if ((idle += 100) >= kIdleMs) return false;
-                continue;
-            }
-            if (r < 0 && errno == EINTR) continue;
-            char chunk[16384];
-            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            buf.append(chunk, std::size_t(n));
-            return true;
-        }
-    };
+    auto fill = [&] { return threads_.Receive(fd, buf, kIdleMs); };
 
     for (bool open = true; open;) {
         std::size_t headEnd;

@@ -28,6 +28,7 @@
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
 #include "startup/main_thread_dispatcher.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
@@ -115,11 +116,10 @@ Served ServedMerged(const NginxServer& nginx) {
     return out;
 }
 
-class HotUpdateE2eTest : public ::testing::Test {
+class HotUpdateE2eTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         AppConst::UpdateMode = true;
         Application::SetPlatform(RuntimePlatform::LinuxPlayer);
@@ -129,7 +129,7 @@ protected:
         host = GameObject::Create("AppMain")->AddComponent<Host>();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
         ThreadPool::Shutdown();

@@ -25,6 +25,7 @@
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
 #include "startup/main_thread_dispatcher.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/nginx_server.h"
@@ -55,12 +56,11 @@ struct Dialog {
     VersionUi::Action confirm, cancel;
 };
 
-class VersionFaultTest : public ::testing::Test {
+class VersionFaultTest : public test::EngineTest {
 protected:
     void SetUp() override {
         if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         AppConst::UpdateMode = true;
         Application::SetPlatform(RuntimePlatform::LinuxPlayer);
@@ -102,7 +102,7 @@ protected:
         AppConst::UpdateUrl = version.url("/update");
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
         ThreadPool::Shutdown();

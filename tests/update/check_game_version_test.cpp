@@ -27,6 +27,7 @@
 #include "engine/core/time.h"
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -124,11 +125,10 @@ struct Ui {
     }
 };
 
-class VersionTest : public ::testing::Test {
+class VersionTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         AppConst::UpdateMode = true;
         AppConst::Version = "2.0.0";
@@ -142,7 +142,7 @@ protected:
         ui.Install();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
         AppConst::ResetToDefaults();

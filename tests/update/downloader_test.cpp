@@ -17,6 +17,7 @@
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
 #include "startup/main_thread_dispatcher.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/range_fault_server.h"
 #include "tests/update/download_tree.h"
@@ -45,16 +46,15 @@ struct Outcome {
     bool success = false;
 };
 
-class DownloaderTest : public ::testing::Test {
+class DownloaderTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         GameObject::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
     }
     void TearDown() override {
         downloader.reset();
-        World::Get().Clear();
+        EngineTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
     }

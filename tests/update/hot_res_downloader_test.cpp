@@ -21,6 +21,7 @@
 #include "engine/core/world.h"
 #include "startup/main_thread_dispatcher.h"
 #include "tests/support/disk_full.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/range_fault_server.h"
@@ -37,11 +38,10 @@ using test::DownloadTree;
 using test::RangeFaultServer;
 using ::testing::HasSubstr;
 
-class HotResDownloaderTest : public ::testing::Test {
+class HotResDownloaderTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         GameObject::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
         HotResDownloader::progressSink = [this](float percent, const std::string& text) {
@@ -49,7 +49,7 @@ protected:
         };
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
         AppConst::ResetToDefaults();

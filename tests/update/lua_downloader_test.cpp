@@ -13,6 +13,7 @@
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
 #include "startup/main_thread_dispatcher.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/range_fault_server.h"
 #include "tests/support/temp_dir.h"
 #include "tests/update/download_tree.h"
@@ -25,11 +26,10 @@ namespace {
 using test::DownloadTree;
 using test::RangeFaultServer;
 
-class LuaDownloaderTest : public ::testing::Test {
+class LuaDownloaderTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         GameObject::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
         BindDownloader(state.L());
         // The update list's record, as far as these scripts use it.
@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         state.DoString("dl = nil; d = nil; collectgarbage()", "=teardown");
-        World::Get().Clear();
+        EngineTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
     }

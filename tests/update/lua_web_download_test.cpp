@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "update/register_update.h"
@@ -24,11 +25,10 @@ namespace {
 using test::HttpRequest;
 using test::HttpResponse;
 
-class LuaWebDownloadTest : public ::testing::Test {
+class LuaWebDownloadTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         RegisterUpdate();
         state = std::make_unique<lua::State>();
         lua::BindEngine(state->L());
@@ -42,7 +42,7 @@ protected:
         });
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         state.reset();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();

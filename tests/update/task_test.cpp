@@ -9,6 +9,7 @@
 #include "engine/io/thread_pool.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "update/base_enumerator.h"
 #include "update/sub_tasks.h"
@@ -57,14 +58,13 @@ struct SumTask : BaseEnumerator {
     }
 };
 
-class TaskTest : public ::testing::Test {
+class TaskTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         ThreadPool::Shutdown();
         ThreadPool::SetMaxThreads(saved.first, saved.second);
     }

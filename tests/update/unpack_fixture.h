@@ -23,6 +23,7 @@
 #include "engine/io/thread_pool.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/temp_dir.h"
 #include "update/base_enumerator.h"
 #include "update/file_entity.h"
@@ -103,16 +104,15 @@ struct TaskHost : Component {
 };
 
 // Tasks run as routines on a scene object, frame by frame; their work goes to the real pool.
-class UnpackTest : public ::testing::Test {
+class UnpackTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         ThreadPool::GetMaxThreads(workers_, completion_);
         cap_ = ThreadManager::MaxWorkerThreads;
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         ThreadPool::Shutdown();
         ThreadPool::SetMaxThreads(workers_, completion_);
         ThreadManager::MaxWorkerThreads = cap_;

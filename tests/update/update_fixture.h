@@ -12,6 +12,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 #include "update/file_entity.h"
@@ -38,11 +39,10 @@ inline std::vector<std::string> Names(const std::vector<FileEntity>& list) {
 
 // Fresh data and zip folders under a temporary persistent folder (UpdateMode on), and a
 // recorder of the engine log.
-class UpdateTest : public ::testing::Test {
+class UpdateTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         AppConst::ResetToDefaults();
         AppConst::UpdateMode = true;
         Application::SetPlatform(RuntimePlatform::LinuxPlayer);
@@ -51,7 +51,7 @@ protected:
         zips = DataFolders::DataZipPath();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         AppConst::ResetToDefaults();
     }
     std::filesystem::path Data(const std::string& name) const { return data / name; }

@@ -20,6 +20,7 @@
 #include "engine/io/web_request.h"
 #include "engine/core/world.h"
 #include "tests/support/disk_full.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -59,11 +60,10 @@ std::vector<std::string> FilesBelow(const fs::path& root) {
 
 // Packages served under /hot/<name> from `bodies`; a name in `fails` gets 500 that many times
 // first. The zip folder is <tmp>/zips.
-class WebDownloadTest : public ::testing::Test {
+class WebDownloadTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         host = GameObject::Create("host")->AddComponent<Host>();
         server.Route("/hot/*", [this](const HttpRequest& r) {
             const std::string name = r.path.substr(5);
@@ -81,7 +81,7 @@ protected:
         });
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
     }

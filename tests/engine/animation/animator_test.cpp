@@ -12,6 +12,7 @@
 #include "engine/assets/templates.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 
 namespace reef {
 namespace {
@@ -36,11 +37,10 @@ const char* kFish = R"({"defaultState": "Idle", "states": [
      "events": [{"time": 2, "functionName": "OnAnimationEnd", "stringParameter": "Attack"}]},
     {"name": "Die", "length": 1.5}]})";
 
-class AnimatorTest : public ::testing::Test {
+class AnimatorTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        World::Get().Clear();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         std::string error;
         controller = AnimatorController::FromJson("fish", json::parse(kFish), &error);
         ASSERT_TRUE(controller) << error;
@@ -50,7 +50,7 @@ protected:
         animator->runtimeAnimatorController = controller;
         animator->Rebind();
     }
-    void TearDown() override { World::Get().Clear(); }
+    void TearDown() override { EngineTest::TearDown(); }
 
     std::shared_ptr<AnimatorController> controller;
     GameObject* go = nullptr;

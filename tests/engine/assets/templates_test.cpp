@@ -12,6 +12,7 @@
 #include "engine/core/error.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -44,10 +45,11 @@ struct Unregistered : Component {
     std::string TypeName() const override { return "Unregistered"; }
 };
 
-class TemplatesTest : public ::testing::Test {
+class TemplatesTest : public test::EngineTest {
 protected:
+    TemplatesTest() : EngineTest(test::TestClock::Kept) {}
     void SetUp() override {
-        MainThread::Claim();
+        EngineTest::SetUp();
         ComponentRegistry::Register<Spawner>("Spawner")
             .Field("label", &Spawner::label)
             .Field("count", &Spawner::count)
@@ -59,7 +61,7 @@ protected:
         g_events.clear();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         Resources::Clear();
     }
 

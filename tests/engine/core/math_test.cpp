@@ -14,6 +14,7 @@
 #include "engine/core/math_json.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/math_cases.h"
 
 namespace reef {
@@ -213,10 +214,11 @@ TEST(MathTest, TemplatesReadEulerAnglesAsTheEngineDoes) {
     EXPECT_TRUE(SameRotation(Quaternion::Euler(30, 45, 60), QuaternionFromEuler(30, 45, 60)));
 }
 
-class TransformMathTest : public ::testing::Test {
+class TransformMathTest : public test::EngineTest {
 protected:
-    void SetUp() override { MainThread::Claim(); }
-    void TearDown() override { World::Get().Clear(); }
+    TransformMathTest() : EngineTest(test::TestClock::Kept) {}
+    void SetUp() override { EngineTest::SetUp(); }
+    void TearDown() override { EngineTest::TearDown(); }
 };
 
 TEST_F(TransformMathTest, LocalAndWorldRoundTripUnderARotatedScaledParent) {

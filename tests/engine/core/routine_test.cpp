@@ -9,6 +9,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 
 namespace reef {
@@ -23,14 +24,13 @@ struct FakeOp : AsyncOperation {
     bool isDone() const override { return done; }
 };
 
-class RoutineTest : public ::testing::Test {
+class RoutineTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         host = GameObject::Create("host")->AddComponent<Host>();
     }
-    void TearDown() override { World::Get().Clear(); }
+    void TearDown() override { EngineTest::TearDown(); }
     Host* host = nullptr;
     std::vector<std::string> log;
 };

@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 
 namespace reef {
@@ -37,15 +38,14 @@ struct Recorder : Component {
     }
 };
 
-class WorldTest : public ::testing::Test {
+class WorldTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         Time::setFixedDeltaTime(0.02f);
         g_events.clear();
     }
-    void TearDown() override { World::Get().Clear(); }
+    void TearDown() override { EngineTest::TearDown(); }
 };
 
 TEST_F(WorldTest, LifeEventsRunInEngineOrder) {

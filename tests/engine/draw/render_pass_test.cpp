@@ -22,6 +22,7 @@
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_scroll_rect.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -100,17 +101,16 @@ std::shared_ptr<Texture2D> SolidTexture(int w, int h, Color32 c, std::string nam
     return MakeTexture(w, h, std::vector<Color32>{c}, std::move(name));
 }
 
-class RenderTest : public ::testing::Test {
+class RenderTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         if (const char* f = std::getenv(RenderFont::kEnvVar)) savedFontEnv_ = f;
         unsetenv(RenderFont::kEnvVar);
     }
     void TearDown() override {
         RenderPass::Close();
-        World::Get().Clear();
+        EngineTest::TearDown();
         if (savedFontEnv_) setenv(RenderFont::kEnvVar, savedFontEnv_->c_str(), 1);
     }
 

@@ -15,6 +15,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 
 namespace reef::test {
 namespace {
@@ -31,11 +32,10 @@ public:
     }
 };
 
-class GuiTest : public ::testing::Test {
+class GuiTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         InputDriver::Reset();
         GUI::Reset();
         Screen::width = 1280;
@@ -43,7 +43,7 @@ protected:
         drawer = GameObject::Create("gui")->AddComponent<Drawer>();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         InputDriver::Reset();
         GUI::Reset();
     }

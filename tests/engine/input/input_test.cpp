@@ -12,6 +12,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {
@@ -32,16 +33,15 @@ struct AppEvents : Component {
     }
 };
 
-class InputTest : public ::testing::Test {
+class InputTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         InputDriver::Reset();
         g_events.clear();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         InputDriver::Reset();
         Loop::SetPaused(false);
     }

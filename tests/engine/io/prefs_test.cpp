@@ -15,6 +15,7 @@
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
 
@@ -28,14 +29,18 @@ using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class PrefsTest : public ::testing::Test {
+class PrefsTest : public test::EngineTest {
 protected:
+    PrefsTest() : EngineTest(test::TestClock::Kept) {}
     void SetUp() override {
-        MainThread::Claim();
+        EngineTest::SetUp();
         Application::SetPersistentDataPath((dir / "persistent").string());
         PlayerPrefs::Open();
     }
-    void TearDown() override { PlayerPrefs::Close(); }
+    void TearDown() override {
+        PlayerPrefs::Close();
+        EngineTest::TearDown();
+    }
     fs::path File() const { return dir / "persistent" / PlayerPrefs::kFileName; }
     // Closes (saving) and opens the file again, as a restart would.
     void Restart() { PlayerPrefs::Open(File().string()); }

@@ -12,20 +12,23 @@
 #include <vector>
 
 #include "engine/core/debug.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 
 namespace reef {
 namespace {
 
-class ThreadPoolTest : public ::testing::Test {
+class ThreadPoolTest : public test::EngineTest {
 protected:
+    ThreadPoolTest() : EngineTest(test::TestClock::Kept) {}
     void SetUp() override {
-        MainThread::Claim();
+        EngineTest::SetUp();
         ThreadPool::GetMaxThreads(workers_, completion_);
     }
     void TearDown() override {
         ThreadPool::Shutdown();
         ThreadPool::SetMaxThreads(workers_, completion_);
+        EngineTest::TearDown();
     }
 
 private:

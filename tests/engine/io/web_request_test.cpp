@@ -18,6 +18,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -94,11 +95,10 @@ std::string Pattern(std::size_t n) {
     return s;
 }
 
-class WebRequestTest : public ::testing::Test {
+class WebRequestTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         server.Route("/hello", [](const HttpRequest&) {
             return HttpResponse::Text("fish").Header("X-Kind", "reef");
         });
@@ -108,7 +108,7 @@ protected:
         });
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
     }

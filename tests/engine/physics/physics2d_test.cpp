@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 
 namespace reef {
@@ -30,11 +31,10 @@ struct ContactLog : Component {
     }
 };
 
-class Physics2DTest : public ::testing::Test {
+class Physics2DTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         Time::setFixedDeltaTime(0.02f);
     }
 

@@ -7,17 +7,12 @@
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "tests/support/engine_test.h"
 
 namespace reef {
 namespace {
 
-class VideoPlayerTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
-    }
-};
+class VideoPlayerTest : public test::EngineTest {};
 
 TEST_F(VideoPlayerTest, ReachesItsLoopPointOnceTheLengthHasPlayed) {
     auto* player = GameObject::Create("video")->AddComponent<VideoPlayer>();

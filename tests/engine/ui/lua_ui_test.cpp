@@ -31,9 +31,9 @@ using ::testing::HasSubstr;
 // A screen-size canvas with an event system, and the UI classes bound.
 class LuaUiTest : public test::BindingTest, public test::UiStage {
 protected:
+    LuaUiTest() : BindingTest(test::TestClock::Manual) {}
     void SetUp() override {
         BindingTest::SetUp();
-        Time::Reset(std::make_shared<ManualClock>());
         BuildStage(800, 600);
         lua::BindUi(L());
         lua::BindInput(L());

@@ -23,6 +23,7 @@
 #include "engine/ui/ui_slider.h"
 #include "engine/core/world.h"
 
+#include "tests/support/engine_test.h"
 #include "tests/support/ui_stage.h"
 namespace reef {
 namespace {
@@ -30,14 +31,16 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-class UiControlsTest : public ::testing::Test, public test::UiStage {
+class UiControlsTest : public test::EngineTest, public test::UiStage {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         BuildStage(800, 600);
     }
-    void TearDown() override { ClearStage(); }
+    void TearDown() override {
+        ClearStage();
+        EngineTest::TearDown();
+    }
 
     static void Key(KeyCode k) {
         InputDriver::KeyDown(k);

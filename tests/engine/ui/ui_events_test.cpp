@@ -17,6 +17,7 @@
 #include "engine/ui/ui_selectable.h"
 #include "engine/core/world.h"
 
+#include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/ui_stage.h"
 namespace reef {
@@ -84,15 +85,17 @@ struct Thrower : Component, IPointerDownHandler {
     void OnPointerDown(PointerEventData&) override { throw std::runtime_error("boom"); }
 };
 
-class UiEventsTest : public ::testing::Test, public test::UiStage {
+class UiEventsTest : public test::EngineTest, public test::UiStage {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         g_log.clear();
         BuildStage(800, 600);
     }
-    void TearDown() override { ClearStage(); }
+    void TearDown() override {
+        ClearStage();
+        EngineTest::TearDown();
+    }
 
     test::LogRecorder logged_;
 };

@@ -15,21 +15,21 @@
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/core/world.h"
+#include "tests/support/engine_test.h"
 
 namespace reef {
 namespace {
 
-class UiRaycastTest : public ::testing::Test {
+class UiRaycastTest : public test::EngineTest {
 protected:
     void SetUp() override {
-        MainThread::Claim();
-        Time::Reset(std::make_shared<ManualClock>());
+        EngineTest::SetUp();
         Screen::width = 800;
         Screen::height = 600;
         events_ = GameObject::Create("EventSystem")->AddComponent<EventSystem>();
     }
     void TearDown() override {
-        World::Get().Clear();
+        EngineTest::TearDown();
         Screen::width = 1280;
         Screen::height = 720;
     }
