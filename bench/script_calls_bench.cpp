@@ -18,7 +18,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "script/register_script.h"
 #include "script/util.h"
 #include "startup/app_facade.h"

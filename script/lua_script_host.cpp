@@ -7,8 +7,8 @@
 #include "binding/class.h"
 #include "binding/runtime.h"
 #include "binding/value.h"
-#include "script/lua_helper.h"
-#include "script/lua_manager.h"
+#include "script/script_helper.h"
+#include "script/script_manager.h"
 #include "script/register_script.h"
 #include "script/util.h"
 

@@ -4,7 +4,7 @@
 #include "binding/bindings.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
-#include "script/lua_behaviour.h"
+#include "script/script_behaviour.h"
 #include "script/main.h"
 #include "script/my_drag.h"
 #include "script/pointer_event_listener.h"

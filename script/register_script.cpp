@@ -3,7 +3,7 @@
 #include "engine/core/component_registry.h"
 #include "binding/bindings.h"
 #include "script/lua_diagnostics.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "script/lua_util.h"
 #include "script/lua_util_scene.h"
 #include "script/register_components.h"

@@ -19,7 +19,7 @@
 #include "engine/ui/ui_registry.h"
 #include "engine/core/world.h"
 #include "binding/binding.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "script/register_components.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"

@@ -1,4 +1,4 @@
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -17,7 +17,7 @@
 #include "engine/core/world.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "script/register_script.h"
 #include "script/util.h"
 #include "startup/app_facade.h"

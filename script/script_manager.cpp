@@ -1,4 +1,4 @@
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 
 #include <filesystem>
 #include <system_error>

@@ -17,7 +17,7 @@
 #include "binding/runtime.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
-#include "script/lua_behaviour.h"
+#include "script/script_behaviour.h"
 #include "script/pointer_event_listener.h"
 #include "script/register_components.h"
 #include "script/util.h"

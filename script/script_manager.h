@@ -15,7 +15,7 @@
 #include "binding/state.h"
 #include "binding/value.h"
 #include "script/dotted_name.h"
-#include "script/lua_loader.h"
+#include "script/script_loader.h"
 #include "startup/manager.h"
 
 namespace reef {
