@@ -45,6 +45,8 @@ struct ClassInfo {
     int props = LUA_NOREF;      // instance properties, chained
     int statics = LUA_NOREF;    // static properties, chained
 
+    std::string module;  // the script module that opened it; empty if opened outside one
+
     explicit ClassInfo(std::type_index t) : type(t) {}
     bool IsA(const ClassInfo* other) const {
         for (const ClassInfo* c = this; c; c = c->parent)
@@ -105,6 +107,8 @@ public:
     bool overflowing = false;
     std::string overflowTraceback;
     FileSource source;
+    // The script module binding now (Bindings), empty outside a module's binding.
+    std::string bindingModule;
     int frame = 0;      // frames driven so far (coroutine waits)
     int fixedStep = 0;  // fixed steps driven so far
 

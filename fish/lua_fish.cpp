@@ -5,10 +5,6 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "engine/animation/lua_animator.h"
-#include "binding/lua_engine.h"
-#include "engine/render/lua_render.h"
-#include "engine/ui/lua_ui.h"
 #include "binding/script_ref.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
@@ -25,12 +21,6 @@ FishBehaviour::GetMatFun MatGetter(ScriptFunction fn) {
 }  // namespace
 
 void BindFish(lua_State* L) {
-    const auto* rt = Runtime::From(L);
-    if (!rt->FindClass(typeid(Component))) BindEngine(L);
-    if (!rt->FindClass(typeid(Image))) BindUi(L);
-    if (!rt->FindClass(typeid(Renderer))) BindRender(L);
-    if (!rt->FindClass(typeid(Animator))) BindAnimator(L);
-
     using P = PropertyData;
     Class<P>(L, "PropertyData")
         .Static("New", [] { return std::make_shared<P>(); })
@@ -114,8 +104,6 @@ void BindFish(lua_State* L) {
         .Property(
             "targetImage", [](const FishShade& s) { return s.targetImage.get(); },
             [](FishShade& s, Image* img) { s.targetImage = Ref<Image>(img); });
-
-    BindGpuAnimation(L);
 }
 
 }  // namespace reef::lua

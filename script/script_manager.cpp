@@ -11,7 +11,6 @@
 #include "binding/base_scripts.h"
 #include "engine/core/world.h"
 #include "binding/bindings.h"
-#include "binding/lua_engine.h"
 #include "binding/script_error.h"
 #include "script/util.h"
 #include "startup/main_thread_dispatcher.h"
@@ -164,7 +163,6 @@ void LuaManager::Init() {
     lua->SetFileSource(lua::ChainSources(std::move(sources)));
     lua_settop(lua->L(), 0);
 
-    lua::BindEngine(lua->L());
     lua::Bindings::BindAll(lua->L());
 
     // The game's folders; the base scripts are the last source above.

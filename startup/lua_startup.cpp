@@ -15,7 +15,6 @@
 #include "engine/core/loop.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "binding/lua_engine.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
 #include "startup/app_facade.h"
@@ -362,7 +361,6 @@ void BindAppMain(lua_State* L) {
 }  // namespace
 
 void BindStartup(lua_State* L) {
-    if (!lua::Runtime::From(L)->FindClass(typeid(Component))) lua::BindEngine(L);
     BindMessages(L);
     BindManagers(L);
     BindAppMain(L);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "binding/class.h"
-#include "binding/lua_engine.h"
+#include "binding/bindings.h"
 #include "binding/script_ref.h"
 #include "engine/animation/animator.h"
 #include "engine/assets/asset.h"
@@ -12,7 +12,6 @@
 namespace reef::lua {
 
 void BindAnimator(lua_State* L) {
-    if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
     Enum<WrapMode>(L, "WrapMode",
                    {{"Default", WrapMode::Default},
                     {"Once", WrapMode::Once},
@@ -46,7 +45,6 @@ void BindAnimator(lua_State* L) {
         .Field("loop", &I::loop)
         .Method("IsName", &I::IsName)
         .Method("IsTag", &I::IsTag);
-    Class<Asset>(L, "Asset").Property("name", &Asset::name, &Asset::set_name);
     Class<AnimatorController>(L, "AnimatorController")
         .Base<Asset>()
         .Static("Parse",
@@ -86,6 +84,10 @@ void BindAnimator(lua_State* L) {
                     return a.AddEventListener([fn](const AnimationEvent& e) { fn.Call(e); });
                 })
         .Method("RemoveEventListener", &A::RemoveEventListener);
+}
+
+void RegisterAnimatorBindings() {
+    Bindings::Add("animator", &BindAnimator);
 }
 
 }  // namespace reef::lua

@@ -17,6 +17,7 @@
 #include "engine/core/world.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/register_binding.h"
 #include "script/script_manager.h"
 #include "script/register_script.h"
 #include "script/util.h"
@@ -51,13 +52,14 @@ protected:
         std::filesystem::create_directories(Util::DataPath());
         Hits().clear();
         lua::Bindings::Clear();
-        lua::Bindings::Add("test", [](lua_State* L) {
+        lua::Bindings::AddForTests("test", [](lua_State* L) {
             lua_pushcfunction(L, [](lua_State* L) {
                 ++Hits()[luaL_checkstring(L, 1)];
                 return 0;
             });
             lua_setglobal(L, "Hit");
         });
+        RegisterBinding();
         RegisterScriptHost();
         RegisterEngineAssets();  // SceneManager
         host = GameObject::Create("GameManager");
