@@ -31,7 +31,7 @@ struct FileSource {
 // One registered host class.
 struct ClassInfo {
     std::string name;  // short script name, "GameObject"
-    std::string path;  // as registered, "UnityEngine.GameObject"
+    std::string path;  // as registered, with its dotted prefix: "Tormik.Downloader"
     std::type_index type;
     const ClassInfo* parent = nullptr;
     bool handle = false;  // scene object held by a weak handle; otherwise held by shared_ptr
