@@ -11,7 +11,7 @@
 #include "binding/state.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 
 namespace reef {
 

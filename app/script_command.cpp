@@ -13,7 +13,7 @@
 #include "engine/core/time.h"
 #include "binding/script_error.h"
 #include "binding/value.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"
 

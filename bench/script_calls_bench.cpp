@@ -18,7 +18,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
+#include "binding/register_binding.h"
 #include "script/register_script.h"
 #include "script/util.h"
 #include "startup/app_facade.h"
@@ -45,6 +46,7 @@ struct ScriptHost {
         AppFacade::ResetForTests();
         Application::SetStreamingAssetsPath((dir / "StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
+        RegisterBinding();
         RegisterScriptHost();
         GameObject::Create("GameManager");
         manager = AppFacade::Instance().AddManager<LuaManager>("LuaManager");

@@ -63,7 +63,8 @@
 //   error in a host call throws reef::ScriptError with message() and traceback().
 //
 // Engine classes: lua::BindEngine (lua_engine.h) binds Object, GameObject, Component and
-// Transform; bind them before classes deriving from them.
+// Transform; bind them before classes deriving from them. The script host binds every script
+// module in the order of the module table (bindings.h).
 //
 // Threads: everything is main-thread only except dropping ScriptFunction/ScriptTable handles.
 #include "binding/array_ref.h"

@@ -276,10 +276,22 @@ void OpenPath(lua_State* L, std::string_view path) {
 ClassInfo& OpenClass(lua_State* L, std::type_index type, std::string_view path, bool handle,
                      bool (*isInstance)(const Object*)) {
     Runtime* rt = Runtime::From(L);
-    if (ClassInfo* existing = rt->FindClass(type)) return *existing;
+    if (ClassInfo* existing = rt->FindClass(type)) {
+        // A class is one module's: others use it, only its own module adds to it.
+        if (!rt->bindingModule.empty()) {
+            if (existing->module.empty())
+                existing->module = rt->bindingModule;
+            else if (existing->module != rt->bindingModule)
+                throw Error("the class " + existing->path + " of the script module \"" +
+                            existing->module + "\" is opened again by the module \"" +
+                            rt->bindingModule + "\"");
+        }
+        return *existing;
+    }
     const int top = lua_gettop(L);
     ClassInfo& c = rt->AddClass(type);
     c.path = std::string(path);
+    c.module = rt->bindingModule;
     const std::size_t dot = path.rfind('.');
     c.name = std::string(dot == std::string_view::npos ? path : path.substr(dot + 1));
     c.handle = handle;

@@ -1,7 +1,9 @@
+#include "binding/lua_application.h"
+
 #include <string>
 
+#include "binding/bindings.h"
 #include "binding/class.h"
-#include "binding/lua_engine.h"
 #include "engine/core/application.h"
 #include "engine/core/time.h"
 
@@ -73,6 +75,10 @@ void BindApplication(lua_State* L) {
         .StaticProperty("timeScale", &Time::timeScale, &Time::setTimeScale)
         .StaticProperty("fixedDeltaTime", &Time::fixedDeltaTime, &Time::setFixedDeltaTime)
         .StaticProperty("maximumDeltaTime", &Time::maximumDeltaTime, &Time::setMaximumDeltaTime);
+}
+
+void RegisterApplicationBindings() {
+    Bindings::Add("application", &BindApplication);
 }
 
 }  // namespace reef::lua

@@ -9,6 +9,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+#include "binding/bindings.h"
 #include "binding/class.h"
 
 namespace reef::lua {
@@ -120,8 +121,10 @@ void BindEngine(lua_State* L) {
         .Method("SetParent", &Transform::SetParent)
         .Method("GetChild", &Transform::GetChild)
         .Method("Find", &Transform::Find);
+}
 
-    BindApplication(L);
+void RegisterEngineBindings() {
+    Bindings::Add("engine", &BindEngine);
 }
 
 }  // namespace reef::lua

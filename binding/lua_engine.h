@@ -1,16 +1,12 @@
 #pragma once
-// Script exposure of the engine's scene objects (Object, GameObject, Component, Transform) and
-// of the running application.
+// Script exposure of the engine's scene objects: Object, GameObject, Component and Transform.
 #include "binding/lua_api.h"
 
 namespace reef::lua {
 
-// Registers the classes (and Application, see BindApplication); call once per state before
-// binding classes that derive from them.
+// Registers the classes; the classes deriving from them are bound after.
 void BindEngine(lua_State* L);
-
-// Application (quit request, platform, folders, reachability, language, frame pacing, version)
-// and the enumerations RuntimePlatform, NetworkReachability and SystemLanguage.
-void BindApplication(lua_State* L);
+// Adds BindEngine to lua::Bindings as "engine".
+void RegisterEngineBindings();
 
 }  // namespace reef::lua

@@ -1,10 +1,15 @@
 #include "binding/register_binding.h"
 
 #include "binding/bindings.h"
+#include "binding/lua_application.h"
+#include "binding/lua_engine.h"
 
 namespace reef {
 
-void RegisterBinding() {}
+void RegisterBinding() {
+    lua::RegisterEngineBindings();
+    lua::RegisterApplicationBindings();
+}
 
 void ResetBinding() {
     lua::Bindings::Clear();

@@ -3,7 +3,7 @@
 
 namespace reef {
 
-// Nothing to register: the rooms above list their own modules. Idempotent.
+// The kernel's script modules ("engine", "application"). Idempotent.
 void RegisterBinding();
 // Empties the list of bindings (tests).
 void ResetBinding();

@@ -31,7 +31,7 @@ struct FileSource {
 // One registered host class.
 struct ClassInfo {
     std::string name;  // short script name, "GameObject"
-    std::string path;  // as registered, "UnityEngine.GameObject"
+    std::string path;  // as registered, with its dotted prefix: "Tormik.Downloader"
     std::type_index type;
     const ClassInfo* parent = nullptr;
     bool handle = false;  // scene object held by a weak handle; otherwise held by shared_ptr
@@ -44,6 +44,8 @@ struct ClassInfo {
     int members = LUA_NOREF;    // instance methods, chained to the base's
     int props = LUA_NOREF;      // instance properties, chained
     int statics = LUA_NOREF;    // static properties, chained
+
+    std::string module;  // the script module that opened it; empty if opened outside one
 
     explicit ClassInfo(std::type_index t) : type(t) {}
     bool IsA(const ClassInfo* other) const {
@@ -107,6 +109,8 @@ public:
     bool overflowing = false;
     std::string overflowTraceback;
     FileSource source;
+    // The script module binding now (Bindings), empty outside a module's binding.
+    std::string bindingModule;
     int frame = 0;      // frames driven so far (coroutine waits)
     int fixedStep = 0;  // fixed steps driven so far
 

@@ -17,7 +17,7 @@
 #include "log/log.h"
 #include "net/network_manager.h"
 #include "resources/resource_manager.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "startup/app_facade.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"

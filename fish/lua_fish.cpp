@@ -6,10 +6,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "engine/animation/lua_animator.h"
-#include "binding/lua_engine.h"
-#include "engine/render/lua_render.h"
-#include "engine/ui/lua_ui.h"
 #include "binding/script_ref.h"
 #include "fish/fish_registry.h"
 #include "fish/fish_animator.h"
@@ -27,11 +23,6 @@ FishBehaviour::GetMatFun MatGetter(ScriptFunction fn) {
 }  // namespace
 
 void BindFish(lua_State* L) {
-    const auto* rt = Runtime::From(L);
-    if (!rt->FindClass(typeid(Component))) BindEngine(L);
-    if (!rt->FindClass(typeid(Image))) BindUi(L);
-    if (!rt->FindClass(typeid(Renderer))) BindRender(L);
-    if (!rt->FindClass(typeid(Animator))) BindAnimator(L);
     RegisterFishComponents();
 
     using P = PropertyData;
@@ -117,8 +108,6 @@ void BindFish(lua_State* L) {
         .Property(
             "targetImage", [](const FishShade& s) { return s.targetImage.get(); },
             [](FishShade& s, Image* img) { s.targetImage = Ref<Image>(img); });
-
-    BindGpuAnimation(L);
 }
 
 }  // namespace reef::lua

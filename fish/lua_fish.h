@@ -1,8 +1,6 @@
 #pragma once
 // Script exposure of the fish animators and materials: PropertyData, FishPropertyData,
-// AnimatorType, FishBehaviour, FishController, FishAnimator, FishShade (lua_fish.cpp) and
-// AnimationMapData, AnimatorTransitionData, GpuMapAnimatorController, GpuMapAnimator,
-// GpuAnimation, GpuActorActorAnimationState (lua_gpu_animation.cpp).
+// AnimatorType, FishBehaviour, FishController, FishAnimator, FishShade.
 // A material getter (AdditiveMat, ReplaceMat) is a script function called with the key; it
 // returns a Material or nil.
 #include "binding/lua_api.h"
@@ -10,7 +8,6 @@
 namespace reef::lua {
 
 void BindFish(lua_State* L);
-void BindGpuAnimation(lua_State* L);
 
 }  // namespace reef::lua
 

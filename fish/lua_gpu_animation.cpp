@@ -1,12 +1,14 @@
+#include "fish/lua_gpu_animation.h"
+
 #include <memory>
 #include <string>
 
+#include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/value.h"
 #include "fish/fish_controller.h"
 #include "fish/gpu_animation.h"
-#include "fish/lua_fish.h"
 
 namespace reef::lua {
 
@@ -111,3 +113,11 @@ void BindGpuAnimation(lua_State* L) {
 }
 
 }  // namespace reef::lua
+
+namespace reef {
+
+void RegisterGpuAnimationBindings() {
+    lua::Bindings::Add("gpu_animation", &lua::BindGpuAnimation);
+}
+
+}  // namespace reef

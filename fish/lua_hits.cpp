@@ -7,7 +7,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/lua_engine.h"
 #include "engine/physics/lua_physics.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
@@ -46,7 +45,6 @@ void List(Class<T>& cls, const char* name, ObjectList T::*member) {
 }  // namespace
 
 void BindHits(lua_State* L) {
-    if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
     RegisterHitComponents();
 
     Class<BulletCollider>(L, "BulletCollider")

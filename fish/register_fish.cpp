@@ -4,6 +4,7 @@
 #include "fish/hit_effects.h"
 #include "fish/hit_registry.h"
 #include "fish/lua_fish.h"
+#include "fish/lua_gpu_animation.h"
 #include "fish/lua_hits.h"
 #include "log/log.h"
 
@@ -12,6 +13,7 @@ namespace reef {
 void RegisterFish() {
     RegisterFishComponents();
     RegisterFishBindings();
+    RegisterGpuAnimationBindings();
     RegisterHitComponents();
     RegisterHitBindings();
 }

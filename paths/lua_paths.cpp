@@ -11,7 +11,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "engine/core/component.h"
@@ -74,8 +73,6 @@ lua::ArrayRef<Vector3> Shared(PathData& d, const std::vector<Vector3>& member) {
 }  // namespace
 
 void BindPaths(lua_State* L) {
-    if (!lua::Runtime::From(L)->FindClass(typeid(Component))) lua::BindEngine(L);
-
     lua::OpenArrayRefs(L);
 
     lua::Class<CurveLength>(L, "CurveLength")

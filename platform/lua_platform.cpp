@@ -16,6 +16,7 @@
 #include "log/log.h"
 #include "platform/post_form.h"
 #include "platform/web_post.h"
+#include "script/lua_util.h"
 #include "script/util.h"
 
 namespace reef {
@@ -79,9 +80,9 @@ void BindWebPost(lua_State* L) {
             [](WebPost& w, const Counts& counts) { w.countdic = counts; });
 }
 
-void BindUtilAnalytics(lua_State* L) {
-    lua::Class<Util>(L, "Util")
-        .Static("GameDot", [](int ntype) { WebPost::Instance()->Post(ntype, nullptr); })
+// Util's analytics calls, added while the "util" module binds.
+void AddUtilAnalytics(lua::Class<Util>& util) {
+    util.Static("GameDot", [](int ntype) { WebPost::Instance()->Post(ntype, nullptr); })
         .Static("GameDotWithCB",
                 [](int ntype, ScriptFunction fn) {
                     WebPost::Instance()->Post(ntype, Completion(std::move(fn)));
@@ -94,11 +95,11 @@ void BindUtilAnalytics(lua_State* L) {
 void BindPlatform(lua_State* L) {
     BindPostForm(L);
     BindWebPost(L);
-    BindUtilAnalytics(L);
 }
 
 void RegisterPlatformBindings() {
     lua::Bindings::Add("platform", &BindPlatform);
+    AddUtilPart(&AddUtilAnalytics);
 }
 
 }  // namespace reef

@@ -9,13 +9,13 @@
 //   PostForm.New(), form:Add(key, value) (texts, numbers, booleans, another PostForm),
 //   form:Clean(), form:ToString()
 //   Util.GameDot(ntype), Util.GameDotWithCB(ntype, fn), Util.CorGameDot(ntype) (as CorPost),
-//   added to the one Util class.
+//   added to the one Util class while it binds (script/lua_util.h).
 #include "binding/lua_api.h"
 
 namespace reef {
 
 void BindPlatform(lua_State* L);
-// Adds BindPlatform to lua::Bindings as "platform".
+// Adds BindPlatform to lua::Bindings as "platform" and Util's analytics calls to Util.
 void RegisterPlatformBindings();
 
 }  // namespace reef

@@ -1,16 +1,14 @@
-// Script exposure of the script host: LuaManager, LuaHelper and Util's script calls.
-#include <optional>
+#include "script/lua_script_host.h"
+
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
+#include "binding/bindings.h"
 #include "binding/class.h"
-#include "binding/runtime.h"
 #include "binding/value.h"
-#include "script/lua_helper.h"
-#include "script/lua_manager.h"
-#include "script/register_script.h"
-#include "script/util.h"
+#include "engine/core/component.h"
+#include "script/script_helper.h"
+#include "script/script_manager.h"
 
 namespace reef::lua {
 
@@ -41,27 +39,6 @@ struct Convert<ArgArray> {
 };
 
 namespace {
-
-// Util is filled by several modules. Opening the class of the same C++ type adds to it; a
-// plain table some module stored under "Util" first is merged into the class table.
-Class<Util> OpenUtil(lua_State* L) {
-    if (Runtime::From(L)->FindClass(typeid(Util))) return Class<Util>(L, "Util");
-    lua_getfield(L, LUA_GLOBALSINDEX, "Util");
-    const int old = lua_gettop(L);
-    Class<Util> cls(L, "Util");
-    if (lua_istable(L, old)) {
-        lua_getfield(L, LUA_GLOBALSINDEX, "Util");
-        lua_pushnil(L);
-        while (lua_next(L, old) != 0) {
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);
-            lua_rawset(L, -4);
-        }
-        lua_pop(L, 1);
-    }
-    lua_settop(L, old - 1);
-    return cls;
-}
 
 void BindLuaManager(lua_State* L) {
     using S = const std::string&;
@@ -103,31 +80,15 @@ void BindLuaHelper(lua_State* L) {
         .Static("OnJsonCallFunc", &LuaHelper::OnJsonCallFunc);
 }
 
-void BindUtilCalls(lua_State* L) {
-    using S = const std::string&;
-    OpenUtil(L)
-        .Static(
-            "CallMethod", [](S m, S f) { Util::CallMethod(m, f); },
-            [](S m, S f, V a) { Util::CallMethod(m, f, a); },
-            [](S m, S f, V a, V b) { Util::CallMethod(m, f, a, b); },
-            [](S m, S f, V a, V b, V c) { Util::CallMethod(m, f, a, b, c); },
-            [](S m, S f, V a, V b, V c, V d) { Util::CallMethod(m, f, a, b, c, d); })
-        .Static("GetFunction",
-                [](S name, std::optional<bool> logMiss) {
-                    return Util::GetFunction(name, logMiss.value_or(true));
-                })
-        .Static("GetLuaFuncion", &Util::GetLuaFuncion)
-        .Static("CallLuaMethod", [](S m, S f, std::optional<bool> logMiss) {
-            Util::CallLuaMethod(m, f, logMiss.value_or(true));
-        });
-}
-
 }  // namespace
 
 void BindScriptHost(lua_State* L) {
     BindLuaManager(L);
     BindLuaHelper(L);
-    BindUtilCalls(L);
+}
+
+void RegisterScriptHostBindings() {
+    Bindings::Add("script_host", &BindScriptHost);
 }
 
 }  // namespace reef::lua

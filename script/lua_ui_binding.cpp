@@ -1,15 +1,12 @@
-// Script exposure of the UI binding helpers: UIUtility, UIEvent, UiEventListener, MyDrag, and
-// the tweens UIUtility hands out.
+#include "script/lua_ui_binding.h"
+
 #include <memory>
 #include <string>
-#include <typeinfo>
 
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/convert.h"
-#include "engine/ui/lua_ui.h"
-#include "binding/runtime.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
@@ -20,7 +17,6 @@
 #include "engine/ui/ui_pointer_event.h"
 #include "engine/ui/ui_selectable.h"
 #include "script/my_drag.h"
-#include "script/register_components.h"
 #include "script/ui_event_listener.h"
 #include "script/ui_events.h"
 #include "script/ui_utility.h"
@@ -154,12 +150,15 @@ void BindMyDrag(lua_State* L) {
 }  // namespace
 
 void BindUiBinding(lua_State* L) {
-    if (!Runtime::From(L)->FindClass(typeid(PointerEventData))) BindUi(L);
     BindTween(L);
     BindUIUtility(L);
     BindUIEvent(L);
     BindListener(L);
     BindMyDrag(L);
+}
+
+void RegisterUiBindingBindings() {
+    Bindings::Add("ui_binding", &BindUiBinding);
 }
 
 }  // namespace reef::lua

@@ -1,10 +1,11 @@
 #include "script/register_components.h"
 
 #include "engine/core/component_registry.h"
-#include "binding/bindings.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
-#include "script/lua_behaviour.h"
+#include "script/lua_script_components.h"
+#include "script/lua_ui_binding.h"
+#include "script/script_behaviour.h"
 #include "script/main.h"
 #include "script/my_drag.h"
 #include "script/pointer_event_listener.h"
@@ -23,8 +24,8 @@ void RegisterScriptComponents() {
     ComponentRegistry::Register<UiEventListener>("UiEventListener");
     ComponentRegistry::Register<MyDrag>("MyDrag").Field("fingerActionSensitivity",
                                                         &MyDrag::fingerActionSensitivity);
-    lua::Bindings::Add("script_components", &lua::BindScriptComponents);
-    lua::Bindings::Add("ui_binding", &lua::BindUiBinding);
+    lua::RegisterScriptComponentsBindings();
+    lua::RegisterUiBindingBindings();
 }
 
 }  // namespace reef

@@ -1,12 +1,10 @@
 #include "script/register_script.h"
 
 #include "engine/core/component_registry.h"
-#include "binding/bindings.h"
-#include "script/lua_diagnostics.h"
-#include "script/lua_manager.h"
+#include "script/lua_script_host.h"
 #include "script/lua_util.h"
-#include "script/lua_util_scene.h"
 #include "script/register_components.h"
+#include "script/script_manager.h"
 #include "script/util.h"
 #include "script/util_scene.h"
 #include "startup/facade.h"
@@ -21,13 +19,11 @@ void RegisterScriptHost() {
     ManagerFactories::Define(ManagerName::Lua, [](Facade& f) -> Component* {
         return f.AddManager<LuaManager>(ManagerName::Lua);
     });
-    lua::Bindings::Add("script_host", &lua::BindScriptHost);
+    RegisterUtilBindings();
+    lua::RegisterScriptHostBindings();
 }
 
 void RegisterScript() {
-    RegisterUtilBindings();
-    RegisterDiagnosticsBindings();
-    RegisterUtilSceneBindings();
     RegisterScriptHost();
     RegisterScriptComponents();
 }

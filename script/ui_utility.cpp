@@ -15,7 +15,7 @@
 #include "engine/ui/ui_scroll_rect.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_slider.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "startup/manager_lookup.h"
 #include "startup/manager_name.h"
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "script/util.h"
 
 namespace reef {

@@ -1,6 +1,6 @@
 // Util's scene operations: finding and arranging objects, renumbering draw order, pointer and
 // camera conversions, hit tests, images and the video player. Scripts see them in the Util
-// table (script/lua_util_scene.cpp). Main thread only.
+// table (script/lua_util.cpp). Main thread only.
 #pragma once
 #include <cstdint>
 #include <functional>

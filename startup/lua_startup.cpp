@@ -16,7 +16,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/lua_engine.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
 #include "startup/app_facade.h"
@@ -364,7 +363,6 @@ void BindAppMain(lua_State* L) {
 }  // namespace
 
 void BindStartup(lua_State* L) {
-    if (!lua::Runtime::From(L)->FindClass(typeid(Component))) lua::BindEngine(L);
     RegisterStartupComponents();
     BindMessages(L);
     BindManagers(L);

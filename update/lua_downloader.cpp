@@ -9,7 +9,6 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "binding/lua_engine.h"
 #include "binding/script_ref.h"
 #include "engine/core/game_object.h"
 #include "update/download_data.h"
@@ -166,7 +165,6 @@ void BindHotResDownloader(lua_State* L) {
 }  // namespace
 
 void BindDownloader(lua_State* L) {
-    if (!lua::Runtime::From(L)->FindClass(typeid(Component))) lua::BindEngine(L);
     BindTormik(L);
     BindHotResDownloader(L);
 }

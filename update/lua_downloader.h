@@ -2,7 +2,7 @@
 // Script exposure of the segmented downloader and the hot-resource driver:
 //   Tormik.DownloadStatus (NONE, DOWNLOADING, SUCCESS, FAILED)
 //   Tormik.FileCheck.GetMD5(bytes), CheckByMD5(bytes[, offset, count], md5),
-//     CheckMD5(bytes, offset, count, recordMD5) -> same, computed md5 (the C# ref argument)
+//     CheckMD5(bytes, offset, count, recordMD5) -> same, computed md5 (a second result)
 //   Tormik.DownloaderConfig.New([httpHost, retryCount, fileNames]) with the fields HttpHost,
 //     RetryCount, FileNames, Md5s, startPositions, endPositions, integrationFileName,
 //     isMergeFile, TcpHosts, SetTcpHosts(hosts), and the events OnProgress(size),

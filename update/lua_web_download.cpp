@@ -8,7 +8,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "engine/core/component_registry.h"
@@ -54,9 +53,7 @@ void BindWebRequest(lua_State* L) {
 }  // namespace
 
 void BindWebDownload(lua_State* L) {
-    lua::Runtime* rt = lua::Runtime::From(L);
-    if (!rt->FindClass(typeid(Component))) lua::BindEngine(L);
-    if (!rt->FindClass(typeid(WebRequest))) BindWebRequest(L);
+    BindWebRequest(L);
 
     lua::Class<WebDownloadComp>(L, "WebDownloadComp")
         .Base<Component>()

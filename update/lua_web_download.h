@@ -3,7 +3,7 @@
 //   WebDownloadComp (a Component): WebDownloadComp.Get(), WebDownloadComp.GetComp(go),
 //   comp:CreateWebRequest(), comp:Download(), and the read-write members url, www,
 //   onFinished and onCompelete (script functions called with the finished request).
-//   WebRequest, the request the callbacks receive, when nothing bound it before: url, method,
+//   WebRequest, the request the callbacks receive: url, method,
 //   timeout (read-write), isDone, result (a WebRequestResult value), error, responseCode,
 //   downloadedBytes, downloadProgress, text and data (the body as a string of bytes),
 //   GetResponseHeader(name), Abort().

@@ -5,7 +5,7 @@
 
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/lua_engine.h"
+#include "binding/bindings.h"
 #include "binding/script_ref.h"
 #include "engine/animation/animation_registry.h"
 #include "engine/animation/animator.h"
@@ -14,7 +14,6 @@
 namespace reef::lua {
 
 void BindAnimator(lua_State* L) {
-    if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
     RegisterAnimationComponents();
     Enum<WrapMode>(L, "WrapMode",
                    {{"Default", WrapMode::Default},
@@ -49,7 +48,6 @@ void BindAnimator(lua_State* L) {
         .Field("loop", &I::loop)
         .Method("IsName", &I::IsName)
         .Method("IsTag", &I::IsTag);
-    Class<Asset>(L, "Asset").Property("name", &Asset::name, &Asset::set_name);
     Class<AnimatorController>(L, "AnimatorController")
         .Base<Asset>()
         .Static("Parse",
@@ -89,6 +87,10 @@ void BindAnimator(lua_State* L) {
                 })
         .Method("RemoveEventListener", &A::RemoveEventListener);
     BindRegisteredFields(L, Class<A>(L, "Animator"));
+}
+
+void RegisterAnimatorBindings() {
+    Bindings::Add("animator", &BindAnimator);
 }
 
 }  // namespace reef::lua

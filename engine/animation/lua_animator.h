@@ -10,5 +10,7 @@
 namespace reef::lua {
 
 void BindAnimator(lua_State* L);
+// Adds BindAnimator to lua::Bindings as "animator".
+void RegisterAnimatorBindings();
 
 }  // namespace reef::lua

@@ -1,6 +1,7 @@
 #include "engine/animation/register_animation.h"
 
 #include "engine/animation/animation_registry.h"
+#include "engine/animation/lua_animator.h"
 #include "engine/animation/tween.h"
 #include "engine/core/world.h"
 
@@ -8,6 +9,7 @@ namespace reef {
 
 void RegisterEngineAnimation() {
     RegisterAnimationComponents();
+    lua::RegisterAnimatorBindings();
 }
 
 void ResetEngineAnimation() {

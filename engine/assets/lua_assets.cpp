@@ -1,12 +1,114 @@
 #include "engine/assets/lua_assets.h"
 
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "binding/component_fields.h"
+#include "engine/assets/asset.h"
+#include "engine/assets/asset_manifest.h"
+#include "engine/assets/audio_clip.h"
 #include "engine/assets/scene_manager.h"
+#include "engine/assets/sprite.h"
+#include "engine/assets/template_asset.h"
+#include "engine/assets/texture.h"
+#include "engine/core/game_object.h"
+#include "engine/core/ui_color.h"
 
 namespace reef::lua {
+
+namespace {
+// A JSON document handed to scripts as tables.
+struct JsonValue {
+    nlohmann::json value;
+};
+}  // namespace
+template <>
+struct Convert<JsonValue> {
+    static int Push(lua_State* L, const JsonValue& v) {
+        PushJson(L, v.value);
+        return 1;
+    }
+};
+
+namespace {
+
+std::string Bytes(std::span<const std::uint8_t> b) {
+    return {reinterpret_cast<const char*>(b.data()), b.size()};
+}
+
+void BindAssetClasses(lua_State* L) {
+    Class<Asset>(L, "Asset")
+        .Property("name", &Asset::name, &Asset::set_name)
+        .Property("alive", &Asset::alive)
+        .Method("TypeName", &Asset::TypeName);
+    Class<TextAsset>(L, "TextAsset")
+        .Base<Asset>()
+        .Static("New", lua::Ctor<TextAsset, std::string, std::string>{})
+        .Property("text", &TextAsset::text)
+        .Property("bytes", [](const TextAsset& t) { return t.text(); });
+    Class<DataAsset>(L, "DataAsset").Base<TextAsset>().Property("data", [](const DataAsset& d) {
+        return JsonValue{d.data()};
+    });
+    Class<VideoClip>(L, "VideoClip")
+        .Base<Asset>()
+        .Property("bytes", [](const VideoClip& v) { return Bytes(v.bytes()); })
+        .Property("length", &VideoClip::length);
+
+    Class<Texture2D>(L, "Texture2D")
+        .Base<Asset>()
+        .Field("filterMode", &Texture2D::filterMode)
+        .Static("New", lua::Ctor<Texture2D, int, int>{},
+                lua::Ctor<Texture2D, int, int, std::string>{})
+        .Property("width", &Texture2D::width)
+        .Property("height", &Texture2D::height)
+        .Method("EncodeToPNG", &Texture2D::EncodeToPNG)
+        .Method(
+            "EncodeToJPG", [](const Texture2D& t) { return t.EncodeToJPG(); },
+            [](const Texture2D& t, int quality) { return t.EncodeToJPG(quality); })
+        .Method("LoadImage", [](Texture2D& t, std::string_view bytes) {
+            return t.LoadImage({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+        });
+    Class<Sprite>(L, "Sprite")
+        .Base<Asset>()
+        .Static(
+            "Create",
+            [](std::shared_ptr<Texture2D> tex, Rect rect) {
+                return Sprite::Create(std::move(tex), rect);
+            },
+            [](std::shared_ptr<Texture2D> tex, Rect rect, Vector2 pivot) {
+                return Sprite::Create(std::move(tex), rect, pivot);
+            })
+        .Property("texture", &Sprite::texture)
+        .Property("rect", &Sprite::rect)
+        .Property("pivot", &Sprite::pivot);
+    Class<AudioClip>(L, "AudioClip")
+        .Base<Asset>()
+        .Property("length", &AudioClip::length)
+        .Property("frequency", &AudioClip::frequency)
+        .Property("channels", &AudioClip::channels)
+        .Property("samples", &AudioClip::samples)
+        .Property("bitsPerSample", &AudioClip::bitsPerSample);
+
+    // Material is bound with the renderers (engine/render/lua_render.cpp).
+    Class<TemplateAsset>(L, "TemplateAsset")
+        .Base<Asset>()
+        .Method(
+            "Instantiate", [](const TemplateAsset& t) { return t.Instantiate(); },
+            [](const TemplateAsset& t, GameObject* parent) { return t.Instantiate(parent); });
+    Class<AssetBundleManifest>(L, "AssetBundleManifest")
+        .Base<Asset>()
+        .Method("GetAllAssetBundles", &AssetBundleManifest::GetAllAssetBundles)
+        .Method("GetDirectDependencies", &AssetBundleManifest::GetDirectDependencies)
+        .Method("GetAllDependencies", &AssetBundleManifest::GetAllDependencies);
+}
+
+}  // namespace
 
 void BindAssets(lua_State* L) {
     Class<SceneManager>(L, "SceneManager")
@@ -14,6 +116,11 @@ void BindAssets(lua_State* L) {
                 [](std::string name) { SceneManager::LoadScene(name); })
         .StaticProperty("sceneCountInBuildSettings", &SceneManager::sceneCountInBuildSettings)
         .StaticProperty("activeSceneIndex", &SceneManager::activeSceneIndex);
+    BindAssetClasses(L);
+    Enum<FilterMode>(L, "FilterMode",
+                     {{"Point", FilterMode::Point},
+                      {"Bilinear", FilterMode::Bilinear},
+                      {"Trilinear", FilterMode::Trilinear}});
 }
 
 }  // namespace reef::lua

@@ -6,7 +6,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics2d.h"
@@ -31,7 +30,6 @@ std::tuple<bool, std::optional<Hit3D>> Cast3D(const Ray& ray, float maxDistance,
 }  // namespace
 
 void BindPhysics(lua_State* L) {
-    if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
     RegisterPhysicsComponents();
 
     Class<Collider2D>(L, "Collider2D")

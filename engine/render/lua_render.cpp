@@ -7,8 +7,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "engine/animation/lua_animator.h"
-#include "binding/lua_engine.h"
 #include "engine/render/camera.h"
 #include "engine/assets/material.h"
 #include "engine/assets/material_property_block.h"
@@ -37,11 +35,6 @@ Vector4 ColorVector(const Color& c) {
 }
 
 void BindMaterial(lua_State* L) {
-    // The resource layer binds the other asset members; these classes must exist for the
-    // renderers' properties either way.
-    Class<Asset>(L, "Asset").Property("name", &Asset::name, &Asset::set_name);
-    Class<Texture2D>(L, "Texture2D").Base<Asset>();
-    Class<Sprite>(L, "Sprite").Base<Asset>();
     using S = std::string;
     auto id = [](int i) { return Shader::IDToName(i); };
     Class<Material>(L, "Material")
@@ -217,7 +210,6 @@ void BindSorting(lua_State* L) {
 }  // namespace
 
 void BindRender(lua_State* L) {
-    if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
     RegisterRenderComponents();
     BindMaterial(L);
     BindRenderers(L);
@@ -231,7 +223,6 @@ namespace reef {
 
 void RegisterRenderBindings() {
     lua::Bindings::Add("render", &lua::BindRender);
-    lua::Bindings::Add("animator", &lua::BindAnimator);
 }
 
 }  // namespace reef

@@ -17,7 +17,7 @@ void BindRender(lua_State* L);
 
 namespace reef {
 
-// Adds BindRender (as "render") and BindAnimator (as "animator") to lua::Bindings.
+// Adds BindRender to lua::Bindings as "render".
 void RegisterRenderBindings();
 
 }  // namespace reef

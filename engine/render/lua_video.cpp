@@ -5,7 +5,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/lua_engine.h"
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "engine/assets/asset.h"
@@ -33,7 +32,6 @@ struct PlayerEvent {
 }  // namespace
 
 void BindVideo(lua_State* L) {
-    if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
     RegisterRenderComponents();
 
     Class<PlayerEvent>(L, "VideoPlayerEvent")
@@ -81,18 +79,11 @@ void BindVideo(lua_State* L) {
          {"RelativeToDataFolder", VP::FileLocation::RelativeToDataFolder},
          {"RelativeToPersistentDataFolder", VP::FileLocation::RelativeToPersistentDataFolder}});
 
-    // The asset classes get their other members with the resource manager's binding.
-    Class<Asset>(L, "Asset");
-    Class<Texture2D>(L, "Texture2D").Base<Asset>().Field("filterMode", &Texture2D::filterMode);
     Class<RenderTexture>(L, "RenderTexture")
         .Base<Texture2D>()
         .Static("New", [](int w, int h,
                           int depth) { return std::make_shared<RenderTexture>(w, h, depth); })
         .Field("depth", &RenderTexture::depth);
-    Enum<FilterMode>(L, "FilterMode",
-                     {{"Point", FilterMode::Point},
-                      {"Bilinear", FilterMode::Bilinear},
-                      {"Trilinear", FilterMode::Trilinear}});
 }
 
 }  // namespace reef::lua

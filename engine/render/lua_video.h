@@ -4,8 +4,7 @@
 //   isPrepared, Play, Pause, Stop, OpenVideoFromFile(location, path[, autoPlay]),
 //   loopPointReached / started as VideoPlayerEvent: AddListener(fn) -> id, fn(player);
 //   RemoveListener(id), RemoveAllListeners(), listenerCount) + VideoSource,
-//   VideoPlayer.FileLocation;
-//   Texture2D.filterMode + FilterMode; RenderTexture (New(width, height, depth), depth).
+//   VideoPlayer.FileLocation; RenderTexture (New(width, height, depth), depth).
 #include "binding/lua_api.h"
 
 namespace reef::lua {

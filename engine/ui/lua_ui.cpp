@@ -25,7 +25,6 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/lua_engine.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
 
@@ -371,7 +370,6 @@ void BindEvents(lua_State* L) {
 }  // namespace
 
 void BindUi(lua_State* L) {
-    if (!Runtime::From(L)->FindClass(typeid(Component))) BindEngine(L);
     // The field descriptions drive part of the properties below.
     RegisterUiComponents();
     BindLayout(L);

@@ -25,7 +25,7 @@
 
 namespace reef::lua {
 
-// Binds the classes above (and the engine classes first if they are not bound yet).
+// Binds the classes above.
 void BindUi(lua_State* L);
 
 }  // namespace reef::lua

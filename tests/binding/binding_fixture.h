@@ -11,6 +11,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/world.h"
 #include "binding/binding.h"
+#include "binding/lua_application.h"
 #include "binding/lua_engine.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
@@ -28,6 +29,7 @@ protected:
         EngineTest::SetUp();
         state = std::make_unique<lua::State>();
         lua::BindEngine(L());
+        lua::BindApplication(L());
         state->Start();
         top_ = lua_gettop(L());
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/animation/lua_animator.h"
+#include "engine/assets/lua_assets.h"
 #include "engine/render/lua_render.h"
 #include "engine/ui/lua_ui.h"
 #include "engine/render/render_registry.h"
@@ -11,6 +12,7 @@
 #include "fish/fish_registry.h"
 #include "fish/gpu_animation.h"
 #include "fish/lua_fish.h"
+#include "fish/lua_gpu_animation.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/fish/fish_test_support.h"
 
@@ -27,10 +29,12 @@ protected:
         RegisterPhysicsComponents();  // the templates' hit boxes
         RegisterFishComponents();
         Resources::AddFolder(std::string(REEF_SOURCE_DIR) + "/game/Resources");
+        lua::BindAssets(L());
         lua::BindUi(L());
         lua::BindRender(L());
         lua::BindAnimator(L());
         lua::BindFish(L());
+        lua::BindGpuAnimation(L());
     }
     void TearDown() override {
         BindingTest::TearDown();

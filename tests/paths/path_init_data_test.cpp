@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "binding/lua_engine.h"
 #include "binding/state.h"
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/core/error.h"
@@ -66,6 +67,7 @@ TEST_F(PathInitDataTest, ScriptsReadIsInitAsABoolean) {
     Ship(Bytes().Header(0).str());
     lua::State state;
     state.Start();
+    lua::BindEngine(state.L());
     BindPaths(state.L());
     const char* read = "if PathMgr.Instance.IsInit then return 'yes' end return 'no'";
     EXPECT_EQ(state.Eval<std::string>(read), "no");

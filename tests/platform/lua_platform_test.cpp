@@ -28,6 +28,7 @@ protected:
         AppConst::WebPort = std::to_string(backend.server.port());
         Settings::Set("WebPost.port", std::to_string(backend.server.port()));
         BindCore(L());
+        RegisterPlatformBindings();  // Util's analytics calls
         BindUtil(L());
         BindPlatform(L());
     }

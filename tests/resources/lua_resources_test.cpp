@@ -15,6 +15,7 @@
 #include "core/app_const.h"
 #include "core/lua_core.h"
 #include "engine/assets/asset_bundle_writer.h"
+#include "engine/assets/lua_assets.h"
 #include "engine/core/game_object.h"
 #include "engine/assets/texture.h"
 #include "resources/resource_manager.h"
@@ -52,6 +53,7 @@ protected:
         lua::BindEngine(L());
         state->Start();
         BindCore(L());
+        lua::BindAssets(L());
         BindUtil(L());
         BindResources(L());
         Run("rm = GameObject.Find('GameManager'):GetComponent(ResourceManager); rm:InitStartUp()");

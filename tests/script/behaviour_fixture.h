@@ -16,10 +16,13 @@
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/render/render_registry.h"
+#include "engine/ui/lua_ui.h"
 #include "engine/ui/ui_registry.h"
 #include "engine/core/world.h"
 #include "binding/binding.h"
-#include "script/lua_manager.h"
+#include "binding/register_binding.h"
+#include "script/script_manager.h"
+#include "script/lua_util.h"
 #include "script/register_components.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"
@@ -43,6 +46,9 @@ protected:
         Application::SetPersistentDataPath((dir / "persistent").string());
         RegisterUiComponents();
         RegisterRenderComponents();  // ImageSource
+        RegisterBinding();
+        RegisterUiBindings();
+        RegisterUtilBindings();  // the device class
         RegisterScriptComponents();
         // The script host as the manager "LuaManager", with its state started but no game
         // scripts run.

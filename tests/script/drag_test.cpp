@@ -7,7 +7,7 @@
 #include "engine/ui/ui_scroll_rect.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
-#include "script/lua_behaviour.h"
+#include "script/script_behaviour.h"
 #include "tests/script/behaviour_fixture.h"
 
 namespace reef::test {

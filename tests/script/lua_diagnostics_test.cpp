@@ -1,4 +1,4 @@
-#include "script/lua_diagnostics.h"
+#include "script/lua_util.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@ class LuaDiagnosticsTest : public BindingTest {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
-        BindDiagnostics(L());
+        BindUtil(L());
     }
 };
 

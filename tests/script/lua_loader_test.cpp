@@ -1,4 +1,4 @@
-#include "script/lua_loader.h"
+#include "script/script_loader.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

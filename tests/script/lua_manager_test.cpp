@@ -1,4 +1,4 @@
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -726,9 +726,10 @@ TEST_F(LuaCallsTest, SceneLoadErrorsAreLogged) {
 }
 
 TEST_F(ScriptHostTest, UtilCallsMergeIntoAnExistingUtilTable) {
-    // Another module's binding stored a plain table under "Util" before this one ran.
+    // Another module's binding (in the place of "core", bound before "util") stored a plain
+    // table under "Util" before Util's ran.
     lua::Bindings::Clear();
-    lua::Bindings::Add("plain util", [](lua_State* L) {
+    lua::Bindings::Add("core", [](lua_State* L) {
         lua_newtable(L);
         lua_pushcfunction(L, [](lua_State* L) {
             lua_pushliteral(L, "other");
@@ -737,6 +738,7 @@ TEST_F(ScriptHostTest, UtilCallsMergeIntoAnExistingUtilTable) {
         lua_setfield(L, -2, "Other");
         lua_setglobal(L, "Util");
     });
+    RegisterBinding();
     RegisterScriptHost();
     LuaManager* m = AddManager();
     EXPECT_EQ(m->lua->Eval<std::string>("return Util.Other()"), "other");

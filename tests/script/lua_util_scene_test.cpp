@@ -1,10 +1,9 @@
-#include "script/lua_util_scene.h"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "engine/physics/lua_physics.h"
+#include "engine/assets/lua_assets.h"
 #include "engine/render/lua_render.h"
 #include "engine/ui/lua_ui.h"
 #include "engine/render/lua_video.h"
@@ -24,12 +23,12 @@ protected:
     void SetUp() override {
         BindingTest::SetUp();
         RegisterRenderComponents();
+        lua::BindAssets(L());
         lua::BindUi(L());
         lua::BindRender(L());
         lua::BindPhysics(L());
         lua::BindVideo(L());
         BindUtil(L());
-        BindUtilScene(L());
     }
 };
 

@@ -17,7 +17,8 @@
 #include "engine/core/world.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "script/lua_manager.h"
+#include "binding/register_binding.h"
+#include "script/script_manager.h"
 #include "script/register_script.h"
 #include "script/util.h"
 #include "startup/app_facade.h"
@@ -50,13 +51,14 @@ protected:
         std::filesystem::create_directories(Util::DataPath());
         Hits().clear();
         lua::Bindings::Clear();
-        lua::Bindings::Add("test", [](lua_State* L) {
+        lua::Bindings::AddForTests("test", [](lua_State* L) {
             lua_pushcfunction(L, [](lua_State* L) {
                 ++Hits()[luaL_checkstring(L, 1)];
                 return 0;
             });
             lua_setglobal(L, "Hit");
         });
+        RegisterBinding();
         RegisterScriptHost();
         RegisterEngineAssets();  // SceneManager
         host = GameObject::Create("GameManager");

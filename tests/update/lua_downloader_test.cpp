@@ -6,6 +6,7 @@
 #include <string>
 
 #include "binding/class.h"
+#include "binding/lua_engine.h"
 #include "binding/state.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -31,6 +32,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         GameObject::Create("Dispatcher")->AddComponent<MainThreadDispatcher>();
+        lua::BindEngine(state.L());
         BindDownloader(state.L());
         // The update list's record, as far as these scripts use it.
         lua::Class<FileEntity>(state.L(), "FileEntity")

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "engine/assets/lua_assets.h"
 #include "engine/render/lua_video.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
@@ -19,6 +20,7 @@ protected:
     void SetUp() override {
         BindingTest::SetUp();
         Time::setFixedDeltaTime(0.02f);
+        lua::BindAssets(L());
         lua::BindPhysics(L());
         lua::BindVideo(L());
     }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/assets/lua_assets.h"
 #include "engine/animation/lua_animator.h"
 #include "engine/ui/lua_ui.h"
 #include "engine/animation/animator.h"
@@ -15,6 +16,7 @@ class LuaRenderTest : public test::BindingTest {
 protected:
     void SetUp() override {
         BindingTest::SetUp();
+        lua::BindAssets(L());
         lua::BindUi(L());
         lua::BindRender(L());
         lua::BindAnimator(L());

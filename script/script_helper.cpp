@@ -1,7 +1,7 @@
-#include "script/lua_helper.h"
+#include "script/script_helper.h"
 
 #include "log/log.h"
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"
 

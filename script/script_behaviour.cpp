@@ -1,4 +1,4 @@
-#include "script/lua_behaviour.h"
+#include "script/script_behaviour.h"
 
 #include <exception>
 

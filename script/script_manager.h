@@ -15,7 +15,7 @@
 #include "binding/state.h"
 #include "binding/value.h"
 #include "script/dotted_name.h"
-#include "script/lua_loader.h"
+#include "script/script_loader.h"
 #include "startup/manager.h"
 
 namespace reef {
@@ -67,7 +67,7 @@ public:
     void OnDestroy() override;
 
     void Init();
-    // Binds the host's classes into a new state: the engine's, then every listed module.
+    // Binds the host's classes into a new state: every module of the table, in its order.
     static void BindState(lua_State* L);
     // Opens the script bundles, starts the state, runs "Main.lua" and "Main", starts the frame
     // driver. Returns false, with the cause logged and kept in startError(), when the start

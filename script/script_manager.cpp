@@ -1,4 +1,4 @@
-#include "script/lua_manager.h"
+#include "script/script_manager.h"
 
 #include <filesystem>
 #include <system_error>
@@ -11,7 +11,6 @@
 #include "binding/base_scripts.h"
 #include "engine/core/world.h"
 #include "binding/bindings.h"
-#include "binding/lua_engine.h"
 #include "binding/script_error.h"
 #include "script/util.h"
 #include "startup/main_thread_dispatcher.h"
@@ -178,7 +177,6 @@ void LuaManager::Init() {
 }
 
 void LuaManager::BindState(lua_State* L) {
-    lua::BindEngine(L);
     lua::Bindings::BindAll(L);
 }
 

@@ -1,8 +1,7 @@
-// Script exposure of the script-backed components (LuaBehaviour, DragBehaviour, DropBehaviour,
-// PointerEventListener), of Util's device class and of Resources' template instantiation.
+#include "script/lua_script_components.h"
+
 #include <optional>
 #include <string>
-#include <typeinfo>
 #include <utility>
 
 #include "engine/core/component.h"
@@ -12,16 +11,13 @@
 #include "engine/ui/ui_pointer_event.h"
 #include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
 #include "engine/ui/ui_scroll_rect.h"
+#include "binding/bindings.h"
 #include "binding/class.h"
-#include "engine/ui/lua_ui.h"
 #include "binding/component_fields.h"
-#include "binding/runtime.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
-#include "script/lua_behaviour.h"
+#include "script/script_behaviour.h"
 #include "script/pointer_event_listener.h"
-#include "script/register_components.h"
-#include "script/util.h"
 
 namespace reef::lua {
 
@@ -144,32 +140,6 @@ void BindDragAndDrop(lua_State* L) {
                   &SetCallback<&P::onUpdateSelect>);
 }
 
-// ---- Util: the device class, added to the one Util class every module fills ----
-
-void BindUtilDevice(lua_State* L) {
-    Class<Util>(L, "Util")
-        .Static("SetDeviceInformation", &Util::SetDeviceInformation)
-        .Static("GetDeviceName", &Util::GetDeviceName)
-        .Static("GetDeviceType", &Util::GetDeviceType)
-        // What Main stored, read as integers.
-        .StaticProperty("m_DeviceName", [] { return int(Util::GetDeviceName()); })
-        .StaticProperty("m_DeviceType", [] { return int(Util::GetDeviceType()); });
-    using N = Util::DEVICE_NAME;
-    using T = Util::DEVICE_TYPE;
-    Enum<N>(L, "Util.DEVICE_NAME", {{"OTHERS", N::OTHERS}, {"XIAOMI", N::XIAOMI}});
-    Enum<T>(
-        L, "Util.DEVICE_TYPE",
-        {{"OTHERS", T::OTHERS}, {"ANDROID", T::ANDROID}, {"IOS", T::IOS}, {"WINDOWS", T::WINDOWS}});
-    // Scripts also name the enumerations without the class.
-    for (const char* name : {"DEVICE_NAME", "DEVICE_TYPE"}) {
-        lua_getfield(L, LUA_GLOBALSINDEX, "Util");
-        lua_pushstring(L, name);
-        lua_rawget(L, -2);
-        lua_setfield(L, LUA_GLOBALSINDEX, name);
-        lua_pop(L, 1);
-    }
-}
-
 // ---- Resources: screens are built from the templates folder ----
 
 void BindResources(lua_State* L) {
@@ -182,12 +152,13 @@ void BindResources(lua_State* L) {
 }  // namespace
 
 void BindScriptComponents(lua_State* L) {
-    // The classes handed to the scripts' functions (GameObject, PointerEventData, the controls).
-    if (!Runtime::From(L)->FindClass(typeid(PointerEventData))) BindUi(L);
     BindLuaBehaviour(L);
     BindDragAndDrop(L);
-    BindUtilDevice(L);
     BindResources(L);
+}
+
+void RegisterScriptComponentsBindings() {
+    Bindings::Add("script_components", &BindScriptComponents);
 }
 
 }  // namespace reef::lua
