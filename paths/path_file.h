@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/binary_io.h"
+#include "engine/io/binary_io.h"
 #include "paths/path_data.h"
 
 namespace reef {

@@ -9,7 +9,7 @@
 #include <memory>
 #include <random>
 
-#include "engine/core/binary_io.h"
+#include "engine/io/binary_io.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "log/composite_format.h"

@@ -1,6 +1,6 @@
 #include "update/version_list.h"
 
-#include "engine/core/binary_io.h"
+#include "engine/io/binary_io.h"
 #include "engine/core/error.h"
 
 namespace reef {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <variant>
 
-#include "engine/core/binary_io.h"
+#include "engine/io/binary_io.h"
 #include "engine/core/debug.h"
 #include "engine/io/regular_file.h"
 #include "engine/assets/sprite.h"

@@ -17,7 +17,7 @@
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_manifest.h"
 #include "engine/io/atomic_file.h"
-#include "engine/core/binary_io.h"
+#include "engine/io/binary_io.h"
 #include "engine/core/error.h"
 
 namespace reef {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/core/binary_io.h"
+#include "engine/io/binary_io.h"
 
 namespace reef {
 

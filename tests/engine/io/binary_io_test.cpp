@@ -1,4 +1,4 @@
-#include "engine/core/binary_io.h"
+#include "engine/io/binary_io.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
