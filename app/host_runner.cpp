@@ -20,32 +20,32 @@
 #include "crypto/des_encrypt.h"
 #include "crypto/register_crypto.h"
 #include "crypto/u_encrypt.h"
+#include "engine/animation/register_animation.h"
+#include "engine/assets/register_assets.h"
+#include "engine/assets/scene_manager.h"
+#include "engine/assets/templates.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
-#include "engine/input/input_replay.h"
 #include "engine/core/loop.h"
-#include "engine/io/prefs.h"
-#include "engine/io/regular_file.h"
-#include "engine/draw/render_pass.h"
-#include "engine/assets/scene_manager.h"
-#include "engine/assets/templates.h"
-#include "engine/io/thread_pool.h"
-#include "engine/core/time.h"
-#include "engine/ui/ui_graphic.h"
-#include "engine/io/web_request.h"
-#include "engine/core/world.h"
-#include "engine/animation/register_animation.h"
-#include "engine/assets/register_assets.h"
 #include "engine/core/register_core.h"
+#include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/draw/register_draw.h"
+#include "engine/draw/render_pass.h"
 #include "engine/gui/register_gui.h"
+#include "engine/input/input_replay.h"
 #include "engine/input/register_input.h"
+#include "engine/io/prefs.h"
 #include "engine/io/register_io.h"
+#include "engine/io/regular_file.h"
+#include "engine/io/thread_pool.h"
+#include "engine/io/web_request.h"
 #include "engine/physics/register_physics.h"
 #include "engine/render/register_render.h"
 #include "engine/ui/register_ui.h"
+#include "engine/ui/ui_graphic.h"
 #include "fish/register_fish.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
@@ -66,18 +66,18 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr double kFastFrame = 1.0 / 30;  // --fast: the frame time on a manual clock
-constexpr double kLocalReadWait = 10;     // --fast: the longest wait for local reads, seconds
+constexpr double kLocalReadWait = 10;    // --fast: the longest wait for local reads, seconds
 constexpr const char* kDevSettingsFile = "settings.dev.json";
 
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
 constexpr void (*kLayers[])() = {
-    RegisterEngineCore,    RegisterBinding,        RegisterEngineIo,    RegisterEngineInput,    RegisterEngineAssets,
-    RegisterEnginePhysics, RegisterEngineUi,       RegisterEngineAnimation, RegisterEngineRender,
-    RegisterEngineGui,     RegisterEngineDraw,     RegisterLog,         RegisterCore,
-    RegisterCrypto,        RegisterStartup,        RegisterScript,      RegisterResources,
-    RegisterPlatform,      RegisterUpdate,         RegisterNet,         RegisterPaths,
-    RegisterFish,          RegisterBoot};
+    RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,   RegisterEngineInput,
+    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,   RegisterEngineAnimation,
+    RegisterEngineRender, RegisterEngineGui,     RegisterEngineDraw, RegisterLog,
+    RegisterCore,         RegisterCrypto,        RegisterStartup,    RegisterScript,
+    RegisterResources,    RegisterPlatform,      RegisterUpdate,     RegisterNet,
+    RegisterPaths,        RegisterFish,          RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {
@@ -279,8 +279,7 @@ long long RunFrames(const HostOptions& o, const std::function<bool()>& done) {
             // configuration, scripts, bundles): the same run takes the same frames.
             WebRequest::WaitForLocalFiles(kLocalReadWait);
             Loop::Step(kFastFrame);
-        }
-        else
+        } else
             Loop::RunFrame();
         ++frames;
     }

@@ -16,11 +16,11 @@ struct HostOptions {
     std::optional<long long> frames;
     std::optional<double> seconds;
     bool quiet = false;
-    std::string inputFile;  // a recorded list of pointer and key events to replay
-    bool fast = false;      // frames back to back on a manual clock, 1/30 s each
-    std::string answer;     // "confirm" or "cancel": answers every notice dialog; empty: none
-    bool window = false;    // draw into a desktop window
-    bool headless = false;  // draw into an offscreen surface
+    std::string inputFile;   // a recorded list of pointer and key events to replay
+    bool fast = false;       // frames back to back on a manual clock, 1/30 s each
+    std::string answer;      // "confirm" or "cancel": answers every notice dialog; empty: none
+    bool window = false;     // draw into a desktop window
+    bool headless = false;   // draw into an offscreen surface
     std::string screenshot;  // a PNG file for the last drawn frame (drawing offscreen if needed)
     int width = 1280, height = 720;  // the screen size when drawing (--size WxH)
 

@@ -13,13 +13,13 @@
 #include <new>
 
 #include "bench/versus_raw.h"
+#include "binding/binding.h"
+#include "binding/component_fields.h"
+#include "binding/lua_engine.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "binding/binding.h"
-#include "binding/component_fields.h"
-#include "binding/lua_engine.h"
 
 namespace {
 

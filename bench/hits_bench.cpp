@@ -13,10 +13,10 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/physics/physics2d.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics2d.h"
 #include "fish/fish_controller.h"
 #include "fish/hit_effects.h"
 

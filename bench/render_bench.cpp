@@ -10,15 +10,15 @@
 #include <vector>
 
 #include "bench/versus_raw.h"
-#include "engine/core/application.h"
-#include "engine/core/debug.h"
-#include "engine/draw/render_pass.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/texture.h"
+#include "engine/core/application.h"
+#include "engine/core/debug.h"
+#include "engine/core/world.h"
+#include "engine/draw/render_pass.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/core/world.h"
 
 namespace {
 

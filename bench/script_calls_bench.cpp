@@ -12,15 +12,15 @@
 #include <string>
 
 #include "bench/versus_raw.h"
+#include "binding/register_binding.h"
 #include "core/app_const.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "script/script_manager.h"
-#include "binding/register_binding.h"
 #include "script/register_script.h"
+#include "script/script_manager.h"
 #include "script/util.h"
 #include "startup/app_facade.h"
 

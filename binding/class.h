@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/error.h"
-#include "engine/core/object.h"
 #include "binding/convert.h"
 #include "binding/invoke.h"
 #include "binding/lua_api.h"
 #include "binding/runtime.h"
+#include "engine/core/error.h"
+#include "engine/core/object.h"
 
 namespace reef::lua {
 

@@ -8,11 +8,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/core/math.h"
-#include "engine/core/ui_color.h"
 #include "binding/convert.h"
 #include "binding/invoke.h"
 #include "binding/object_box.h"
+#include "engine/core/math.h"
+#include "engine/core/ui_color.h"
 
 namespace reef::lua {
 

@@ -11,10 +11,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "engine/core/component_registry.h"
 #include "binding/class.h"
 #include "binding/lua_api.h"
 #include "binding/runtime.h"
+#include "engine/core/component_registry.h"
 
 namespace reef::lua {
 

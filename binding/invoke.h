@@ -11,12 +11,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/core/error.h"
 #include "binding/convert.h"
 #include "binding/lua_api.h"
 #include "binding/object_box.h"
 #include "binding/runtime.h"
 #include "binding/script_error.h"
+#include "engine/core/error.h"
 
 namespace reef::lua {
 

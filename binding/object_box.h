@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/object.h"
 #include "binding/lua_api.h"
 #include "binding/runtime.h"
+#include "engine/core/object.h"
 
 namespace reef::lua {
 

@@ -1,7 +1,7 @@
 #include "binding/runtime.h"
 
-#include "engine/core/debug.h"
 #include "binding/script_error.h"
+#include "engine/core/debug.h"
 
 namespace reef::lua {
 

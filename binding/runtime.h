@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/core/object.h"
 #include "binding/lua_api.h"
+#include "engine/core/object.h"
 
 namespace reef::lua {
 

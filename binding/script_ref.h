@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/error.h"
 #include "binding/convert.h"
 #include "binding/lua_api.h"
 #include "binding/runtime.h"
 #include "binding/script_error.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "binding/base_scripts.h"
 #include "binding/invoke.h"
 #include "binding/object_box.h"
 #include "binding/stub_modules.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
 
 extern "C" {
 int luaopen_lpeg(lua_State* L);

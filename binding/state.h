@@ -35,7 +35,8 @@ FileSource ChainSources(std::vector<FileSource> sources);
 class State {
 public:
     // Creates the state: standard libraries, native modules, the module searcher reading the
-    // file source (by default BaseScriptSource(), binding/base_scripts.h); package.path and cpath empty.
+    // file source (by default BaseScriptSource(), binding/base_scripts.h); package.path and cpath
+    // empty.
     State();
     ~State();
     State(const State&) = delete;

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <variant>
 
-#include "engine/core/object.h"
 #include "binding/script_ref.h"
+#include "engine/core/object.h"
 
 namespace reef::lua {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "core/app_const.h"
 #include "binding/bindings.h"
 #include "binding/class.h"
+#include "core/app_const.h"
 
 namespace reef {
 

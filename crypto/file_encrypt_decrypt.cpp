@@ -6,8 +6,8 @@
 #include <system_error>
 
 #include "crypto/openssl_cipher.h"
-#include "engine/io/atomic_file.h"
 #include "engine/core/error.h"
+#include "engine/io/atomic_file.h"
 
 namespace reef {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/assets/material.h"
-#include "engine/render/renderer.h"
+#include "engine/core/component.h"
 #include "engine/core/ui_color.h"
+#include "engine/render/renderer.h"
 
 namespace reef {
 

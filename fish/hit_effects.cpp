@@ -2,14 +2,14 @@
 
 #include <random>
 
-#include "engine/render/camera.h"
-#include "engine/core/game_object.h"
 #include "engine/assets/material.h"
-#include "engine/render/particle_system.h"
-#include "engine/render/renderer.h"
+#include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
+#include "engine/render/particle_system.h"
+#include "engine/render/renderer.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_scroll_rect.h"
 #include "log/log.h"

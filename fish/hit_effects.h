@@ -11,8 +11,8 @@
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
-#include "engine/physics/physics2d.h"
 #include "engine/core/rect.h"
+#include "engine/physics/physics2d.h"
 
 namespace reef {
 

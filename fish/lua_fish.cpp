@@ -7,9 +7,9 @@
 #include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
-#include "fish/fish_registry.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
+#include "fish/fish_registry.h"
 
 namespace reef::lua {
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/texture.h"
 #include "engine/core/component.h"
-#include "engine/gui/gui.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/rect.h"
-#include "engine/assets/texture.h"
+#include "engine/gui/gui.h"
 
 namespace reef {
 

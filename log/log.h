@@ -12,8 +12,8 @@ namespace reef {
 
 // The host's logging facade. Log/Warn/Error take a composite format string ("{0}", "{1}", ...)
 // and its arguments and hand the text to the engine log; they are silent when the environment
-// is "PROD" (IsSilent). RegLogHander subscribes to the engine log so that every engine message, from any
-// thread, lands once in the log file (LogToFile).
+// is "PROD" (IsSilent). RegLogHander subscribes to the engine log so that every engine message,
+// from any thread, lands once in the log file (LogToFile).
 struct LOG {
     // A level sink: one of the engine's plain, warning and error log calls.
     using LogFunction = void (*)(std::string_view);

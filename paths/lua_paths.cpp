@@ -232,9 +232,7 @@ void BindPaths(lua_State* L) {
         .Static("New", lua::Ctor<PathNodeParam>{})
         .Field("timeScale", &PathNodeParam::timeScale)
         .Field("eventTrigger", &PathNodeParam::eventTrigger);
-    lua::Class<PathTag>(L, "PathTag")
-        .Base<Component>()
-        .Field("nodeParam", &PathTag::nodeParam);
+    lua::Class<PathTag>(L, "PathTag").Base<Component>().Field("nodeParam", &PathTag::nodeParam);
     lua::BindRegisteredFields(L, lua::Class<PathTag>(L, "PathTag"));
 
     lua::Enum(L, "PathMode",

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/core/game_object.h"
 #include "engine/animation/tween_path.h"
+#include "engine/core/game_object.h"
 
 namespace reef {
 

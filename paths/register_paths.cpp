@@ -1,11 +1,11 @@
 #include "paths/register_paths.h"
 
-#include "engine/core/component_registry.h"
 #include "engine/animation/tween_path.h"
+#include "engine/core/component_registry.h"
 #include "paths/lua_paths.h"
 #include "paths/path_comp.h"
-#include "paths/path_mgr.h"
 #include "paths/path_convert.h"
+#include "paths/path_mgr.h"
 #include "paths/path_tag.h"
 
 namespace reef {

@@ -8,19 +8,19 @@
 #include <string_view>
 #include <vector>
 
+#include "binding/bindings.h"
+#include "binding/class.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_manifest.h"
+#include "engine/assets/asset_value.h"
 #include "engine/assets/audio_clip.h"
-#include "engine/core/game_object.h"
 #include "engine/assets/material.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/template_asset.h"
 #include "engine/assets/texture.h"
+#include "engine/core/game_object.h"
 #include "resources/resource_manager.h"
-#include "engine/assets/asset_value.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
 
 namespace reef {
 

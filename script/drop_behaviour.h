@@ -1,10 +1,10 @@
 #pragma once
 #include <string>
 
+#include "binding/script_ref.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui_handlers.h"
-#include "binding/script_ref.h"
 
 namespace reef {
 

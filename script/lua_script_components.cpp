@@ -4,20 +4,20 @@
 #include <string>
 #include <utility>
 
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/component_fields.h"
+#include "engine/assets/templates.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
-#include "engine/assets/templates.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_pointer_event.h"
 #include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
 #include "engine/ui/ui_scroll_rect.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/component_fields.h"
 #include "script/drag_behaviour.h"
 #include "script/drop_behaviour.h"
-#include "script/script_behaviour.h"
 #include "script/pointer_event_listener.h"
+#include "script/script_behaviour.h"
 
 namespace reef::lua {
 

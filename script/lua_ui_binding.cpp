@@ -7,11 +7,11 @@
 #include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/convert.h"
+#include "engine/animation/tween.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "engine/animation/tween.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_pointer_event.h"
@@ -40,7 +40,8 @@ Component* GetOrAddComponent(GameObject* go, const Type& type) {
 
 void BindTween(lua_State* L) {
     Class<Tween>(L, "Tween")
-        .Method("Kill", [](Tween& t) { t.Kill(); }, [](Tween& t, bool complete) { t.Kill(complete); })
+        .Method(
+            "Kill", [](Tween& t) { t.Kill(); }, [](Tween& t, bool complete) { t.Kill(complete); })
         .Method("IsActive", &Tween::IsActive)
         .Method("IsComplete", &Tween::IsComplete)
         .Method("Elapsed", &Tween::Elapsed)
@@ -53,8 +54,9 @@ void BindTween(lua_State* L) {
         .Property("duration", &Tween::duration)
         .Property("target", &Tween::target);
     Class<Tweens>(L, "Tweens")
-        .Static("Kill", [](Object* target) { return Tweens::Kill(target); },
-                [](Object* target, bool complete) { return Tweens::Kill(target, complete); })
+        .Static(
+            "Kill", [](Object* target) { return Tweens::Kill(target); },
+            [](Object* target, bool complete) { return Tweens::Kill(target, complete); })
         .StaticProperty("activeCount", &Tweens::activeCount);
 }
 

@@ -86,14 +86,15 @@ void BindFileInfo(lua_State* L) {
                     std::error_code ec;  // an entry need not exist, nor be readable yet
                     return std::make_shared<Entry>(fs::path(path), ec);
                 })
-        .Property("FullName",
-                  [](const Entry& e) {
-                      std::error_code ec;
-                      fs::path full = fs::absolute(e.path(), ec);
-                      if (ec) throw Error("FileInfo.FullName: " + e.path().string() + ": " +
-                                          ec.message());
-                      return full.lexically_normal().string();
-                  })
+        .Property(
+            "FullName",
+            [](const Entry& e) {
+                std::error_code ec;
+                fs::path full = fs::absolute(e.path(), ec);
+                if (ec)
+                    throw Error("FileInfo.FullName: " + e.path().string() + ": " + ec.message());
+                return full.lexically_normal().string();
+            })
         .Property("Name", [](const Entry& e) { return e.path().filename().string(); })
         .Property("Exists",
                   [](const Entry& e) {

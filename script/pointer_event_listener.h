@@ -2,9 +2,9 @@
 #include <functional>
 #include <string>
 
+#include "binding/script_ref.h"
 #include "engine/core/component.h"
 #include "engine/ui/ui_handlers.h"
-#include "binding/script_ref.h"
 
 namespace reef {
 

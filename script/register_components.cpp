@@ -5,10 +5,10 @@
 #include "script/drop_behaviour.h"
 #include "script/lua_script_components.h"
 #include "script/lua_ui_binding.h"
-#include "script/script_behaviour.h"
 #include "script/main.h"
 #include "script/my_drag.h"
 #include "script/pointer_event_listener.h"
+#include "script/script_behaviour.h"
 #include "script/ui_event_listener.h"
 
 namespace reef {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/object.h"
 #include "binding/script_ref.h"
+#include "engine/core/object.h"
 #include "startup/view.h"
 
 namespace reef {

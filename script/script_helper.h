@@ -3,8 +3,8 @@
 // script function.
 #include <string>
 
-#include "engine/core/component.h"
 #include "binding/script_ref.h"
+#include "engine/core/component.h"
 
 namespace reef {
 

@@ -3,15 +3,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "binding/base_scripts.h"
+#include "binding/bindings.h"
+#include "binding/script_error.h"
 #include "core/app_const.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
-#include "binding/base_scripts.h"
 #include "engine/core/world.h"
-#include "binding/bindings.h"
-#include "binding/script_error.h"
 #include "script/util.h"
 #include "startup/main_thread_dispatcher.h"
 

@@ -18,9 +18,9 @@ public:
     // The object's listener, added when missing.
     static UiEventListener* Get(GameObject* go);
 
-    ScriptFunction onCreated;   // (object)
-    ScriptFunction onStarted;   // (object)
-    ScriptFunction onFrame;     // (object), every frame
+    ScriptFunction onCreated;  // (object)
+    ScriptFunction onStarted;  // (object)
+    ScriptFunction onFrame;    // (object), every frame
     ScriptFunction onRemoved;
     ScriptFunction onRectSizeChanged;
     ScriptFunction onBeforeParentChanged;

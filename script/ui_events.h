@@ -9,9 +9,9 @@ class Transform;
 
 class UIEvent {
 public:
-    static void AddToggleValueChange(Transform* tf, ScriptFunction func);  // func(isOn)
+    static void AddToggleValueChange(Transform* tf, ScriptFunction func);    // func(isOn)
     static void AddSliderOnValueChange(Transform* tf, ScriptFunction func);  // func(value)
-    static void AddInputOnValueChange(Transform* tf, ScriptFunction func);  // func(text)
+    static void AddInputOnValueChange(Transform* tf, ScriptFunction func);   // func(text)
     static void SetVerticalSpacing(Transform* tf, float spacing);
     static void SetHorizontalSpacing(Transform* tf, float spacing);
     static void SetScrollVerticalPosition(Transform* tf, float position);

@@ -4,11 +4,11 @@
 #include <functional>
 #include <utility>
 
+#include "engine/animation/tween.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/render/particle_system.h"
 #include "engine/core/transform.h"
-#include "engine/animation/tween.h"
+#include "engine/render/particle_system.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
@@ -53,11 +53,11 @@ void BindNamedClick(GameObject* go, const std::string& functionName, lua::Value 
 }
 
 void BindClickEvent(GameObject* go, ScriptFunction luafunc, lua::Value userinfo) {
-    GetOrAdd<Button>(go)->onClick.AddListener(
-        [fn = Share(std::move(luafunc)), userinfo = std::move(userinfo),
-         target = Ref<GameObject>(go)] {
-            if (*fn) fn->Call(target.get(), userinfo);
-        });
+    GetOrAdd<Button>(go)->onClick.AddListener([fn = Share(std::move(luafunc)),
+                                               userinfo = std::move(userinfo),
+                                               target = Ref<GameObject>(go)] {
+        if (*fn) fn->Call(target.get(), userinfo);
+    });
 }
 
 template <class T>
@@ -92,13 +92,11 @@ void UIUtility::AddChildClickEvent(GameObject* parent, const std::string& objNam
                                    ScriptFunction luafunc, lua::Value userinfo) {
     if (!parent) return Debug::LogError("Util AddChildClickEvent parent is nil...");
     GameObject* child = parent->FindChild(objName);
-    if (!child)
-        return Debug::LogError("Util AddChildClickEvent go is nil... objName = " + objName);
+    if (!child) return Debug::LogError("Util AddChildClickEvent go is nil... objName = " + objName);
     BindClickEvent(child, std::move(luafunc), std::move(userinfo));
 }
 
-void UIUtility::AddInputChangeEvent(GameObject* go, ScriptFunction luafunc,
-                                    lua::Value userInfo) {
+void UIUtility::AddInputChangeEvent(GameObject* go, ScriptFunction luafunc, lua::Value userInfo) {
     if (!go) return Debug::LogError("Util.AddInputChangeEvent go is null");
     auto* input = go->GetComponent<InputField>();
     if (!input) return Debug::LogError("Util.AddInputChangeEvent UIInput is null");
@@ -116,10 +114,10 @@ void UIUtility::AddChildInputChangeEvent(GameObject* parent, const std::string& 
         return Debug::LogError("Util.AddInputChangeEvent objName is null objName = " + objName);
     auto* input = child->GetComponent<InputField>();
     if (!input) return Debug::LogError("Util.AddInputChangeEvent UIInput is null");
-    input->onEndEdit.AddListener([fn = Share(std::move(luafunc)),
-                                  target = Ref<GameObject>(child)](const std::string& text) {
-        if (*fn) fn->Call(target.get(), text);
-    });
+    input->onEndEdit.AddListener(
+        [fn = Share(std::move(luafunc)), target = Ref<GameObject>(child)](const std::string& text) {
+            if (*fn) fn->Call(target.get(), text);
+        });
 }
 
 void UIUtility::AddInputValueChange(GameObject* go, ScriptFunction luafunc) {
@@ -211,14 +209,14 @@ std::shared_ptr<Tween> UIUtility::DoMoveAnchorPos(Transform* target, Vector3 end
     }
     const Vector2 from = rect->anchoredPosition;
     const Vector2 to{endValue.x, endValue.y};
-    return Tweens::Start(target, duration, [ref = Ref<RectTransform>(rect), from, to,
-                                            snapping](float t) {
-        RectTransform* r = ref.get();
-        if (!r) return;
-        Vector2 p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
-        if (snapping) p = {std::round(p.x), std::round(p.y)};
-        r->anchoredPosition = p;
-    });
+    return Tweens::Start(target, duration,
+                         [ref = Ref<RectTransform>(rect), from, to, snapping](float t) {
+                             RectTransform* r = ref.get();
+                             if (!r) return;
+                             Vector2 p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+                             if (snapping) p = {std::round(p.x), std::round(p.y)};
+                             r->anchoredPosition = p;
+                         });
 }
 
 void UIUtility::ScaleParticles(GameObject* go, float scaleFactor) {

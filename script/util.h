@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/assets/asset_bundle.h"
 #include "binding/script_ref.h"
+#include "engine/assets/asset_bundle.h"
 
 namespace reef {
 

@@ -11,8 +11,8 @@
 #include <system_error>
 
 #include "crypto/digest.h"
-#include "engine/core/error.h"
 #include "engine/assets/texture.h"
+#include "engine/core/error.h"
 #include "log/log.h"
 #include "script/util.h"
 

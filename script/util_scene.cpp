@@ -7,22 +7,22 @@
 #include <sstream>
 #include <system_error>
 
+#include "engine/assets/texture.h"
 #include "engine/core/application.h"
-#include "engine/io/atomic_file.h"
-#include "engine/render/camera.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/transform.h"
 #include "engine/input/input.h"
+#include "engine/io/atomic_file.h"
 #include "engine/physics/physics2d.h"
+#include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sorting_layer.h"
-#include "engine/assets/texture.h"
-#include "engine/core/transform.h"
+#include "engine/render/video_player.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/render/video_player.h"
 
 namespace reef {
 

@@ -5,9 +5,9 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/assets/scene_manager.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "engine/assets/scene_manager.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui_graphic.h"
 #include "log/composite_format.h"

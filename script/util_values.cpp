@@ -9,9 +9,9 @@
 #include <memory>
 #include <random>
 
-#include "engine/io/binary_io.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
+#include "engine/io/binary_io.h"
 #include "log/composite_format.h"
 #include "script/util.h"
 

@@ -1,9 +1,9 @@
 #include "startup/app_main.h"
 
 #include "core/app_const.h"
+#include "engine/assets/templates.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
-#include "engine/assets/templates.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
 #include "startup/main_thread_dispatcher.h"

@@ -1,7 +1,7 @@
 #include "startup/builtin_templates.h"
 
-#include "engine/core/component_registry.h"
 #include "engine/assets/templates.h"
+#include "engine/core/component_registry.h"
 #include "engine/ui/ui_registry.h"
 #include "startup/app_main.h"
 #include "startup/dont_destroy_object.h"

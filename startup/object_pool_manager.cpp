@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "engine/core/math.h"
 #include "engine/assets/templates.h"
+#include "engine/core/math.h"
 #include "engine/core/transform.h"
 
 namespace reef {

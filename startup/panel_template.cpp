@@ -2,9 +2,9 @@
 
 #include <exception>
 
+#include "engine/assets/templates.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/assets/templates.h"
 #include "engine/core/transform.h"
 
 namespace reef {

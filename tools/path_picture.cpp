@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/io/atomic_file.h"
 #include "engine/core/error.h"
+#include "engine/io/atomic_file.h"
 
 namespace reef {
 

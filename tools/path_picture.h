@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
 #include "engine/assets/texture.h"
+#include "engine/core/math.h"
 #include "paths/path_data.h"
 
 namespace reef {

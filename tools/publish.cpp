@@ -16,10 +16,10 @@
 #include <memory>
 #include <set>
 
-#include "engine/io/atomic_file.h"
 #include "engine/core/error.h"
-#include "engine/io/regular_file.h"
 #include "engine/core/utf8.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/regular_file.h"
 #include "update/version_list.h"
 
 namespace reef {

@@ -13,10 +13,10 @@
 #include "core/data_folders.h"
 #include "crypto/des_encrypt.h"
 #include "engine/core/application.h"
-#include "engine/io/atomic_file.h"
 #include "engine/core/component.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
+#include "engine/io/atomic_file.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
 #include "platform/web_post.h"
@@ -30,13 +30,13 @@
 #include "update/downloader.h"
 #include "update/get_update_files_task.h"
 #include "update/hot_res_downloader.h"
+#include "update/local_ticks.h"
 #include "update/update_manager.h"
 #include "update/update_stage.h"
 #include "update/url_for_log.h"
 #include "update/verify_compress_files_task.h"
 #include "update/version_ui.h"
 #include "update/web_download_comp.h"
-#include "update/local_ticks.h"
 
 namespace reef::Version {
 

@@ -8,16 +8,16 @@
 
 #include "core/app_const.h"
 #include "core/data_folders.h"
-#include "engine/io/atomic_file.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
-#include "engine/io/regular_file.h"
 #include "engine/core/time.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/regular_file.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
+#include "update/local_ticks.h"
 #include "update/update_manager.h"
 #include "update/url_for_log.h"
-#include "update/local_ticks.h"
 
 namespace reef {
 
@@ -108,7 +108,8 @@ Routine GetUpdateFilesTask::Work(std::string& failure) {
         try {
             remote = UpdateManager::ParseVersion(version, url);
         } catch (const Error& e) {
-            throw Error("the remote version list from " + UrlForLog(url) + " is damaged: " + e.what());
+            throw Error("the remote version list from " + UrlForLog(url) +
+                        " is damaged: " + e.what());
         }
         WriteFileAtomically(remotePath, version);
         WriteFileAtomically(numPath, remoteVersionNum);

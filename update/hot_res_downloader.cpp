@@ -9,14 +9,14 @@
 #include <utility>
 
 #include "core/app_const.h"
-#include "engine/io/atomic_file.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
+#include "engine/io/atomic_file.h"
 #include "log/log.h"
+#include "script/util.h"
 #include "update/update_stage.h"
 #include "update/url_for_log.h"
-#include "script/util.h"
 
 namespace reef::Download {
 
@@ -201,7 +201,8 @@ bool HotResDownloader::SaveToFile(const std::string& name, const std::uint8_t* b
 
 void HotResDownloader::OnFileErrorFun(const std::string& url, const std::string& fileName,
                                       const std::string& reason, Tormik::DownloadData& data) {
-    LOG::Error("OnFileError {0}, {1}, {2}, {3}", UrlForLog(url), fileName, reason, data.m_saveFileStr);
+    LOG::Error("OnFileError {0}, {1}, {2}, {3}", UrlForLog(url), fileName, reason,
+               data.m_saveFileStr);
 }
 
 void HotResDownloader::OnProgressFun(std::int64_t size) {

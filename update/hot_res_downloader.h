@@ -102,7 +102,7 @@ private:
     double m_startTime = 0;
     bool m_isDone = false;
     bool m_isSuccess = false;
-    bool m_refused = false;  // the list held a name that cannot be saved
+    bool m_refused = false;     // the list held a name that cannot be saved
     bool m_saveFailed = false;  // a package of this run could not be saved
 };
 

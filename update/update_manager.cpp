@@ -11,8 +11,8 @@
 #include "core/app_const.h"
 #include "core/data_folders.h"
 #include "crypto/digest.h"
-#include "engine/io/atomic_file.h"
 #include "engine/core/debug.h"
+#include "engine/io/atomic_file.h"
 #include "log/log.h"
 #include "update/version_list.h"
 

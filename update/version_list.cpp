@@ -1,7 +1,7 @@
 #include "update/version_list.h"
 
-#include "engine/io/binary_io.h"
 #include "engine/core/error.h"
+#include "engine/io/binary_io.h"
 
 namespace reef {
 

@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <typeinfo>
 
-#include "engine/io/atomic_file.h"
 #include "engine/core/debug.h"
+#include "engine/io/atomic_file.h"
 #include "engine/io/web_request.h"
 
 namespace reef {

@@ -16,8 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/io/atomic_file.h"
 #include "engine/core/error.h"
+#include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
 
 namespace reef {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/bindings.h"
 #include "binding/script_ref.h"
 #include "engine/animation/animation_registry.h"
 #include "engine/animation/animator.h"

@@ -69,8 +69,8 @@ int Tweens::Kill(Object* target, bool complete) {
 }
 
 int Tweens::activeCount() {
-    return int(std::count_if(Running().begin(), Running().end(),
-                             [](auto& t) { return t->IsActive(); }));
+    return int(
+        std::count_if(Running().begin(), Running().end(), [](auto& t) { return t->IsActive(); }));
 }
 
 void Tweens::Update(float dt) {

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <variant>
 
-#include "engine/io/binary_io.h"
-#include "engine/core/debug.h"
-#include "engine/io/regular_file.h"
 #include "engine/assets/sprite.h"
+#include "engine/core/debug.h"
+#include "engine/io/binary_io.h"
+#include "engine/io/regular_file.h"
 
 namespace reef {
 

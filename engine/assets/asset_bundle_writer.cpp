@@ -16,9 +16,9 @@
 
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_manifest.h"
+#include "engine/core/error.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/binary_io.h"
-#include "engine/core/error.h"
 
 namespace reef {
 
@@ -239,9 +239,8 @@ std::map<std::string, SourceBundle> NameBundles(std::map<fs::path, SourceBundle>
             std::string fn = f.filename().string();
             auto [it, fresh] = stems.emplace(std::string(AssetStem(fn)), fn);
             if (!fresh)
-                report.Warning(name + ": '" + it->second + "' and '" + fn +
-                               "' share the name '" + it->first +
-                               "'; load them by file name or by type");
+                report.Warning(name + ": '" + it->second + "' and '" + fn + "' share the name '" +
+                               it->first + "'; load them by file name or by type");
         }
         bundles.emplace(name, std::move(b));
     }
@@ -269,8 +268,8 @@ std::uint64_t WriteBundle(const std::string& name, const SourceBundle& b, const 
     AssetBundleWriter writer;
     for (auto& f : b.files) writer.AddFile(f.filename().string(), f);
     const std::uint64_t n = writer.WriteFile(out / name, options.prefix);
-    report.Progress(name + ": " + std::to_string(writer.count()) + " assets, " +
-                    std::to_string(n) + " bytes");
+    report.Progress(name + ": " + std::to_string(writer.count()) + " assets, " + std::to_string(n) +
+                    " bytes");
     return n;
 }
 
@@ -296,8 +295,8 @@ PackResult PackBundles(const fs::path& src, const fs::path& out, const PackOptio
     const fs::path srcDir = fs::canonical(src);
 
     // Everything is checked before the first file is written.
-    auto bundles = NameBundles(CollectFolders(srcDir, fs::weakly_canonical(out), report), srcDir,
-                               report);
+    auto bundles =
+        NameBundles(CollectFolders(srcDir, fs::weakly_canonical(out), report), srcDir, report);
     ReadDependencies(bundles, src);
 
     fs::create_directories(out, ec);

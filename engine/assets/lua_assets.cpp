@@ -112,8 +112,9 @@ void BindAssetClasses(lua_State* L) {
 
 void BindAssets(lua_State* L) {
     Class<SceneManager>(L, "SceneManager")
-        .Static("LoadScene", [](int index) { SceneManager::LoadScene(index); },
-                [](std::string name) { SceneManager::LoadScene(name); })
+        .Static(
+            "LoadScene", [](int index) { SceneManager::LoadScene(index); },
+            [](std::string name) { SceneManager::LoadScene(name); })
         .StaticProperty("sceneCountInBuildSettings", &SceneManager::sceneCountInBuildSettings)
         .StaticProperty("activeSceneIndex", &SceneManager::activeSceneIndex);
     BindAssetClasses(L);

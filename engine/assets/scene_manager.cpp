@@ -1,7 +1,7 @@
 #include "engine/assets/scene_manager.h"
 
-#include "engine/core/error.h"
 #include "engine/assets/templates.h"
+#include "engine/core/error.h"
 #include "engine/core/world.h"
 
 namespace reef {
@@ -24,8 +24,8 @@ int SceneManager::activeSceneIndex() {
 
 void SceneManager::LoadScene(int index) {
     if (index < 0 || index >= int(scenes_.size()))
-        throw Error("SceneManager.LoadScene: no scene " + std::to_string(index) + " (the list has " +
-                    std::to_string(scenes_.size()) + ")");
+        throw Error("SceneManager.LoadScene: no scene " + std::to_string(index) +
+                    " (the list has " + std::to_string(scenes_.size()) + ")");
     const std::string& path = scenes_[std::size_t(index)];
     auto tmpl = Resources::Load(path);
     if (!tmpl) throw Error("SceneManager.LoadScene: the scene template " + path + " is not found");

@@ -3,9 +3,9 @@
 #include <string>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/texture.h"
 #include "engine/core/math.h"
 #include "engine/core/rect.h"
-#include "engine/assets/texture.h"
 
 namespace reef {
 

@@ -1,7 +1,7 @@
 #include "engine/assets/template_asset.h"
 
-#include "engine/core/error.h"
 #include "engine/assets/templates.h"
+#include "engine/core/error.h"
 
 namespace reef {
 

@@ -22,7 +22,6 @@ namespace {
 // The largest side a texture may have; a larger image header is refused before decoding.
 constexpr int kMaxTextureSize = 16384;
 
-
 struct Decoded {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;  // bottom to top

@@ -1,8 +1,8 @@
 #include "engine/core/loop.h"
 
 #include <algorithm>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"

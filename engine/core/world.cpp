@@ -211,7 +211,8 @@ void World::DestroyObject(GameObject* go) {
     for (auto* o : tree)
         if (o->activeInHierarchy_) {
             const auto components = o->components_;
-            for (auto c = components.rbegin(); c != components.rend(); ++c) DisableComponent(c->get());
+            for (auto c = components.rbegin(); c != components.rend(); ++c)
+                DisableComponent(c->get());
         }
     for (auto* o : tree) {
         const auto components = o->components_;

@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "engine/core/application.h"
-#include "engine/input/input.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 
 namespace reef {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/assets/texture.h"
 #include "engine/core/math.h"
 #include "engine/core/rect.h"
-#include "engine/assets/texture.h"
 #include "engine/core/ui_color.h"
 #include "engine/ui/ui_layout.h"
 

@@ -7,8 +7,8 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
-#include "engine/input/input_replay.h"
 #include "engine/core/loop.h"
+#include "engine/input/input_replay.h"
 
 namespace reef {
 

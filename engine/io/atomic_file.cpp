@@ -25,8 +25,9 @@ fs::path FolderOf(const fs::path& target) {
 
 AtomicFile::AtomicFile(fs::path target, Sync sync) : target_(std::move(target)), sync_(sync) {
     if (target_.filename().empty()) Fail("not a file name");
-    temp_ = FolderOf(target_) / ("." + target_.filename().string() + ".tmp-" +
-                                 std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++));
+    temp_ =
+        FolderOf(target_) / ("." + target_.filename().string() + ".tmp-" +
+                             std::to_string(::getpid()) + "-" + std::to_string(g_tempCounter++));
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd_ < 0) {
         const int err = errno;

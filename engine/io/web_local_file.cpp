@@ -85,8 +85,7 @@ bool IoThread::BeginFile(const std::shared_ptr<Transfer>& t) {
     if (::fstat(fd, &st) != 0) st.st_size = -1;
     t->fd = fd;
     if (t->timeoutMs > 0)
-        t->deadline =
-            std::chrono::steady_clock::now() + std::chrono::milliseconds(t->timeoutMs);
+        t->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(t->timeoutMs);
     t->responseSent = true;
     Event e{Event::Response, t};
     e.contentLength = st.st_size;
@@ -113,8 +112,8 @@ bool IoThread::ReadFiles() {
             pausedCount_.fetch_sub(1, std::memory_order_relaxed);
         }
         if (t->timeoutMs > 0 && now > t->deadline) {
-            PushFailure(
-                t, FileError(*t, "timed out after " + std::to_string(t->timeoutMs) + " ms"));
+            PushFailure(t,
+                        FileError(*t, "timed out after " + std::to_string(t->timeoutMs) + " ms"));
             Release(*t, false);
             continue;
         }

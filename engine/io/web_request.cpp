@@ -117,9 +117,9 @@ public:
                         if (!req->handler_->ReceiveData(e.bytes.data(), e.bytes.size())) {
                             const std::string why = req->handler_->refusal();
                             req->Fail(WebRequestResult::DataProcessingError,
-                                      why.empty() ? "The download handler refused the data"
-                                                  : "The download handler refused the data: " +
-                                                        why);
+                                      why.empty()
+                                          ? "The download handler refused the data"
+                                          : "The download handler refused the data: " + why);
                         }
                     });
                 break;

@@ -8,11 +8,11 @@
 #include "binding/component_fields.h"
 #include "binding/runtime.h"
 #include "engine/core/object.h"
+#include "engine/core/ray.h"
+#include "engine/core/transform.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics3d.h"
-#include "engine/core/ray.h"
 #include "engine/physics/physics_registry.h"
-#include "engine/core/transform.h"
 
 namespace reef::lua {
 

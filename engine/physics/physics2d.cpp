@@ -344,7 +344,8 @@ std::vector<Collider2D*> CollidersAt(PhysicsWorld2D& w, Vector2 point, int layer
         std::vector<Collider2D*>* out;
         bool ReportFixture(b2Fixture* f) override {
             Collider2D* c = ColliderOf(f);
-            if ((Physics2D::queriesHitTriggers || !f->IsSensor()) && InMask(c, mask) && f->TestPoint(p))
+            if ((Physics2D::queriesHitTriggers || !f->IsSensor()) && InMask(c, mask) &&
+                f->TestPoint(p))
                 out->push_back(c);
             return true;
         }

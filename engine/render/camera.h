@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/texture.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ray.h"
 #include "engine/core/rect.h"
-#include "engine/assets/texture.h"
 #include "engine/core/ui_color.h"
 
 namespace reef {
@@ -20,14 +20,14 @@ class Camera : public Component {
 public:
     std::string TypeName() const override { return "Camera"; }
 
-    float depth = 0;          // cameras draw from the lowest depth up
+    float depth = 0;  // cameras draw from the lowest depth up
     bool orthographic = true;
     float orthographicSize = 5;  // half the view's height in world units
     float fieldOfView = 60;      // vertical, degrees (perspective)
     float nearClipPlane = 0.3f;
     float farClipPlane = 1000;
-    int cullingMask = -1;        // the object layers drawn
-    Rect rect{0, 0, 1, 1};       // the viewport, normalised
+    int cullingMask = -1;   // the object layers drawn
+    Rect rect{0, 0, 1, 1};  // the viewport, normalised
     Color backgroundColor{0.19f, 0.3f, 0.47f, 1};
     CameraClearFlags clearFlags = CameraClearFlags::SolidColor;
     std::shared_ptr<Texture2D> targetTexture;  // null: the screen

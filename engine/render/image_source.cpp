@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <map>
 
+#include "engine/assets/templates.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/io/regular_file.h"
 #include "engine/render/renderer.h"
-#include "engine/assets/templates.h"
 #include "engine/ui/ui_graphic.h"
 
 namespace reef {

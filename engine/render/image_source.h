@@ -2,8 +2,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/component.h"
 #include "engine/assets/sprite.h"
+#include "engine/core/component.h"
 
 namespace reef {
 

@@ -7,15 +7,15 @@
 #include "binding/bindings.h"
 #include "binding/class.h"
 #include "binding/component_fields.h"
-#include "engine/render/camera.h"
 #include "engine/assets/material.h"
 #include "engine/assets/material_property_block.h"
+#include "engine/assets/sprite.h"
+#include "engine/assets/texture.h"
+#include "engine/render/camera.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sorting_layer.h"
-#include "engine/assets/sprite.h"
-#include "engine/assets/texture.h"
 
 namespace reef::lua {
 

@@ -8,10 +8,10 @@
 #include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "engine/assets/asset.h"
+#include "engine/assets/texture.h"
 #include "engine/core/error.h"
 #include "engine/core/object.h"
 #include "engine/render/render_registry.h"
-#include "engine/assets/texture.h"
 #include "engine/render/video_player.h"
 
 namespace reef::lua {

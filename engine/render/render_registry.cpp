@@ -2,13 +2,13 @@
 
 #include "engine/animation/animation_registry.h"
 #include "engine/assets/asset_lookup.h"
+#include "engine/assets/sprite.h"
+#include "engine/core/component_registry.h"
 #include "engine/render/camera.h"
 #include "engine/render/image_source.h"
-#include "engine/core/component_registry.h"
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/render/video_player.h"
-#include "engine/assets/sprite.h"
 
 namespace reef {
 
@@ -48,7 +48,9 @@ ComponentRegistration<SkinnedMeshRenderer>& MeshField(
     return r.Custom(
         "sharedMesh", "Mesh",
         [](const SkinnedMeshRenderer& t) { return AssetLookup::NameOf(t.sharedMesh); },
-        [](SkinnedMeshRenderer& t, const json& j) { t.sharedMesh = AssetLookup::FromField<Mesh>(j, "mesh"); });
+        [](SkinnedMeshRenderer& t, const json& j) {
+            t.sharedMesh = AssetLookup::FromField<Mesh>(j, "mesh");
+        });
 }
 
 }  // namespace
@@ -63,7 +65,9 @@ void RegisterRenderComponents() {
         .Custom(
             "sprite", "Sprite",
             [](const SpriteRenderer& t) { return AssetLookup::NameOf(t.sprite); },
-            [](SpriteRenderer& t, const json& j) { t.sprite = AssetLookup::FromField<Sprite>(j, "sprite"); });
+            [](SpriteRenderer& t, const json& j) {
+                t.sprite = AssetLookup::FromField<Sprite>(j, "sprite");
+            });
     RegisterRenderer<MeshRenderer>("MeshRenderer");
     auto skinned = RegisterRenderer<SkinnedMeshRenderer>("SkinnedMeshRenderer");
     MeshField(skinned);
@@ -74,7 +78,9 @@ void RegisterRenderComponents() {
         .Custom(
             "sharedMesh", "Mesh",
             [](const MeshFilter& t) { return AssetLookup::NameOf(t.sharedMesh); },
-            [](MeshFilter& t, const json& j) { t.sharedMesh = AssetLookup::FromField<Mesh>(j, "mesh"); });
+            [](MeshFilter& t, const json& j) {
+                t.sharedMesh = AssetLookup::FromField<Mesh>(j, "mesh");
+            });
     CR::Register<ParticleSystem>("ParticleSystem")
         .Field("startSize", &ParticleSystem::startSize)
         .Field("startSize3D", &ParticleSystem::startSize3D)

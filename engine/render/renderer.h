@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/assets/material.h"
 #include "engine/assets/material_property_block.h"
-#include "engine/core/math.h"
 #include "engine/assets/sprite.h"
+#include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/core/ui_color.h"
 
 namespace reef {

@@ -6,6 +6,11 @@
 #include <tuple>
 #include <vector>
 
+#include "binding/bindings.h"
+#include "binding/class.h"
+#include "binding/component_fields.h"
+#include "binding/script_ref.h"
+#include "binding/value.h"
 #include "engine/core/component.h"
 #include "engine/core/error.h"
 #include "engine/core/rect.h"
@@ -22,11 +27,6 @@
 #include "engine/ui/ui_scroll_rect.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_slider.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/component_fields.h"
-#include "binding/script_ref.h"
-#include "binding/value.h"
 
 namespace reef::lua {
 

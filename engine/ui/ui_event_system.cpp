@@ -4,10 +4,10 @@
 #include <set>
 
 #include "engine/core/time.h"
+#include "engine/core/world.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_vector.h"
-#include "engine/core/world.h"
 
 namespace reef {
 

@@ -2,13 +2,12 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/component.h"
 #include "engine/assets/material.h"
+#include "engine/assets/sprite.h"
+#include "engine/assets/texture.h"
+#include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/rect.h"
-#include "engine/assets/sprite.h"
-#include "engine/ui/ui_layout.h"
-#include "engine/assets/texture.h"
 #include "engine/core/ui_color.h"
 #include "engine/ui/ui_layout.h"
 

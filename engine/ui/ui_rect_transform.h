@@ -71,9 +71,7 @@ public:
     // date; Rect{} for an object without a parent rectangle.
     void PlaceIn(const Rect& parent) { Place(parent); }
     // The rectangle as last placed, without resolving.
-    Rect placedRect() const {
-        return {-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y};
-    }
+    Rect placedRect() const { return {-pivot.x * size_.x, -pivot.y * size_.y, size_.x, size_.y}; }
 
 private:
     // Places this rectangle in its parent's rectangle, which is already up to date.

@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/debug.h"
-#include "engine/core/world.h"
 #include "binding/binding.h"
 #include "binding/lua_application.h"
 #include "binding/lua_engine.h"
+#include "engine/core/debug.h"
+#include "engine/core/world.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/lua_run.h"

@@ -210,8 +210,8 @@ TEST_F(DirectFieldsTest, EveryValueTypeIsReadAndWrittenInPlace) {
         {"s", "'text'", "dial.s == 'text'", "{}", "string"},
         {"v2", "Vector2.New(1, 2)", "getmetatable(dial.v2) == Vector2 and dial.v2.y == 2", "5",
          "Vector2"},
-        {"v3", "Vector3.New(1, 2, 3)", "getmetatable(dial.v3) == Vector3 and dial.v3.z == 3",
-         "'x'", "Vector3"},
+        {"v3", "Vector3.New(1, 2, 3)", "getmetatable(dial.v3) == Vector3 and dial.v3.z == 3", "'x'",
+         "Vector3"},
         {"q", "Quaternion.New(0, 0, 1, 0)",
          "getmetatable(dial.q) == Quaternion and dial.q.z == 1 and dial.q.w == 0", "true",
          "Quaternion"},
@@ -222,10 +222,10 @@ TEST_F(DirectFieldsTest, EveryValueTypeIsReadAndWrittenInPlace) {
         SCOPED_TRACE(c.field);
         Run(std::string("dial.") + c.field + " = " + c.value);
         ExpectFacts({c.readBack});
-        EXPECT_THAT(ErrorOf(std::string("dial.") + c.field + " = " + c.bad),
-                    HasSubstr(std::string("bad value for 'Dial.") + c.field +
-                              "' (component 'Dial' field '" + c.field + "' expects " + c.type +
-                              ", got "));
+        EXPECT_THAT(
+            ErrorOf(std::string("dial.") + c.field + " = " + c.bad),
+            HasSubstr(std::string("bad value for 'Dial.") + c.field +
+                      "' (component 'Dial' field '" + c.field + "' expects " + c.type + ", got "));
         ExpectFacts({c.readBack});
     }
     // The members themselves hold what the scripts wrote.

@@ -2,12 +2,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/assets/material.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
-#include "engine/assets/material.h"
-#include "engine/render/renderer.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/render/renderer.h"
 #include "fish/gpu_map_animator.h"
 #include "tests/support/engine_test.h"
 

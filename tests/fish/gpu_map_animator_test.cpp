@@ -4,9 +4,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/assets/templates.h"
 #include "engine/core/component_registry.h"
 #include "engine/render/render_registry.h"
-#include "engine/assets/templates.h"
 #include "fish/fish_controller.h"
 #include "fish/fish_registry.h"
 #include "fish/gpu_animation.h"

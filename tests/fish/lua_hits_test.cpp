@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "engine/physics/lua_physics.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "engine/physics/lua_physics.h"
 #include "fish/fish_controller.h"
 #include "tests/binding/binding_fixture.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/animation/tween_path.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/animation/tween_path.h"
 #include "engine/core/world.h"
 
 namespace reef {

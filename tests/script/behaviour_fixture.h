@@ -5,25 +5,25 @@
 #include <string>
 #include <vector>
 
+#include "binding/binding.h"
+#include "binding/register_binding.h"
 #include "core/app_const.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "engine/input/input.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
+#include "engine/render/render_registry.h"
+#include "engine/ui/lua_ui.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/render/render_registry.h"
-#include "engine/ui/lua_ui.h"
 #include "engine/ui/ui_registry.h"
-#include "engine/core/world.h"
-#include "binding/binding.h"
-#include "binding/register_binding.h"
-#include "script/script_manager.h"
 #include "script/lua_util.h"
 #include "script/register_components.h"
+#include "script/script_manager.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"
 #include "tests/support/engine_test.h"
@@ -88,7 +88,8 @@ protected:
     LogRecorder logged;
 };
 
-// For RecordingBehaviourTest: `calls` collects one line per script call: the tag, then each argument (objects by name).
+// For RecordingBehaviourTest: `calls` collects one line per script call: the tag, then each
+// argument (objects by name).
 constexpr const char* kRecorder = R"lua(
 calls = {}
 function rec(tag, ...)

@@ -10,8 +10,8 @@
 #include "engine/ui/ui_scroll_rect.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_slider.h"
-#include "script/script_behaviour.h"
 #include "script/pointer_event_listener.h"
+#include "script/script_behaviour.h"
 #include "tests/script/behaviour_fixture.h"
 #include "tests/support/lua_run.h"
 

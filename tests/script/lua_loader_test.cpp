@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/core/application.h"
 #include "engine/assets/asset_bundle_writer.h"
+#include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "script/util.h"
 #include "tests/support/engine_test.h"

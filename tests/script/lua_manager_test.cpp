@@ -133,7 +133,7 @@ TEST_F(LuaManagerTest, AScriptsSceneLoadReachesOnLevelWasLoaded) {
     EXPECT_EQ(m->lua->Eval<int>("return SceneManager.activeSceneIndex"), 1);
     m->lua->DoString("SceneManager.LoadScene(0)", "=test");
     EXPECT_EQ(Hits()["level 0 false"], 1);  // the hall went with its scene
-    EXPECT_TRUE(Ref<GameObject>(host));    // the managers' object survives
+    EXPECT_TRUE(Ref<GameObject>(host));     // the managers' object survives
     try {
         m->lua->DoString("SceneManager.LoadScene(5)", "=test");
         FAIL() << "loaded a scene that is not in the list";

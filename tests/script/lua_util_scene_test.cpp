@@ -2,15 +2,15 @@
 
 #include <memory>
 
-#include "engine/physics/lua_physics.h"
 #include "engine/assets/lua_assets.h"
-#include "engine/render/lua_render.h"
-#include "engine/ui/lua_ui.h"
-#include "engine/render/lua_video.h"
 #include "engine/core/loop.h"
-#include "engine/render/render_registry.h"
 #include "engine/core/time.h"
+#include "engine/physics/lua_physics.h"
+#include "engine/render/lua_render.h"
+#include "engine/render/lua_video.h"
+#include "engine/render/render_registry.h"
 #include "engine/render/video_player.h"
+#include "engine/ui/lua_ui.h"
 #include "script/lua_util.h"
 #include "tests/binding/binding_fixture.h"
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/lua_ui.h"
 #include "core/app_const.h"
 #include "core/lua_core.h"
 #include "engine/core/application.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "engine/ui/lua_ui.h"
 #include "script/lua_util.h"
 #include "script/util.h"
 #include "tests/binding/binding_fixture.h"

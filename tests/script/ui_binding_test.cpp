@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/particle_system.h"
-#include "engine/core/transform.h"
 #include "engine/animation/tween.h"
+#include "engine/core/transform.h"
+#include "engine/render/particle_system.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_slider.h"
@@ -19,7 +19,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
 
 class UiBindingTest : public RecordingBehaviourTest {
 protected:
@@ -46,8 +45,8 @@ TEST_F(UiBindingTest, ClickBindingsAddAButtonAndCallOncePerBinding) {
     ASSERT_NE(ok->GetComponent<Button>(), nullptr);
     EXPECT_EQ(ok->GetComponents<Button>().size(), 1u);
     EXPECT_NE(close->GetComponent<Button>(), nullptr);
-    EXPECT_THAT(logged.Errors(), ElementsAre("Util AddClick can't find Missing",
-                                             "Util AddClickEvent go is nil..."));
+    EXPECT_THAT(logged.Errors(),
+                ElementsAre("Util AddClick can't find Missing", "Util AddClickEvent go is nil..."));
 
     Click(125, 125);
     Click(300, 300);
@@ -101,10 +100,10 @@ TEST_F(UiBindingTest, ASwipeCallsOnceWithItsDirection) {
         std::vector<std::string> want;
     };
     const Case cases[] = {
-        {{{500, 300}, {550, 300}, {554, 300}}, {}},                   // 54 px: not yet
+        {{{500, 300}, {550, 300}, {554, 300}}, {}},                          // 54 px: not yet
         {{{500, 300}, {530, 300}, {555, 300}, {600, 300}}, {"swipe true"}},  // once
-        {{{500, 300}, {490, 250}, {490, 200}}, {"swipe false"}},     // mostly down
-        {{{500, 300}, {520, 240}}, {"swipe true"}},                  // down, a little right
+        {{{500, 300}, {490, 250}, {490, 200}}, {"swipe false"}},             // mostly down
+        {{{500, 300}, {520, 240}}, {"swipe true"}},                          // down, a little right
     };
     for (const Case& c : cases) {
         GameObject* pad = Box(nullptr, "Pad", 0, 0, 1080, 600);
@@ -143,8 +142,7 @@ TEST_F(UiBindingTest, TheListenerForwardsHierarchyAndLayoutEvents) {
 
     item->SetParent(other);  // below a canvas group now, still on the same canvas
     Frame();
-    EXPECT_THAT(Calls(), ElementsAre("onBeforeParentChanged", "onParentChanged",
-                                     "onGroupChanged"));
+    EXPECT_THAT(Calls(), ElementsAre("onBeforeParentChanged", "onParentChanged", "onGroupChanged"));
     other->GetComponent<CanvasGroup>()->alpha = 0.5f;
     RectTransform* rect = RectTransform::Ensure(item);
     rect->rect();  // placed once: the next placement at another size is a change
@@ -154,8 +152,8 @@ TEST_F(UiBindingTest, TheListenerForwardsHierarchyAndLayoutEvents) {
     EXPECT_THAT(Calls(), ElementsAre("onRectSizeChanged", "onGroupChanged"));
     item->SetParent(nullptr);  // off the canvas
     Frame();
-    EXPECT_THAT(Calls(), ElementsAre("onBeforeParentChanged", "onParentChanged",
-                                     "onGroupChanged", "onCanvasChanged"));
+    EXPECT_THAT(Calls(), ElementsAre("onBeforeParentChanged", "onParentChanged", "onGroupChanged",
+                                     "onCanvasChanged"));
     GameObject::DestroyImmediate(item);
     EXPECT_THAT(Calls(), ElementsAre("onRemoved"));
 }

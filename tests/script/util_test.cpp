@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "core/app_const.h"
+#include "engine/assets/texture.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
-#include "engine/assets/texture.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"

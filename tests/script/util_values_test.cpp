@@ -10,16 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/scene_manager.h"
+#include "engine/assets/templates.h"
 #include "engine/core/application.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
-#include "engine/io/prefs.h"
-#include "engine/assets/scene_manager.h"
-#include "engine/assets/templates.h"
 #include "engine/core/time.h"
-#include "engine/ui/ui_graphic.h"
 #include "engine/core/world.h"
+#include "engine/io/prefs.h"
+#include "engine/ui/ui_graphic.h"
 #include "script/util.h"
 #include "tests/startup/startup_fixture.h"
 #include "tests/support/log_recorder.h"

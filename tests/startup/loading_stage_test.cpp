@@ -9,15 +9,15 @@
 
 #include "core/app_const.h"
 #include "crypto/crypto_prefs.h"
+#include "engine/assets/templates.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
-#include "engine/io/regular_file.h"
-#include "engine/assets/templates.h"
 #include "engine/core/transform.h"
+#include "engine/core/world.h"
+#include "engine/io/regular_file.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_slider.h"
-#include "engine/core/world.h"
 #include "startup/abonormal.h"
 #include "startup/panel_template.h"
 #include "tests/startup/panel_fixture.h"
@@ -165,7 +165,7 @@ TEST_F(LoadingStageTest, TheInstalledLoaderComesFirstAndTheTemplateSetBacksItUp)
     ASSERT_TRUE(LoadingStage::panel);
     EXPECT_EQ(LoadingStage::panel->name, "FromBundle");
     EXPECT_EQ(LoadingStage::panel->transform()->localPosition, Vector3::zero());
-    EXPECT_FALSE(LoadingStage::check);  // that template has no groups: calls still do nothing
+    EXPECT_FALSE(LoadingStage::check);        // that template has no groups: calls still do nothing
     LoadingStage::UpdateProgress(0.5f, "x");  // without the nodes: nothing is made or bound
     EXPECT_TRUE(LoadingStage::panel->children().empty());
     EXPECT_FALSE(LoadingStage::update);

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "binding/lua_engine.h"
-#include "engine/ui/lua_ui.h"
 #include "binding/state.h"
+#include "engine/ui/lua_ui.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_selectable.h"
 #include "startup/abonormal.h"

@@ -1,10 +1,10 @@
 #pragma once
 #include <memory>
 
-#include "engine/core/game_object.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/templates.h"
 #include "engine/assets/texture.h"
+#include "engine/core/game_object.h"
 #include "engine/ui/ui_graphic.h"
 #include "startup/panel_template.h"
 #include "tests/startup/startup_fixture.h"

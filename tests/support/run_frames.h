@@ -11,8 +11,7 @@ namespace reef::test {
 // each; the real-time bound only keeps a broken build from hanging.
 inline bool RunFramesUntil(const std::function<bool()>& done, double seconds = 60,
                            double frameSeconds = 0.02, double waitSeconds = 0.005) {
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         WebRequest::WaitForEvents(waitSeconds);

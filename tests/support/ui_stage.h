@@ -3,13 +3,13 @@
 
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
-#include "engine/input/input.h"
 #include "engine/core/loop.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/core/world.h"
 
 namespace reef::test {
 

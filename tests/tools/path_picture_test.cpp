@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/error.h"
 #include "engine/assets/texture.h"
+#include "engine/core/error.h"
 #include "tests/paths/paths_fixture.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"

@@ -6,9 +6,9 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
-#include "engine/io/thread_pool.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/io/thread_pool.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "update/base_enumerator.h"
@@ -60,9 +60,7 @@ struct SumTask : BaseEnumerator {
 
 class TaskTest : public test::EngineTest {
 protected:
-    void SetUp() override {
-        EngineTest::SetUp();
-    }
+    void SetUp() override { EngineTest::SetUp(); }
     void TearDown() override {
         EngineTest::TearDown();
         ThreadPool::Shutdown();

@@ -30,8 +30,15 @@ TEST(VersionListTest, TheDocumentedExampleRoundTrips) {
     e.check = "7";
     e.endPos = 1048575;
     const std::string bytes = WriteVersionList({e});
-    EXPECT_EQ(Hex(bytes), "01000000" "0b" + Hex("base_01.zip") + "20" + Hex(std::string(32, 'a')) +
-                              "0000100000000000" "0137" "00000000" "00000000" "ffff0f00");
+    EXPECT_EQ(Hex(bytes),
+              "01000000"
+              "0b" +
+                  Hex("base_01.zip") + "20" + Hex(std::string(32, 'a')) +
+                  "0000100000000000"
+                  "0137"
+                  "00000000"
+                  "00000000"
+                  "ffff0f00");
     const auto back = ReadVersionList(bytes);
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0].fileName, "base_01.zip");

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component_registry.h"
-#include "engine/core/loop.h"
 #include "engine/animation/animation_registry.h"
 #include "engine/assets/templates.h"
+#include "engine/core/component_registry.h"
+#include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "tests/support/engine_test.h"

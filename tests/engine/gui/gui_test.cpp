@@ -11,10 +11,10 @@
 #include "engine/core/component.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/input/input.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "tests/support/engine_test.h"
 
 namespace reef::test {

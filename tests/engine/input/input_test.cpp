@@ -8,10 +8,10 @@
 
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
-#include "engine/input/input_replay.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "engine/input/input_replay.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/temp_dir.h"
 

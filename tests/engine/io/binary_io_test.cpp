@@ -27,8 +27,12 @@ TEST(BinaryIoTest, FixedValuesAreLittleEndianAndReadBack) {
     w.I64(-3);
     w.U64(0x0102030405060708ull);
     w.F32(1.0f);
-    EXPECT_EQ(w.bytes(), Raw("\xab" "\x02\x01" "\x04\x03\x02\x01" "\xfe\xff\xff\xff"
-                             "\xfd\xff\xff\xff\xff\xff\xff\xff" "\x08\x07\x06\x05\x04\x03\x02\x01"
+    EXPECT_EQ(w.bytes(), Raw("\xab"
+                             "\x02\x01"
+                             "\x04\x03\x02\x01"
+                             "\xfe\xff\xff\xff"
+                             "\xfd\xff\xff\xff\xff\xff\xff\xff"
+                             "\x08\x07\x06\x05\x04\x03\x02\x01"
                              "\x00\x00\x80\x3f"));
 
     ByteReader r(w.bytes());
@@ -75,7 +79,10 @@ TEST(BinaryIoTest, ShortOrMalformedDataThrowsWithoutReadingPastTheEnd) {
         {"a fixed value cut short", std::string("\1\2\3", 3), u32,
          "ends inside the count: 4 bytes needed at offset 0, 3 left"},
         {"a length prefix cut short", "\x80", str, "ends inside the name"},
-        {"a string cut short", "\x05" "abc", str, "ends inside the name: 5 bytes needed"},
+        {"a string cut short",
+         "\x05"
+         "abc",
+         str, "ends inside the name: 5 bytes needed"},
         {"a length past the data", "\xff\xff\xff\x7f", str, "268435455 bytes needed"},
         {"six length groups", "\xff\xff\xff\xff\xff\x01", str, "length prefix of the name"},
         {"a length above 2^31-1", "\xff\xff\xff\xff\x08", str, "length prefix of the name"},

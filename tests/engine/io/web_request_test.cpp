@@ -434,7 +434,8 @@ TEST_F(WebRequestTest, WaitingForLocalFilesMakesTheirFramesFixed) {
         std::size_t size;  // 0: the file does not exist
         int frames;        // at most, with a wait before each
     };
-    for (const Case& c : {Case{"small", 3000, 1}, Case{"large", 10u << 20, 8}, Case{"missing", 0, 1}}) {
+    for (const Case& c :
+         {Case{"small", 3000, 1}, Case{"large", 10u << 20, 8}, Case{"missing", 0, 1}}) {
         SCOPED_TRACE(c.name);
         const auto path = dir.path() / ("StreamingAssets/" + c.name + ".bytes");
         if (c.size) dir.Write("StreamingAssets/" + c.name + ".bytes", Pattern(c.size));
@@ -447,8 +448,8 @@ TEST_F(WebRequestTest, WaitingForLocalFilesMakesTheirFramesFixed) {
             ++frames;
         }
         ASSERT_TRUE(op->isDone()) << "not done after " << frames << " frames";
-        EXPECT_EQ(op->result(), c.size ? WebRequestResult::Success
-                                       : WebRequestResult::ConnectionError);
+        EXPECT_EQ(op->result(),
+                  c.size ? WebRequestResult::Success : WebRequestResult::ConnectionError);
         EXPECT_EQ(req->text().size(), c.size);
     }
     EXPECT_TRUE(WebRequest::WaitForLocalFiles(0));  // nothing under way

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/templates.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
-#include "engine/physics/physics_registry.h"
-#include "engine/assets/templates.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/physics/physics_registry.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 

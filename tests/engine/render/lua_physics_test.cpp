@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "engine/assets/lua_assets.h"
-#include "engine/render/lua_video.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "engine/render/lua_video.h"
 #include "engine/render/video_player.h"
 #include "tests/binding/binding_fixture.h"
 

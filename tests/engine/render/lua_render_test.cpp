@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/assets/lua_assets.h"
-#include "engine/animation/lua_animator.h"
-#include "engine/ui/lua_ui.h"
 #include "engine/animation/animator.h"
+#include "engine/animation/lua_animator.h"
+#include "engine/assets/lua_assets.h"
 #include "engine/render/renderer.h"
+#include "engine/ui/lua_ui.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/application.h"
-#include "engine/render/camera.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
+#include "engine/render/camera.h"
 
 namespace reef {
 namespace {

@@ -5,11 +5,11 @@
 
 #include "engine/animation/animator.h"
 #include "engine/assets/asset_lookup.h"
-#include "engine/core/component_registry.h"
 #include "engine/assets/material_property_block.h"
-#include "engine/render/render_registry.h"
 #include "engine/assets/templates.h"
+#include "engine/core/component_registry.h"
 #include "engine/core/world.h"
+#include "engine/render/render_registry.h"
 #include "tests/support/temp_dir.h"
 
 namespace reef {

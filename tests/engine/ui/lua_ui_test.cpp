@@ -1,5 +1,5 @@
-#include "engine/input/lua_input.h"
 #include "engine/ui/lua_ui.h"
+#include "engine/input/lua_input.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine/core/application.h"
-#include "engine/input/input.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"

@@ -4,13 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/templates.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
-#include "engine/input/input.h"
 #include "engine/core/loop.h"
-#include "engine/assets/templates.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
@@ -21,7 +22,6 @@
 #include "engine/ui/ui_scroll_rect.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_slider.h"
-#include "engine/core/world.h"
 
 #include "tests/support/engine_test.h"
 #include "tests/support/ui_stage.h"

@@ -7,15 +7,15 @@
 
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "engine/input/input.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "engine/core/world.h"
+#include "engine/input/input.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_selectable.h"
-#include "engine/core/world.h"
 
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
