@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/host_runner.h"
-#include "binding/class.h"
+#include "binding/class_listing.h"
 #include "binding/state.h"
 #include "engine/core/debug.h"
 #include "engine/core/world.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "binding/class.h"
+#include "binding/class_listing.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {
