@@ -15,12 +15,16 @@ namespace reef {
 template <class T>
 concept LittleEndianValue = std::is_arithmetic_v<T> && !std::is_same_v<T, bool>;
 
+// The unsigned integer of T's size that holds its bits.
+template <LittleEndianValue T>
+using StoredBits = std::make_unsigned_t<
+    std::conditional_t<std::is_floating_point_v<T>,
+                       std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>, T>>;
+
 // The value stored at `p`; the caller makes sure sizeof(T) bytes are there.
 template <LittleEndianValue T>
 T LoadLittleEndian(const std::uint8_t* p) {
-    using U = std::make_unsigned_t<
-        std::conditional_t<std::is_floating_point_v<T>,
-                           std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>, T>>;
+    using U = StoredBits<T>;
     U u = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) u = U(u | U(p[i]) << (8 * i));
     if constexpr (std::is_floating_point_v<T>)
@@ -32,9 +36,7 @@ T LoadLittleEndian(const std::uint8_t* p) {
 // Stores `v` at `p`; the caller makes sure sizeof(T) bytes are there.
 template <LittleEndianValue T>
 void StoreLittleEndian(std::uint8_t* p, T v) {
-    using U = std::make_unsigned_t<
-        std::conditional_t<std::is_floating_point_v<T>,
-                           std::conditional_t<sizeof(T) == 4, std::uint32_t, std::uint64_t>, T>>;
+    using U = StoredBits<T>;
     const U u = std::bit_cast<U>(v);
     for (std::size_t i = 0; i < sizeof(T); ++i) p[i] = std::uint8_t(u >> (8 * i));
 }
