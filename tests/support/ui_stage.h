@@ -13,6 +13,18 @@
 
 namespace reef::test {
 
+// A child rectangle with its lower left corner at (x, y) of the parent's lower left corner.
+inline GameObject* RectBox(GameObject* parent, const std::string& name, float x, float y, float w,
+                           float h) {
+    auto* go = GameObject::Create(name);
+    go->SetParent(parent);
+    auto* rt = RectTransform::Ensure(go);
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
+    rt->anchoredPosition = {x, y};
+    rt->sizeDelta = {w, h};
+    return go;
+}
+
 // A screen-size canvas with an event system, and pointer helpers that step one frame each.
 // Mixed into test fixtures: call BuildStage() in SetUp and ClearStage() in TearDown.
 class UiStage {
@@ -34,15 +46,11 @@ protected:
         Screen::height = 720;
     }
 
-    // A box with an image, its lower left corner at (x, y) of the parent's lower left corner.
+    // A box with an image, its lower left corner at (x, y) of the parent's (default: the
+    // canvas's) lower left corner.
     GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
                     float h) {
-        auto* go = GameObject::Create(name);
-        go->SetParent(parent ? parent : canvas_);
-        auto* rt = RectTransform::Ensure(go);
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {x, y};
-        rt->sizeDelta = {w, h};
+        GameObject* go = RectBox(parent ? parent : canvas_, name, x, y, w, h);
         go->AddComponent<Image>();
         return go;
     }

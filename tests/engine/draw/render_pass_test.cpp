@@ -26,6 +26,7 @@
 #include "tests/support/golden_image.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/ui_stage.h"
 
 namespace reef {
 namespace {
@@ -140,27 +141,16 @@ protected:
         go->AddComponent<Canvas>()->sortingOrder = order;
         return go;
     }
-    // A child rectangle with its lower left corner at (x, y) of the parent's lower left.
-    static GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
-                           float h) {
-        auto* go = GameObject::Create(name);
-        go->SetParent(parent);
-        auto* rt = RectTransform::Ensure(go);
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {x, y};
-        rt->sizeDelta = {w, h};
-        return go;
-    }
     static Image* ImageBox(GameObject* parent, const std::string& name, float x, float y, float w,
                            float h, Color c) {
-        auto* img = Box(parent, name, x, y, w, h)->AddComponent<Image>();
+        auto* img = test::RectBox(parent, name, x, y, w, h)->AddComponent<Image>();
         img->color = c;
         return img;
     }
     static Text* TextBox(GameObject* parent, float x, float y, float w, float h,
                          const std::string& text, int size,
                          TextAnchor align = TextAnchor::UpperLeft) {
-        auto* t = Box(parent, "Text", x, y, w, h)->AddComponent<Text>();
+        auto* t = test::RectBox(parent, "Text", x, y, w, h)->AddComponent<Text>();
         t->text = text;
         t->fontSize = size;
         t->alignment = align;
@@ -205,9 +195,9 @@ TEST_F(RenderTest, CanvasWithImagesTintAndGroupAlpha) {
     ImageBox(canvas, "Plain", 4, 4, 24, 24, Color::white())->sprite = sprite;
     ImageBox(canvas, "Tinted", 36, 4, 24, 24, {1, 1, 0, 0.5f})->sprite = sprite;
     // A canvas group fades its subtree: the raw image shows its texture's right half.
-    auto* group = Box(canvas, "Group", 64, 0, 32, 64);
+    auto* group = test::RectBox(canvas, "Group", 64, 0, 32, 64);
     group->AddComponent<CanvasGroup>()->alpha = 0.5f;
-    auto* raw = Box(group, "Raw", 4, 4, 24, 24)->AddComponent<RawImage>();
+    auto* raw = test::RectBox(group, "Raw", 4, 4, 24, 24)->AddComponent<RawImage>();
     raw->texture = tex;
     raw->uvRect = {0.5f, 0, 0.5f, 1};
     ImageBox(canvas, "Bar", 4, 40, 56, 12, {1, 0.5f, 0, 1});
@@ -244,14 +234,14 @@ TEST_F(RenderTest, UndrawablePicturesShowAPlaceholderAndAreReportedOnce) {
     auto* canvas = MakeCanvas("Canvas");
     // Two images of one corrupt file, one of a missing file, one texture too large to draw.
     for (int i = 0; i < 2; ++i) {
-        auto* go = Box(canvas, "Broken", float(i * 12), 0, 8, 8);
+        auto* go = test::RectBox(canvas, "Broken", float(i * 12), 0, 8, 8);
         go->AddComponent<Image>();
         go->AddComponent<ImageSource>()->path = "broken.png";
     }
-    auto* missing = Box(canvas, "Missing", 24, 0, 8, 8);
+    auto* missing = test::RectBox(canvas, "Missing", 24, 0, 8, 8);
     missing->AddComponent<Image>();
     missing->AddComponent<ImageSource>()->path = "nowhere.png";
-    auto* escape = Box(canvas, "Escape", 24, 8, 8, 8);
+    auto* escape = test::RectBox(canvas, "Escape", 24, 8, 8, 8);
     escape->AddComponent<Image>();
     escape->AddComponent<ImageSource>()->path = "../outside.png";
     ImageBox(canvas, "Huge", 36, 0, 8, 8, Color::white())->sprite =
@@ -334,14 +324,14 @@ TEST_F(RenderTest, MaskedScrollViewClipsItsContent) {
     // that the middle row fills the view with parts of its neighbours above and below.
     auto* view = ImageBox(canvas, "Scroll", 20, 20, 40, 40, Color::white())->gameObject();
     view->AddComponent<Mask>()->showMaskGraphic = false;
-    auto* content = Box(view, "Content", 0, -50, 40, 120);
+    auto* content = test::RectBox(view, "Content", 0, -50, 40, 120);
     ImageBox(content, "Row0", 0, 80, 40, 40, {1, 0, 0, 1});
     ImageBox(content, "Row1", 0, 40, 40, 40, {0, 1, 0, 1});
     ImageBox(content, "Row2", 0, 0, 40, 40, {0, 0, 1, 1});
     auto* scroll = view->AddComponent<ScrollRect>();
     scroll->horizontal = false;
     // A second view clipped by a RectMask2D, partly off its parent's clip.
-    auto* side = Box(canvas, "Side", 64, 20, 12, 40);
+    auto* side = test::RectBox(canvas, "Side", 64, 20, 12, 40);
     side->AddComponent<RectMask2D>();
     ImageBox(side, "Wide", -20, 10, 60, 20, {1, 1, 0, 1});
     auto frame = Frame();
@@ -389,7 +379,7 @@ TEST_F(RenderTest, SortingOrdersAndSpriteRenderers) {
     auto* low = MakeCanvas("Low", 1);
     ImageBox(low, "B", 56, 16, 20, 20, {0.6f, 0, 1, 1});
     // A nested canvas with its own order goes under both.
-    auto* nested = Box(low, "Nested", 0, 0, 80, 60);
+    auto* nested = test::RectBox(low, "Nested", 0, 0, 80, 60);
     auto* nc = nested->AddComponent<Canvas>();
     nc->overrideSorting = true;
     nc->sortingOrder = 0;

@@ -46,14 +46,7 @@ protected:
     }
     // An image box with its lower left corner at (x, y) on the screen.
     GameObject* Box(const std::string& name, float x, float y, float w, float h) {
-        auto* go = GameObject::Create(name);
-        go->SetParent(canvas_);
-        auto* rt = RectTransform::Ensure(go);
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {x, y};
-        rt->sizeDelta = {w, h};
-        go->AddComponent<Image>();
-        return go;
+        return UiStage::Box(nullptr, name, x, y, w, h);
     }
     void SetGlobal(const char* name, Object* obj) {
         lua::Push(L(), obj);

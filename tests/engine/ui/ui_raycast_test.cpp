@@ -16,6 +16,7 @@
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/ui_stage.h"
 
 namespace reef {
 namespace {
@@ -45,12 +46,7 @@ protected:
     // A box with an image, its lower left corner at (x, y) of the parent's lower left corner.
     static GameObject* Box(GameObject* parent, const std::string& name, float x, float y, float w,
                            float h) {
-        auto* go = GameObject::Create(name);
-        go->SetParent(parent);
-        auto* rt = RectTransform::Ensure(go);
-        rt->anchorMin = rt->anchorMax = rt->pivot = {0, 0};
-        rt->anchoredPosition = {x, y};
-        rt->sizeDelta = {w, h};
+        GameObject* go = test::RectBox(parent, name, x, y, w, h);
         go->AddComponent<Image>();
         return go;
     }
