@@ -88,6 +88,9 @@ json ControllerToJson(const std::shared_ptr<GpuMapAnimatorController>& c) {
 }  // namespace
 
 void RegisterFishComponents() {
+    static bool done = false;  // the bind functions ask again for each new state
+    if (done) return;
+    done = true;
     using CR = ComponentRegistry;
     CR::Register<FishPropertyData>("FishPropertyData")
         .Custom("properties", "PropertyData[]", &PropertiesToJson, &PropertiesFromJson);

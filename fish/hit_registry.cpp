@@ -49,6 +49,9 @@ void Lists(ComponentRegistration<T>& r,
 }  // namespace
 
 void RegisterHitComponents() {
+    static bool done = false;  // the bind functions ask again for each new state
+    if (done) return;
+    done = true;
     using CR = ComponentRegistry;
     CR::Register<BulletCollider>("BulletCollider")
         .Field("stayCollider", &BulletCollider::stayCollider);

@@ -11,6 +11,9 @@ namespace reef {
 using nlohmann::json;
 
 void RegisterAnimationComponents() {
+    static bool done = false;  // the bind functions ask again for each new state
+    if (done) return;
+    done = true;
     ComponentRegistry::Register<Animator>("Animator")
         .Field("speed", &Animator::speed)
         .Custom(

@@ -7,6 +7,9 @@
 namespace reef {
 
 void RegisterPhysicsComponents() {
+    static bool done = false;  // the bind functions ask again for each new state
+    if (done) return;
+    done = true;
     using CR = ComponentRegistry;
     CR::Register<BoxCollider2D>("BoxCollider2D")
         .Field("size", &BoxCollider2D::size)

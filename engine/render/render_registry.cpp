@@ -56,6 +56,9 @@ ComponentRegistration<SkinnedMeshRenderer>& MeshField(
 }  // namespace
 
 void RegisterRenderComponents() {
+    static bool done = false;  // the bind functions ask again for each new state
+    if (done) return;
+    done = true;
     using CR = ComponentRegistry;
     RegisterRenderer<Renderer>("Renderer");
     RegisterRenderer<SpriteRenderer>("SpriteRenderer")

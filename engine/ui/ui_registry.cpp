@@ -31,6 +31,9 @@ ComponentRegistration<T> RegisterLayoutGroup(const char* name) {
 }  // namespace
 
 void RegisterUiComponents() {
+    static bool done = false;  // the bind functions ask again for each new state
+    if (done) return;
+    done = true;
     using CR = ComponentRegistry;
     CR::Register<RectTransform>("RectTransform")
         .Field("anchorMin", &RectTransform::anchorMin)
