@@ -14,31 +14,50 @@ namespace reef {
 namespace {
 using nlohmann::json;
 
-// Every value of the file is a JSON string; anything else fails the parse.
-std::string StringAt(const json& doc, const char* key) {
-    auto it = doc.find(key);
-    if (it == doc.end())
-        throw Error(std::string("The given key '") + key + "' was not present in the dictionary.");
-    if (!it->is_string())
-        throw Error(std::string("'") + key + "': Instance of JsonData doesn't hold a string");
-    return it->get<std::string>();
+const char* JsonTypeName(const json& v) {
+    switch (v.type()) {
+        case json::value_t::null: return "null";
+        case json::value_t::boolean: return "a boolean";
+        case json::value_t::object: return "an object";
+        case json::value_t::array: return "an array";
+        default: return v.is_number() ? "a number" : "a value";
+    }
 }
 
+// Each key is read on its own: a key that is missing, or holds anything but a JSON string, is
+// logged once naming the file and the key and keeps its default; the others still apply.
+// Booleans are the exact string "true".
 struct Reader {
     const json& doc;
-    void Str(const char* key, std::string& out) const { out = StringAt(doc, key); }
-    void Bool(const char* key, bool& out) const { out = StringAt(doc, key) == "true"; }
-    void OptStr(const char* key, std::string& out) const {
-        if (doc.contains(key)) out = StringAt(doc, key);
+    const std::string& source;
+
+    const std::string* At(const char* key, bool required) const {
+        auto it = doc.find(key);
+        if (it == doc.end()) {
+            if (required)
+                LOG::Error(source + ": the key \"" + key + "\" is missing; it keeps its default");
+            return nullptr;
+        }
+        if (!it->is_string()) {
+            LOG::Error(source + ": the key \"" + key + "\" holds " + JsonTypeName(*it) +
+                       ", not a string; it keeps its default");
+            return nullptr;
+        }
+        return it->get_ptr<const std::string*>();
     }
-    void OptBool(const char* key, bool& out) const {
-        if (doc.contains(key)) out = StringAt(doc, key) == "true";
+    void Str(const char* key, std::string& out, bool required = true) const {
+        if (auto* v = At(key, required)) out = *v;
     }
+    void Bool(const char* key, bool& out, bool required = true) const {
+        if (auto* v = At(key, required)) out = *v == "true";
+    }
+    void OptStr(const char* key, std::string& out) const { Str(key, out, false); }
+    void OptBool(const char* key, bool& out) const { Bool(key, out, false); }
 };
 }  // namespace
 
-void AppMain::InitConfig(const std::string& content) {
-    // The log's flags follow "Environment" however far the file is read.
+void AppMain::InitConfig(const std::string& content, const std::string& source) {
+    // The log's flags follow "Environment" however the file reads.
     struct PushLogFlagsOnExit {
         ~PushLogFlagsOnExit() { AppConst::PushLogFlags(); }
     } pushLogFlags;
@@ -47,11 +66,11 @@ void AppMain::InitConfig(const std::string& content) {
     try {
         doc = json::parse(content);
     } catch (const json::parse_error& e) {
-        throw Error(std::string("config.txt is not valid JSON: ") + e.what());
+        throw Error(source + " is not valid JSON: " + e.what());
     }
-    if (!doc.is_object()) throw Error("config.txt must hold one JSON object");
+    if (!doc.is_object()) throw Error(source + " must hold one JSON object");
 
-    Reader r{doc};
+    Reader r{doc, source};
     r.Str("Channel", AppConst::Channel);
     r.OptStr("UpdateChannel", AppConst::UpdateChannel);
     r.Str("ChannelCode", AppConst::ChannelCode);

@@ -3,6 +3,7 @@
 #include "core/app_const.h"
 #include "engine/assets/templates.h"
 #include "engine/core/application.h"
+#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
@@ -29,18 +30,25 @@ void AppMain::Awake() {
 }
 
 Routine AppMain::LoadConfig() {
-    // The error state of the request is not inspected: whatever text it yields is parsed, and an
-    // empty text fails the parse.
-    auto request = WebRequest::Get(Application::streamingAssetsPath() + "/config.txt");
+    const std::string path = Application::streamingAssetsPath() + "/config.txt";
+    auto request = WebRequest::Get(path);
     co_await request->SendWebRequest();
     bool gate = false;
     try {
+        if (request->result() != WebRequestResult::Success)
+            throw Error("cannot read " + path + ": " + request->error());
         InitConfig(request->text());
+        configRead_ = true;
         LOG::Log("AppMain LoadConfig CheckInit...");
         gate = AppConst::isGameDotEnable && AppConst::isDotBeforeLogin &&
                bool(StartupHooks::preLoginAnalytics);
     } catch (const std::exception& e) {
         LOG::Error(std::string("AppMain.LoadConfig err ") + e.what());
+    }
+    if (!configRead_) {
+        // Without a configuration there is no update server to ask: the packaged files run.
+        AppConst::UpdateMode = false;
+        AppConst::UpdateCheck = false;
     }
     if (gate) {
         // The analytics post ends by itself (success or failure); start-up then goes on.

@@ -28,10 +28,10 @@ public:
     // Scene objects to ensure at start, in this order.
     std::vector<std::string> objNames{"GameManager", "EventSystem"};
 
-    // Parses a configuration text into AppConst, then applies the stored override. Throws
-    // reef::Error on a malformed text, a non-string value or a missing required key; members
-    // assigned before the failure keep their new values.
-    static void InitConfig(const std::string& content);
+    // Parses a configuration text into AppConst, then applies the stored override. A key that
+    // is missing or not a string is logged naming `source` and the key and keeps its default;
+    // the other keys still apply. Throws reef::Error when the text is not one JSON object.
+    static void InitConfig(const std::string& content, const std::string& source = "config.txt");
     // Applies the override stored under the encrypted preference "tormik_nerla_evn_key".
     static void ReplaceConfig();
     // Instantiates "Prefabs/<name>" for each name in objNames that has no active scene object.
@@ -39,6 +39,9 @@ public:
 
     // True once the configuration routine has finished (whatever its outcome).
     bool configDone() const { return configDone_; }
+    // False when "/config.txt" could not be read or is not a JSON object; the boot then runs
+    // the packaged files on the defaults, without the update.
+    bool configRead() const { return configRead_; }
 
     void Awake() override;
     void OnApplicationPause(bool paused) override;
@@ -48,6 +51,7 @@ private:
     Routine LoadConfig();
     static inline AppMain* instance_ = nullptr;
     bool configDone_ = false;
+    bool configRead_ = false;
 };
 
 }  // namespace reef

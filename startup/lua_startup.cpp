@@ -342,7 +342,7 @@ void BindAppMain(lua_State* L) {
     lua::Class<AppMain>(L, "AppMain")
         .Base<Component>()
         .StaticProperty("Instance", &AppMain::Instance)
-        .Static("InitConfig", &AppMain::InitConfig)
+        .Static("InitConfig", [](const std::string& content) { AppMain::InitConfig(content); })
         .Static("ReplaceConfig", &AppMain::ReplaceConfig)
         .Property("configDone", &AppMain::configDone)
         .Method("CheckInit", &AppMain::CheckInit);

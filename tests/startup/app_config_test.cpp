@@ -108,33 +108,57 @@ TEST_F(ConfigTest, OverrideValuesThatAreNotStringsAreReportedAndTheFileStands) {
     EXPECT_TRUE(LOG::IsSilent());
 }
 
-TEST_F(ConfigTest, MissingKeyStopsThePartWayThrough) {
-    auto cfg = FullConfig();
-    cfg.erase("Environment");
-    CryptoPrefs::SetString("tormik_nerla_evn_key", R"({"GameIp":"from-override"})");
-    try {
+TEST_F(ConfigTest, EachMissingKeyKeepsItsDefaultAndTheRestApply) {
+    const json full = FullConfig();
+    for (auto it = full.begin(); it != full.end(); ++it) {
+        const std::string key = it.key();
+        AppConst::ResetToDefaults();
+        logged.Clear();
+        auto cfg = full;
+        cfg.erase(key);
         AppMain::InitConfig(cfg.dump());
-        FAIL() << "expected a missing-key error";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("Environment"), std::string::npos);
+        const auto errors = Errors();
+        if (key == "UpdateChannel") {  // optional: absent is fine
+            EXPECT_TRUE(errors.empty()) << key;
+        } else {
+            ASSERT_EQ(errors.size(), 1u) << key;
+            EXPECT_EQ(errors[0], "config.txt: the key \"" + key +
+                                     "\" is missing; it keeps its default");
+        }
+        // Every other key still applies: the last ones of the file included.
+        EXPECT_EQ(AppConst::WebPort, key == "WebPort" ? "36782" : "8080") << key;
+        EXPECT_EQ(AppConst::Channel, key == "Channel" ? "Default" : "Ch") << key;
+        EXPECT_EQ(AppConst::GamePort, key == "GamePort" ? "18888" : "9000") << key;
     }
-    EXPECT_EQ(AppConst::Visitor, true);           // assigned before the gap
-    EXPECT_FALSE(AppConst::GM);                   // assigned before the gap
-    EXPECT_EQ(AppConst::VersionFlag, "Default");  // after it: defaults
-    EXPECT_EQ(AppConst::GameIp, "127.0.0.1");     // no override either
-    EXPECT_EQ(AppConst::UpdateUrl, "/update");    // and no composition
+    // Without "GamePort" the default stays and the URL is still composed.
+    AppConst::ResetToDefaults();
+    auto cfg = FullConfig();
+    cfg.erase("GamePort");
+    AppMain::InitConfig(cfg.dump());
+    EXPECT_EQ(AppConst::GamePort, "18888");
+    EXPECT_EQ(AppConst::UpdateUrl, "http://web.host:8080/update");
 }
 
-TEST_F(ConfigTest, NonStringValueAndMalformedText) {
-    auto cfg = FullConfig();
-    cfg["UpdateMode"] = true;
-    try {
+TEST_F(ConfigTest, MistypedKeysKeepTheirDefaultsAndMalformedTextThrows) {
+    struct Case {
+        const char* key;
+        json value;
+        const char* kind;
+    };
+    for (const Case& c : {Case{"UpdateMode", true, "a boolean"}, Case{"GamePort", 9000, "a number"},
+                          Case{"Version", nullptr, "null"}, Case{"WebIp", json::array(), "an array"}}) {
+        AppConst::ResetToDefaults();
+        logged.Clear();
+        auto cfg = FullConfig();
+        cfg[c.key] = c.value;
         AppMain::InitConfig(cfg.dump());
-        FAIL();
-    } catch (const Error& e) {
-        EXPECT_STREQ(e.what(), "'UpdateMode': Instance of JsonData doesn't hold a string");
+        EXPECT_EQ(Errors(), std::vector<std::string>{std::string("config.txt: the key \"") + c.key +
+                                                     "\" holds " + c.kind +
+                                                     ", not a string; it keeps its default"});
+        EXPECT_EQ(AppConst::ChannelCode, "GFPC0001");
+        EXPECT_EQ(AppConst::WebPort, "8080");  // keys after it still apply
     }
-    EXPECT_EQ(AppConst::ChannelCode, "GFPC0001");  // before the bad key
+    EXPECT_EQ(AppConst::WebIp, "http://127.0.0.1");  // the last case kept its default
     EXPECT_THROW(AppMain::InitConfig(""), Error);
     EXPECT_THROW(AppMain::InitConfig("[1,2]"), Error);
 }

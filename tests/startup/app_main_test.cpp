@@ -69,8 +69,13 @@ TEST_F(AppMainTest, MissingConfigLogsAndStartUpGoesOn) {
     ASSERT_GT(RunUntilConfigured(app), 0);
     auto errors = Errors();
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("AppMain.LoadConfig err ", 0), 0u) << errors[0];
+    EXPECT_EQ(errors[0].rfind("AppMain.LoadConfig err cannot read ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("/config.txt"), std::string::npos) << errors[0];
     EXPECT_EQ(AppConst::UpdateUrl, "http://127.0.0.1:36782/reef/update");  // defaults stand
+    // No update server is asked on a configuration that was never read.
+    EXPECT_FALSE(AppConst::UpdateCheck);
+    EXPECT_FALSE(AppConst::UpdateMode);
+    EXPECT_FALSE(app->configRead());
     EXPECT_NE(GameObject::Find("GameManager"), nullptr);
     EXPECT_NE(GameObject::Find("EventSystem"), nullptr);
 }
