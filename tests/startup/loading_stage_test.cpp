@@ -9,6 +9,8 @@
 
 #include "core/app_const.h"
 #include "crypto/crypto_prefs.h"
+#include "crypto/digest.h"
+#include "engine/io/prefs.h"
 #include "engine/assets/templates.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
@@ -60,6 +62,24 @@ TEST_F(LoadingStageTest, StateTextsFollowTheLanguage) {
         LoadingStage::CloseProgress();
         Loop::Step(0.02);
     }
+}
+
+TEST_F(LoadingStageTest, ADamagedStoredLanguageFallsBackToEnglishForEveryPanel) {
+    PlayerPrefs::SetString(Md5Hex("cur_language_save_key"), "not Base64 at all!");
+    Application::SetSystemLanguage(SystemLanguage::ChineseSimplified);
+    LoadingStage::DisplayLoading();
+    ASSERT_TRUE(LoadingStage::panel);
+    EXPECT_EQ(LoadingStage::checkText->text, "Checking for updates~");
+    Abonormal::Show("the message", {}, {});
+    ASSERT_TRUE(Abonormal::titleLable);
+    EXPECT_EQ(Abonormal::titleLable->text, "Tips");
+    LoadingStage::DisplayLoading();
+    const auto errors = Errors();
+    ASSERT_EQ(errors.size(), 1u) << "one report for the damaged entry, whoever reads it";
+    EXPECT_NE(errors[0].find("using English"), std::string::npos) << errors[0];
+    Abonormal::Close();
+    LoadingStage::CloseProgress();
+    Loop::Step(0.02);
 }
 
 TEST_F(LoadingStageTest, BuildsOnceUnderTheNoticeLayer) {
