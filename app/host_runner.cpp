@@ -178,6 +178,9 @@ std::vector<std::string> ReadSceneList(const GameFolders& folders) {
     }
 }
 
+// The built-in start scene's name, as a scene list's first scene would be named.
+constexpr const char* kStartSceneName = "main";
+
 // Scene 0 of the game's scene list, or the built-in start scene (the start-up component and
 // Main on one object, with the start-up canvas "UIRoot/Canvas/FX_NOTICE" below it). The game's own
 // templates ("Prefabs/HallPanel", scenes) come from its folder.
@@ -193,6 +196,7 @@ void CreateStartScene(const GameFolders& folders) {
         }
         return;
     }
+    SceneManager::SetStartSceneName(kStartSceneName);
     auto* start = GameObject::Create("AppMain");
     start->AddComponent<AppMain>();
     start->AddComponent<Main>();

@@ -209,8 +209,7 @@ public:
     // Seconds from 1970-01-01 00:00:00 in the device's time zone (the zone's offset at that
     // time) to the local date and time given (tm_year from 1900, tm_mon from 0).
     static std::int32_t Time2Stamp(const std::tm& dateTime);
-    // Sets the text to "mm:ss" of second - 1, but only when the last frame lasted at least one
-    // second; otherwise (and for no text) does nothing.
+    // Sets the text to "mm:ss" of second - 1 on every call (no text: nothing).
     static void Timer(std::int32_t second, Text* txtTimer);
     // False when the device reports no reachable network.
     static bool NetAvailable();

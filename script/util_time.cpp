@@ -60,7 +60,7 @@ std::int32_t Util::Time2Stamp(const std::tm& dateTime) {
 }
 
 void Util::Timer(std::int32_t second, Text* txtTimer) {
-    if (!txtTimer || Time::deltaTime() < 1.0f) return;
+    if (!txtTimer) return;
     const std::int32_t left = second - 1;
     txtTimer->text = FormatComposite(
         "{0:d2}:{1:d2}", {FormatArg::Integer(left / 60, 32), FormatArg::Integer(left % 60, 32)});
@@ -75,12 +75,7 @@ bool Util::IsWifi() {
 }
 
 std::string Util::SceneName() {
-    const int index = SceneManager::activeSceneIndex();
-    const auto& scenes = SceneManager::sceneList();
-    if (index < 0 || std::size_t(index) >= scenes.size()) return "";
-    const std::string& path = scenes[std::size_t(index)];
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return SceneManager::activeSceneName();
 }
 
 void Util::OpenUrl(const std::string& strUrl) {

@@ -22,6 +22,17 @@ int SceneManager::activeSceneIndex() {
     return active_;
 }
 
+std::string SceneManager::activeSceneName() {
+    if (active_ < 0 || std::size_t(active_) >= scenes_.size()) return startName_;
+    const std::string& path = scenes_[std::size_t(active_)];
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void SceneManager::SetStartSceneName(std::string name) {
+    startName_ = std::move(name);
+}
+
 void SceneManager::LoadScene(int index) {
     if (index < 0 || index >= int(scenes_.size()))
         throw Error("SceneManager.LoadScene: no scene " + std::to_string(index) +
@@ -48,6 +59,7 @@ void SceneManager::LoadScene(std::string_view name) {
 void SceneManager::Reset() {
     scenes_.clear();
     active_ = -1;
+    startName_.clear();
 }
 
 }  // namespace reef

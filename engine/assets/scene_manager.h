@@ -17,6 +17,11 @@ public:
     static int sceneCountInBuildSettings();
     // The index of the scene loaded last; -1 before the first load.
     static int activeSceneIndex();
+    // The name of the scene loaded last (the last element of its path); before the first load,
+    // the name of the scene the host built itself (SetStartSceneName), else "".
+    static std::string activeSceneName();
+    // Names the start scene a host builds without a scene list.
+    static void SetStartSceneName(std::string name);
 
     // Throws reef::Error for an index or name not in the list, or a template that cannot be
     // built (the old scene is gone by then; the world holds only the survivors).
@@ -28,6 +33,7 @@ public:
 private:
     static inline std::vector<std::string> scenes_;
     static inline int active_ = -1;
+    static inline std::string startName_;
 };
 
 }  // namespace reef

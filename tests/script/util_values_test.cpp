@@ -258,15 +258,12 @@ TEST(UtilTimeTest, ClockAndLocalStamps) {
     }
 }
 
-TEST(UtilTimeTest, TimerWritesOnlyAfterAFrameOfAtLeastOneSecond) {
+TEST(UtilTimeTest, TimerWritesOnEveryCall) {
     MainThread::Claim();
     Time::Reset(std::make_shared<ManualClock>());
     auto* text = GameObject::Create("timer")->AddComponent<Text>();
     text->text = "unchanged";
-    Loop::Step(0.5);
-    Util::Timer(125, text);
-    EXPECT_EQ(text->text, "unchanged");
-    Loop::Step(1.0);
+    Loop::Step(1.0 / 30);  // a normal frame: the countdown still changes
     Util::Timer(125, text);
     EXPECT_EQ(text->text, "02:04");
     Util::Timer(1, text);
@@ -294,6 +291,8 @@ TEST(UtilDeviceTest, NetworkSceneAndApplication) {
 
     MainThread::Claim();
     EXPECT_EQ(Util::SceneName(), "");
+    SceneManager::SetStartSceneName("main");  // a host's own start scene, before any load
+    EXPECT_EQ(Util::SceneName(), "main");
     Resources::AddBuiltin("Scenes/Test/Hall", R"({"name":"HallRoot"})");
     SceneManager::SetSceneList({"Scenes/Test/Boot", "Scenes/Test/Hall"});
     SceneManager::LoadScene(1);
