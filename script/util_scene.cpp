@@ -340,7 +340,10 @@ void SceneUtil::ChangeScreen(bool state) {
 
 std::shared_ptr<RenderTexture> SceneUtil::CreatRender() {
     const int w = Screen::width, h = Screen::height;
-    if (w <= 0 || h <= 0) return std::make_shared<RenderTexture>(1920, 1080, 0);
+    // Landscape below 2:1 (whole-number ratio 1) is 1920 x 1080 whatever its exact shape; wider
+    // screens keep their shape at a height of 1080, and so do portrait ones on their short side.
+    if (w <= 0 || h <= 0 || (w >= h && w / h == 1))
+        return std::make_shared<RenderTexture>(1920, 1080, 0);
     if (w >= h) return std::make_shared<RenderTexture>(int(std::lround(1080.0 * w / h)), 1080, 0);
     return std::make_shared<RenderTexture>(1080, int(std::lround(1080.0 * h / w)), 0);
 }

@@ -104,8 +104,8 @@ struct SceneUtil {
     static int GetTextureFormatByInt(int t) { return t; }
     // true: portrait; false: landscape, turning between the two landscape sides only.
     static void ChangeScreen(bool state);
-    // A render texture without depth buffer the shape of the screen, 1080 on its short side
-    // (1920 x 1080 on a 16:9 landscape screen).
+    // A render texture without depth buffer: 1920 x 1080 on landscape screens below 2:1; wider
+    // and portrait screens keep their shape with 1080 on the short side.
     static std::shared_ptr<RenderTexture> CreatRender();
 
     // ---- Video ----
