@@ -108,8 +108,34 @@ void WebPost::NewPost(int ntype, std::function<void()> onComplete) {
         ManagementPost(ntype, std::move(url), std::move(payload), std::move(onComplete)));
 }
 
+namespace {
+// Runs the completion once: when the post ends, or when its routine is dropped unfinished (the
+// poster destroyed), so a caller waiting on it always goes on.
+class CompletesOnce {
+public:
+    explicit CompletesOnce(std::function<void()> fn) : fn_(std::move(fn)) {}
+    CompletesOnce(const CompletesOnce&) = delete;
+    CompletesOnce& operator=(const CompletesOnce&) = delete;
+    ~CompletesOnce() {
+        try {
+            Run();
+        } catch (const std::exception& e) {
+            LOG::Error(std::string("WebPost: the completion of a dropped post failed: ") +
+                       e.what());
+        }
+    }
+    void Run() {
+        if (auto fn = std::exchange(fn_, nullptr)) fn();
+    }
+
+private:
+    std::function<void()> fn_;
+};
+}  // namespace
+
 Routine WebPost::ManagementPost(int ntype, std::string url, std::string payload,
                                 std::function<void()> onComplete) {
+    CompletesOnce completion(std::move(onComplete));
     std::shared_ptr<WebRequestAsyncOperation> op;
     auto request = Send(url, payload, connectTimeoutMs, op);
     if (request) {
@@ -141,7 +167,7 @@ Routine WebPost::ManagementPost(int ntype, std::string url, std::string payload,
     }
     request.reset();
     op.reset();
-    if (onComplete) onComplete();
+    completion.Run();
 }
 
 Routine WebPost::ApiPost(int ntype) {

@@ -38,7 +38,8 @@ public:
     // Same as NewPost.
     void Post(int ntype, std::function<void()> onComplete);
     // Posts event `ntype` to the management and api endpoints; onComplete (may be empty) runs
-    // once when the management post has finished, whatever its outcome. With
+    // once when the management post has finished, whatever its outcome (also when this
+    // component is destroyed first). With
     // AppConst::isGameDotEnable off nothing is sent and onComplete runs at once.
     void NewPost(int ntype, std::function<void()> onComplete);
     // Posts event `ntype` to serverURL; runs across frames. Ignores isGameDotEnable.

@@ -260,5 +260,22 @@ TEST_F(WebPostTest, DroppedCorPostStillReportsDone) {
     EXPECT_TRUE(op->isDone());
 }
 
+TEST_F(WebPostTest, DestroyingThePosterStillCompletesAPostUnderWay) {
+    backend.server.Route(kManagement, [](const HttpRequest&) {
+        HttpResponse r = HttpResponse::Text("late");
+        r.delay = 30;
+        return r;
+    });
+    int completions = 0;
+    WebPost::Instance()->NewPost(2, [&] { ++completions; });
+    ASSERT_TRUE(RunUntil([&] { return backend.Count(kManagement) == 1; }));
+    EXPECT_EQ(completions, 0);
+    GameObject::Destroy(WebPost::Instance()->gameObject());
+    Loop::Step(0.02);
+    EXPECT_EQ(completions, 1);
+    Loop::Step(0.02);
+    EXPECT_EQ(completions, 1);
+}
+
 }  // namespace
 }  // namespace reef::test
