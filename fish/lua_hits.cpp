@@ -25,9 +25,27 @@ namespace {
 using Objects = std::vector<GameObject*>;
 using Listener = std::function<void(const std::string&)>;
 
+// A listener that is a script function, so `luaFunc` reads back as that function.
+struct ScriptListener {
+    ScriptFunction fn;
+    void operator()(const std::string& name) const { fn.Call(name); }
+};
+
 Listener FromScript(const std::optional<ScriptFunction>& fn) {
     if (!fn || !*fn) return nullptr;
-    return [f = *fn](const std::string& name) { f.Call(name); };
+    return ScriptListener{*fn};
+}
+
+// `luaFunc`: the script function (nil when there is none, or when the host set another kind).
+template <class T>
+void LuaFunc(Class<T>& cls) {
+    cls.Property(
+        "luaFunc",
+        [](const T& c) {
+            const ScriptListener* l = c.luaFunc.template target<ScriptListener>();
+            return l ? l->fn : ScriptFunction{};
+        },
+        [](T& c, std::optional<ScriptFunction> fn) { c.luaFunc = FromScript(fn); });
 }
 
 // A copy of one group of EffectShowOrHide._Effect.
@@ -47,15 +65,14 @@ void List(Class<T>& cls, const char* name, ObjectList T::*member) {
 void BindHits(lua_State* L) {
     RegisterHitComponents();
 
-    Class<BulletCollider>(L, "BulletCollider")
-        .Base<Component>()
-        .Method("AttachColliderListener",
-                [](BulletCollider& b, std::optional<ScriptFunction> fn, bool stay) {
-                    b.AttachColliderListener(FromScript(fn), stay);
-                });
+    Class<BulletCollider> bullet(L, "BulletCollider");
+    bullet.Base<Component>().Method(
+        "AttachColliderListener", [](BulletCollider& b, std::optional<ScriptFunction> fn,
+                                     bool stay) { b.AttachColliderListener(FromScript(fn), stay); });
+    LuaFunc(bullet);
     BindRegisteredFields(L, Class<BulletCollider>(L, "BulletCollider"));
-    Class<FishAttackCollider>(L, "FishAttackCollider")
-        .Base<Component>()
+    Class<FishAttackCollider> attack(L, "FishAttackCollider");
+    attack.Base<Component>()
         .Property("attacCollider",
                   [](const FishAttackCollider& f) { return f.attacCollider.get(); })
         .Method("AddAttackListener",
@@ -63,6 +80,7 @@ void BindHits(lua_State* L) {
                     f.AddAttackListener(FromScript(fn));
                 })
         .Method("EnableAttack", &FishAttackCollider::EnableAttack);
+    LuaFunc(attack);
     Class<FishRaycast>(L, "FishRaycast")
         .Base<Component>()
         .Field("forward", &FishRaycast::forward)

@@ -49,13 +49,21 @@ TEST_F(LuaHitsTest, ScriptListenersHearHitsAndOneShotOnesAreReleased) {
         end
     )");
     Run("collectgarbage()");
-    ExpectFacts({"next(probe) ~= nil"});  // held while attached
+    ExpectFacts({"next(probe) ~= nil", "type(reporter.luaFunc) == 'function'"});  // held
+    Run(R"(
+        attacker = GameObject.New("attacker"):AddComponent(FishAttackCollider)
+        attackFn = function() end
+        attacker:AddAttackListener(attackFn)
+    )");
+    ExpectFacts({"attacker.luaFunc == attackFn"});
+    Run("attacker.luaFunc = nil");
+    ExpectFacts({"attacker.luaFunc == nil"});
     Loop::Step(0.02);
     Run("bullet.transform.position = Vector3.New(0, 0, 0)");
     Loop::Step(0.02);
     ExpectFacts({"#heard == 1", "heard[1] == 'fish_9'", "not reporter.stayCollider"});
     Run("collectgarbage()");
-    ExpectFacts({"next(probe) == nil"});  // released after its one report
+    ExpectFacts({"next(probe) == nil", "reporter.luaFunc == nil"});  // released after its report
 
     Run(R"(
         holder = GameObject.New("groups")

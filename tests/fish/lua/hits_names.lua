@@ -8,10 +8,12 @@ end
 
 names.check("fish hits", {
     {class = "BulletCollider", new = component("BulletCollider"),
+        {"luaFunc", "rwproperty", eq = nil},
         {"stayCollider", "rwproperty", eq = false},
         {"AttachColliderListener", "method", {function() end, true}},
     },
     {class = "FishAttackCollider", new = component("FishAttackCollider"),
+        {"luaFunc", "rwproperty"},
         {"attacCollider", "roproperty"},
         {"AddAttackListener", "method", {function() end}},
         {"EnableAttack", "method", {false}},
