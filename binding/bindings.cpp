@@ -23,7 +23,7 @@ constexpr std::string_view kModules[] = {
     // script, resources
     "util", "script_host", "script_components", "ui_binding", "resources",
     // platform
-    "platform",
+    "platform", "bridge", "social", "web_view",
     // update, net, paths
     "update", "update_manager", "web_download", "downloader", "unpack", "version", "net", "paths",
     // fish

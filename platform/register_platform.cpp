@@ -4,8 +4,18 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/routine.h"
+#include "platform/ad_sdk.h"
+#include "platform/analytics_sdk.h"
+#include "platform/host_activity.h"
+#include "platform/lua_bridge.h"
 #include "platform/lua_platform.h"
+#include "platform/lua_web_view.h"
+#include "platform/native_bridge.h"
+#include "platform/screen_capture.h"
+#include "platform/sdk_answers.h"
+#include "platform/social_sdk.h"
 #include "platform/web_post.h"
+#include "platform/web_view.h"
 #include "startup/app_main.h"
 
 namespace reef {
@@ -28,14 +38,37 @@ Routine PreLoginAnalytics() {
 }  // namespace
 
 void RegisterPlatform() {
-    ComponentRegistry::Register<WebPost>("WebPost");
+    using CR = ComponentRegistry;
+    CR::Register<WebPost>("WebPost");
+    CR::Register<NativeBridge>("NativeBridge");
+    CR::Register<WebView>("WebView");
+    CR::Register<EmbeddedBrowser>("EmbeddedBrowser");
+    CR::Register<BrowserHelper>("BrowserHelper");
+    CR::Register<CaptrueScreenShot>("CaptrueScreenShot");
     RegisterPlatformBindings();
+    RegisterBridgeBindings();
+    RegisterWebViewBindings();
+    SdkAnswers::Install();
     StartupHooks::preLoginAnalytics = &PreLoginAnalytics;
+    StartupHooks::activateApp = [] {
+        if (SocialSdk::IsInitialized())
+            SocialSdk::ActivateApp();
+        else
+            SocialSdk::Init([] { SocialSdk::ActivateApp(); }, nullptr);
+    };
 }
 
 void ResetPlatform() {
     WebPost::ResetInstance();
+    NativeBridge::ResetInstance();
+    SdkAnswers::Clear();
+    HostActivity::Reset();
+    AdSdk::Reset();
+    SocialSdk::Reset();
+    AnalyticsSdk::Reset();
+    WebView::ResetLoaded();
     StartupHooks::preLoginAnalytics = nullptr;
+    StartupHooks::activateApp = nullptr;
 }
 
 }  // namespace reef

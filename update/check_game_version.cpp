@@ -19,13 +19,13 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
+#include "platform/native_bridge.h"
 #include "platform/web_post.h"
 #include "resources/resource_manager.h"
 #include "startup/app_facade.h"
 #include "startup/app_main.h"
 #include "startup/language.h"
 #include "startup/manager_name.h"
-#include "update/apk_installer.h"
 #include "update/decompress_task.h"
 #include "update/downloader.h"
 #include "update/get_update_files_task.h"
@@ -211,7 +211,7 @@ Routine DownloadApkRoutine(std::string apkurl) {
         if (request->result() == WebRequestResult::Success && handler->complete()) {
             VersionUi::UpdateInstall();
             CheckGameVersion::phase = "install";
-            NativeBridge::InstallAPK(path.string());
+            NativeBridge::Ensure()->InstallAPK(path.string());
             co_return;
         }
         CheckGameVersion::phase.clear();

@@ -5,7 +5,6 @@
 
 #include "startup/abonormal.h"
 #include "startup/loading_stage.h"
-#include "update/apk_installer.h"
 #include "update/check_game_version.h"
 #include "update/decompress_progress.h"
 #include "update/hot_res_downloader.h"
@@ -70,7 +69,6 @@ void ResetUpdate() {
     UpdateManager::ResetForTests();
     Version::VersionUi::Reset();
     Version::UpdateStage::Reset();
-    Version::NativeBridge::Reset();
     Version::CheckGameVersion::phase.clear();
 }
 

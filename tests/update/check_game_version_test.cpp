@@ -31,7 +31,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
-#include "update/apk_installer.h"
+#include "platform/host_activity.h"
 #include "update/lua_version.h"
 #include "update/register_update.h"
 #include "update/update_manager.h"
@@ -568,8 +568,14 @@ TEST_F(VersionTest, PackageDownloadStreamsProgressAndInstalls) {
               "The network is unstable and the version update failed. Please try again?");
     EXPECT_FALSE(fs::exists(target)) << "every attempt starts from zero";
     ui.dialogs[0].confirm();
-    ASSERT_TRUE(Frames([&] { return !Version::NativeBridge::installed.empty(); }));
-    EXPECT_THAT(Version::NativeBridge::installed, ElementsAre(target.string()));
+    auto installs = [] {
+        std::vector<std::string> paths;
+        for (const auto& c : HostActivity::calls())
+            if (c.method == "InstallAPK") paths.push_back(c.args.at(0));
+        return paths;
+    };
+    ASSERT_TRUE(Frames([&] { return !installs().empty(); }));
+    EXPECT_THAT(installs(), ElementsAre(target.string()));
     EXPECT_TRUE(ReadFile(target) == apk);
     ASSERT_GE(ui.panel.size(), 3u);
     EXPECT_EQ(ui.panel[ui.panel.size() - 2], "progress 100 2.5M/2.5M");
