@@ -509,11 +509,12 @@ TEST_F(VersionTest, ResourceCheckOutcomes) {
     EXPECT_EQ(ui.panel.back(), "close");
 }
 
-TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkWaits) {
+TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkOffersARetry) {
     FileEntity e;
     e.fileName = "a.zip";
     e.md5 = std::string(32, '0');
     e.size = 52429;
+    e.endPos = 52428;
     e.check = "1";
     const std::string list = WriteVersionList({e});
     server.Route("/hot/version_num.txt",
@@ -543,9 +544,16 @@ TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkWaits) {
         return n;
     };
     ASSERT_TRUE(Frames([&] { return sized() == 2; }));
-    for (int i = 0; i < 10; ++i) Loop::Step(1.0 / 30);
-    EXPECT_TRUE(ui.dialogs.empty());
+    // No network at the download decision: the download-failed dialog, whose confirm checks
+    // again once the network is back.
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].text,
+              "The network is unstable and the download of the data package failed. Please try "
+              "again?");
     EXPECT_FALSE(outcome);
+    Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    ui.dialogs[0].confirm();
+    ASSERT_TRUE(Frames([&] { return sized() == 3; }));
 }
 
 TEST_F(VersionTest, PackageDownloadStreamsProgressAndInstalls) {
