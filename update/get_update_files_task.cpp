@@ -222,9 +222,10 @@ void GetUpdateFilesTask::Compare(const EntityMap& remote, const EntityMap& local
         AddToTotal(r);
     }
     if (quiet)
-        LOG::Log("update=> {0} more packages not listed: {1} to download, {2} to unpack, {3} "
-                 "module packages pending",
-                 quiet, updateFiles.size(), needUncompressFiles.size(), manager.update.size());
+        LOG::Log(
+            "update=> {0} more packages not listed: {1} to download, {2} to unpack, {3} "
+            "module packages pending",
+            quiet, updateFiles.size(), needUncompressFiles.size(), manager.update.size());
     manager.m_allDownloadHotresSize = std::int32_t(moduleTotal);
 }
 

@@ -94,9 +94,10 @@ void HotResDownloader::InitDownload() {
                        PrintableName(entry.fileName), entry.startPos, entry.endPos);
             m_refused = true;
         } else if (!AddSize(total, entry.size)) {
-            LOG::Error("HotResDownloader: refused package \"{0}\": size {1} is negative or "
-                       "the sizes overflow",
-                       PrintableName(entry.fileName), entry.size);
+            LOG::Error(
+                "HotResDownloader: refused package \"{0}\": size {1} is negative or "
+                "the sizes overflow",
+                PrintableName(entry.fileName), entry.size);
             m_refused = true;
         }
     }
@@ -117,7 +118,6 @@ void HotResDownloader::InitDownload() {
         md5s.push_back(entry.md5);
         starts.push_back(entry.startPos);
         ends.push_back(entry.endPos);
-
     }
     m_allSize = total;
     m_currentSize = 0;

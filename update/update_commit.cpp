@@ -67,8 +67,7 @@ std::vector<std::string> ParseJournal(const std::string& text) {
     std::vector<std::string> files;
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t length = number(':');
-        if (length > text.size() - pos || pos + length >= text.size() ||
-            text[pos + length] != '\n')
+        if (length > text.size() - pos || pos + length >= text.size() || text[pos + length] != '\n')
             throw Error("damaged update journal");
         files.push_back(text.substr(pos, length));
         pos += length + 1;
@@ -80,7 +79,8 @@ std::vector<std::string> ParseJournal(const std::string& text) {
 void Apply(const std::string& dataPath) {
     const fs::path stage = Stage(dataPath);
     const fs::path staged = stage / "files";
-    const std::vector<std::string> files = ParseJournal(ReadRegularFile((stage / kJournal).string()));
+    const std::vector<std::string> files =
+        ParseJournal(ReadRegularFile((stage / kJournal).string()));
     std::set<fs::path> folders;
     for (const std::string& rel : files) {
         const fs::path from = staged / rel, to = fs::path(dataPath) / rel;
@@ -120,8 +120,7 @@ void CheckPlaces(const std::string& dataPath, const std::vector<std::string>& fi
             if (last && fs::is_directory(st))
                 throw Error("cannot install '" + rel + "': '" + at.string() + "' is a folder");
             if (!last && !fs::is_directory(st))
-                throw Error("cannot install '" + rel + "': '" + at.string() +
-                            "' is not a folder");
+                throw Error("cannot install '" + rel + "': '" + at.string() + "' is not a folder");
         }
     }
 }

@@ -250,8 +250,8 @@ protected:
     void Offline(bool off) {
         const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
         const std::string port = std::to_string(off ? 1 : versionPort);
-        std::string text = std::regex_replace(
-            ReadFile(cfg), std::regex("\"WebPort\": \"[0-9]*\""), "\"WebPort\": \"" + port + "\"");
+        std::string text = std::regex_replace(ReadFile(cfg), std::regex("\"WebPort\": \"[0-9]*\""),
+                                              "\"WebPort\": \"" + port + "\"");
         std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
     }
 

@@ -338,6 +338,13 @@ TEST_F(VersionTest, DecisionStoresSettingsAndRefusesBadValues) {
             {"apkurl", Enc("http://apk")}}),
          "size"},
         {"apkurl missing", E({{"version", "9"}, {"force_update", "1"}, {"size", "10"}}), "apkurl"},
+        // Addresses from the server are web addresses only.
+        {"apkurl a local file",
+         E({{"version", "9"}, {"size", "10"}, {"apkurl", Enc("file:///etc/passwd")}}),
+         "\"apkurl\" is not an http or https address"},
+        {"url a local file", E({{"version", app}, {"url", Enc("file:///data/x")}}),
+         "\"url\" is not an http or https address"},
+        {"url a plain path", E({{"version", app}, {"url", Enc("/data/x")}}), "\"url\" is not"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.name);
@@ -417,6 +424,23 @@ TEST_F(VersionTest, RequestSendsTheFormAndAFailedRequestContinuesTheBoot) {
     EXPECT_EQ(ui.panel.front(), "display");
     EXPECT_EQ(ui.panel.back(), "close");
     EXPECT_TRUE(ui.dialogs.empty());
+}
+
+// A server that accepts and stalls: the request ends at update_timeout and the boot goes on.
+TEST_F(VersionTest, AStalledVersionRequestEndsAtItsTimeOut) {
+    server.Route("/update", [](const HttpRequest&) {
+        HttpResponse r = HttpResponse::Text("{}");
+        r.delay = 30;
+        return r;
+    });
+    AppConst::UpdateUrl = server.url("/update");
+    auto checker = Checker();
+    checker->update_timeout = 1;
+    const auto start = std::chrono::steady_clock::now();
+    checker->Start();
+    ASSERT_TRUE(Frames([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, std::make_pair(false, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(VersionTest, ABadAnswerAsksToRetryOrQuit) {

@@ -175,8 +175,9 @@ TEST_F(DownloaderTest, EachFaultCostsAnAttemptAndTheRetryGetsTheBytes) {
     };
     const std::vector<Case> cases = {
         // Read no further than the range: the attempt fails at once.
-        {Fault::IgnoreRange, "1: web request error: 200 (The download handler refused the data: the server sent more "
-                              "than the 2000 bytes",
+        {Fault::IgnoreRange,
+         "1: web request error: 200 (The download handler refused the data: the server sent more "
+         "than the 2000 bytes",
          1},
         {Fault::WrongBytes, "3: md5 check failed", 3},
         {Fault::ServerError, "1: web request httperror error: 500", 1},

@@ -120,7 +120,7 @@ TEST_F(UpdateCommitTest, ParseVersionRefusesListsThatDoNotHoldTogether) {
         const char* error;  // nullptr: accepted
     };
     const Case cases[] = {
-        {rec(0, 0, 1, hex), nullptr},                    // one byte at the start
+        {rec(0, 0, 1, hex), nullptr},                      // one byte at the start
         {rec(10, 19, 10, std::string(32, 'A')), nullptr},  // upper-case digest
         {rec(400, 5, 10, hex), "startPos 400 is past endPos 5"},
         {rec(0, 0, 1000, hex), "size 1000 disagrees with its bytes 0-0"},
