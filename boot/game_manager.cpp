@@ -23,6 +23,7 @@
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
 #include "update/thread_manager.h"
+#include "update/update_commit.h"
 
 namespace reef {
 
@@ -115,6 +116,9 @@ void GameManager::Awake() {
 }
 
 void GameManager::Start() {
+    // Before anything reads the data folder: an update cut short at its commit is finished.
+    if (AppConst::UpdateMode)
+        UpdateCommit::Recover(DataFolders::DataPath(), DataFolders::DataZipPath());
     if (auto* rm = Resources()) rm->InitStartUp();
     if (!AppConst::UpdateMode) {
         OnInitialize();

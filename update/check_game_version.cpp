@@ -1,6 +1,7 @@
 #include "update/check_game_version.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <ctime>
@@ -95,6 +96,17 @@ std::string Decrypt(const std::optional<std::string>& text, const char* key) {
     } catch (const std::exception& e) {
         throw Error(std::string("\"") + key + "\": " + e.what());
     }
+}
+
+// Addresses from the server are fetched or handed on: only http and https, never local files.
+std::string RequireWebAddress(std::string url, const char* key) {
+    const std::size_t colon = url.find(':');
+    std::string scheme = colon == std::string::npos ? "" : url.substr(0, colon);
+    for (char& c : scheme) c = char(std::tolower(static_cast<unsigned char>(c)));
+    if ((scheme != "http" && scheme != "https") || url.compare(colon, 3, "://") != 0)
+        throw Error(std::string("\"") + key + "\" is not an http or https address (" +
+                    UrlForLog(url) + ")");
+    return url;
 }
 
 bool IsChinese(const std::string& lang, bool* traditional) {
@@ -200,6 +212,8 @@ Routine DownloadApkRoutine(std::string apkurl) {
         handler = std::make_shared<ApkHandler>(path);
         request = WebRequest::Get(apkurl);
         request->SetRequestHeader("Cache-Control", "no-cache");
+        // A package may take long; a server that stops sending may not.
+        request->stallTimeout = CheckGameVersion::apkStallTimeout;
         request->SetDownloadHandler(handler);
     } catch (const std::exception& e) {
         LOG::Error("DownloadApk: {0}", e.what());
@@ -274,13 +288,14 @@ Decision Decide(const VersionEntry& entry) {
                               AppConst::ChannelCode.substr(0, 4) != "GFPC";
     if (entry.version == AppConst::AppVersion() || windowsKeeps) {
         d.resources = true;
-        d.baseUrl = Decrypt(entry.url, "url");
+        d.baseUrl = RequireWebAddress(Decrypt(entry.url, "url"), "url");
         if (Application::platform() == RuntimePlatform::Android) {
             const bool astc = SystemInfo::astcSupported;
             LOG::Log(std::string("support ASTC_RGBA_8x8 : ") + (astc ? "True" : "False"));
             if (!astc && entry.hotres_url_low && !entry.hotres_url_low->empty()) {
                 std::string low = Decrypt(entry.hotres_url_low, "hotres_url_low");
-                if (!Trim(low).empty()) d.baseUrl = std::move(low);
+                if (!Trim(low).empty())
+                    d.baseUrl = RequireWebAddress(std::move(low), "hotres_url_low");
             }
         }
         return d;
@@ -289,7 +304,7 @@ Decision Decide(const VersionEntry& entry) {
     if (entry.force_update)
         if (auto v = ParseInt<std::int64_t>(*entry.force_update)) d.forceUpdate = *v != 0;
     d.size = RequireInt<std::int64_t>(entry.size, "size");
-    d.apkurl = Decrypt(entry.apkurl, "apkurl");
+    d.apkurl = RequireWebAddress(Decrypt(entry.apkurl, "apkurl"), "apkurl");
     LOG::Log("apkurl {0}", UrlForLog(d.apkurl));
     d.install = Application::platform() == RuntimePlatform::Android && AppConst::EnableInstallApk;
     return d;
@@ -384,6 +399,7 @@ Routine CheckGameVersion::RequestVersion(std::shared_ptr<CheckGameVersion> self)
                                                          {"type", "Android"},
                                                          {"version", AppConst::AppVersion()}});
         request->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(kMaxAnswerBytes));
+        request->timeout = self->update_timeout;
     } catch (const std::exception& e) {
         LOG::Error("CheckGameVersion: {0}", e.what());
         request.reset();
@@ -459,6 +475,7 @@ Routine CheckGameVersion::CheckHotResRoutine(std::shared_ptr<CheckGameVersion> s
         comp = Ref<WebDownloadComp>(WebDownloadComp::Get());
         comp->url = base + "/" + AppConst::HotresVersionNum + "?t=" + std::to_string(TicksNow());
         comp->maxBytes = 64 << 10;  // a version number
+        comp->CreateWebRequest()->timeout = self->update_timeout;
         comp->onCompelete = [fetch](const std::shared_ptr<WebRequest>& www) {
             fetch->www = www;
             fetch->done = true;
@@ -521,7 +538,9 @@ void CheckGameVersion::StartHotres(const std::shared_ptr<GetUpdateFilesTask>& ta
             break;
         }
         case NetworkReachability::NotReachable:
-            LOG::Warn("CheckGameVersion: no network; the update waits");
+            // Retry once the player has the network back, instead of waiting with the panel up.
+            LOG::Warn("CheckGameVersion: no network at the download decision");
+            RetryDialog(Text::ResDownloadFailed);
             break;
     }
 }

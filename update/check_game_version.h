@@ -82,6 +82,9 @@ public:
     ScriptFunction OnStartHotres;
     // Seconds, handed to the file-list task.
     std::int32_t update_timeout = 20;
+    // Seconds without a byte before a package download counts as failed (a setting; tests
+    // make it small).
+    static inline int apkStallTimeout = 20;
 
     // Begins with the version request. The checker keeps itself alive until it completes.
     void Start();

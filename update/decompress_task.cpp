@@ -3,11 +3,13 @@
 #include <exception>
 #include <filesystem>
 
+#include "core/data_folders.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "log/log.h"
 #include "update/decompress_progress.h"
 #include "update/thread_manager.h"
+#include "update/update_commit.h"
 #include "update/update_stage.h"
 #include "update/zip_helper.h"
 
@@ -72,11 +74,14 @@ void DecompressTask::Process(const std::shared_ptr<DecompressTask>& self) {
             auto r = std::make_shared<DecompressSubTask>();
             r->id = int(i);
             r->zipfile = updateFiles[i].filePath;
-            r->localfile = updateFiles[i].savePath;
+            r->localfile = UpdateCommit::UnpackTarget(updateFiles[i].savePath);
+            if (r->localfile != updateFiles[i].savePath) staged_ = true;
             r->task = this;
             records_.push_back(r);
             subTasks.Add(r->id);
         }
+        // Files for the data folder wait in its staging folder until the commit.
+        if (staged_) UpdateCommit::PrepareStage(DataFolders::DataPath());
         {
             std::lock_guard lock(resultMu_);
             outstanding_ = n;
@@ -109,7 +114,19 @@ void DecompressTask::OnFinish(DecompressSubTask& record) {
         --outstanding_;
         const std::size_t n = updateFiles.size();
         DecompressProgress::Store(float(n - outstanding_) / float(n));
-        if (outstanding_ == 0) Debug::Log("Decompress完毕!");
+        if (outstanding_ == 0) {
+            if (!error && staged_) {
+                try {
+                    UpdateCommit::CheckStaged(DataFolders::DataPath());
+                } catch (const std::exception& e) {
+                    error = std::string("\n") + e.what();
+                    Debug::LogError(std::string("解压失败:") + e.what());
+                }
+            }
+            // A failed unpacking installs nothing.
+            if (error && staged_) UpdateCommit::DropStage(DataFolders::DataPath());
+            Debug::Log("Decompress完毕!");
+        }
     });
     if (record.error.empty()) Version::UpdateStage::Reach("unpack");
 }

@@ -67,6 +67,7 @@ private:
 
     std::vector<std::shared_ptr<DecompressSubTask>> records_;
     std::size_t outstanding_ = 0;  // under resultMu_
+    bool staged_ = false;          // some packages unpack into the data folder's staging folder
     mutable std::mutex resultMu_;  // error, outstanding_ and the progress stores
 };
 

@@ -37,7 +37,10 @@ std::shared_ptr<Request> DownloadData::CreateRequest(const std::string& host,
     }
     DownloadSize = 0;
     m_cdnFileName = fileName;
-    return std::make_shared<HttpRequest>(host + fileName, fileName, RangeStart(), RangeEnd(), this);
+    auto request =
+        std::make_shared<HttpRequest>(host + fileName, fileName, RangeStart(), RangeEnd(), this);
+    request->m_hasRange = HasPositions();
+    return request;
 }
 
 void DownloadData::OnSuccess(const std::shared_ptr<const Bytes>& buff) {

@@ -5,21 +5,32 @@
 
 #include "crypto/digest.h"
 
-namespace reef::Tormik {
+namespace reef {
 
-namespace {
-
-bool InRange(const Bytes& buffer, std::size_t offset, std::size_t count) {
-    return offset <= buffer.size() && count <= buffer.size() - offset;
-}
-
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+bool SameMd5Hex(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
         if (std::toupper(static_cast<unsigned char>(a[i])) !=
             std::toupper(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+bool IsMd5Hex(std::string_view text) {
+    if (text.size() != 32) return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+}  // namespace reef
+
+namespace reef::Tormik {
+
+namespace {
+
+bool InRange(const Bytes& buffer, std::size_t offset, std::size_t count) {
+    return offset <= buffer.size() && count <= buffer.size() - offset;
 }
 
 }  // namespace
@@ -39,7 +50,7 @@ std::string FileCheck::GetMD5(const std::uint8_t* buffer, std::size_t offset, st
 bool FileCheck::CheckByMD5(const Bytes& buffer, std::size_t offset, std::size_t count,
                            std::string_view md5) {
     if (!InRange(buffer, offset, count)) return false;
-    return EqualsIgnoreCase(GetMD5(buffer.data(), offset, count), md5);
+    return SameMd5Hex(GetMD5(buffer.data(), offset, count), md5);
 }
 
 bool FileCheck::CheckMD5(const Bytes& buffer, std::size_t offset, std::size_t count,

@@ -7,6 +7,16 @@
 
 #include "update/file_writer_buffer.h"
 
+namespace reef {
+
+// The one rule for MD5 digests in hex: equal when they name the same 16 bytes, whatever the
+// case of the letters. Used by the downloader, the verifier and the zip-folder check alike.
+bool SameMd5Hex(std::string_view a, std::string_view b);
+// 32 hexadecimal digits, either case.
+bool IsMd5Hex(std::string_view text);
+
+}  // namespace reef
+
 namespace reef::Tormik {
 
 struct FileCheck {

@@ -15,6 +15,7 @@
 #include "engine/io/regular_file.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
+#include "update/checked_sum.h"
 #include "update/local_ticks.h"
 #include "update/update_manager.h"
 #include "update/url_for_log.h"
@@ -25,6 +26,8 @@ namespace {
 
 // A remote version list larger than this is refused (a list of 100,000 packages is ~10 MiB).
 constexpr std::size_t kMaxVersionListBytes = 64u << 20;
+// Packages the comparison names one by one in the log before it only counts them.
+constexpr std::size_t kLoggedPackages = 1000;
 
 namespace fs = std::filesystem;
 
@@ -156,23 +159,48 @@ Routine GetUpdateFilesTask::Fetch(std::string& failure) {
     version = request->data();
 }
 
+void GetUpdateFilesTask::AddToTotal(const FileEntity& r) {
+    if (!AddSize(totalSize, r.size))
+        throw Error("the remote version list's sizes do not add up (package " + r.fileName +
+                    ", size " + std::to_string(r.size) + ")");
+}
+
 void GetUpdateFilesTask::Compare(const EntityMap& remote, const EntityMap& local) {
     UpdateManager& manager = UpdateManager::Instance();
     const std::string dataPath = DataFolders::DataPath();
     std::uint32_t moduleTotal = 0;  // a 32-bit sum that wraps
+    // Per-package lines for the first packages only; a summary covers the rest.
+    std::size_t logged = 0, quiet = 0;
+    auto note = [&](const std::string& text) {
+        if (logged < kLoggedPackages) {
+            ++logged;
+            Note(text);
+        } else {
+            ++quiet;
+        }
+    };
+    auto pending = [&](const std::string& name, const FileEntity& r) {
+        if (logged < kLoggedPackages) {
+            ++logged;
+            manager.InsertUpdateBundle(name, r);
+        } else {
+            ++quiet;
+            manager.update.Set(name, r);
+        }
+    };
     for (const auto& [name, r] : remote) {
         const bool base = r.module == 0;
         if (!base) moduleTotal += std::uint32_t(r.size);
 
         const FileEntity* l = local.Find(name);
         if (!l) {
-            Note("update=> new " + name);
+            note("update=> new " + name);
             if (base) {
                 needUncompressFiles.push_back(r);
                 updateFiles.push_back(r);
-                totalSize += r.size;
+                AddToTotal(r);
             } else {
-                manager.InsertUpdateBundle(name, r);
+                pending(name, r);
             }
             continue;
         }
@@ -184,15 +212,20 @@ void GetUpdateFilesTask::Compare(const EntityMap& remote, const EntityMap& local
             continue;
 
         if (!base) {
-            manager.InsertUpdateBundle(name, r);
+            pending(name, r);
             continue;  // fetched later, on demand
         }
         needUncompressFiles.push_back(r);
         if (PackageZipMatches(JoinPackagePath(dataZipPath, name), r.md5)) continue;
-        Note("update=> modify " + name);
+        note("update=> modify " + name);
         updateFiles.push_back(r);
-        totalSize += r.size;
+        AddToTotal(r);
     }
+    if (quiet)
+        LOG::Log(
+            "update=> {0} more packages not listed: {1} to download, {2} to unpack, {3} "
+            "module packages pending",
+            quiet, updateFiles.size(), needUncompressFiles.size(), manager.update.size());
     manager.m_allDownloadHotresSize = std::int32_t(moduleTotal);
 }
 

@@ -52,6 +52,8 @@ private:
     // Fetches the list into `version`; sets `failure` when the request fails.
     Routine Fetch(std::string& failure);
     void Compare(const EntityMap& remote, const EntityMap& local);
+    // totalSize += r.size, refusing a sum that overflows.
+    void AddToTotal(const FileEntity& r);
 };
 
 }  // namespace reef

@@ -15,6 +15,7 @@
 #include "engine/io/atomic_file.h"
 #include "log/log.h"
 #include "script/util.h"
+#include "update/checked_sum.h"
 #include "update/update_stage.h"
 #include "update/url_for_log.h"
 
@@ -81,10 +82,22 @@ void HotResDownloader::InitDownload() {
     m_saveFailed = false;
 
     // A name that would land outside the folder ends the run before anything is fetched.
+    // So does a record whose bytes or size cannot be right.
+    std::int64_t total = 0;
     for (const FileEntity& entry : m_downloadFiles) {
         if (std::string why = RefusePackageName(entry.fileName); !why.empty()) {
             LOG::Error("HotResDownloader: refused package name \"{0}\": {1}",
                        PrintableName(entry.fileName), why);
+            m_refused = true;
+        } else if (entry.startPos > entry.endPos) {
+            LOG::Error("HotResDownloader: refused package \"{0}\": startPos {1} is past endPos {2}",
+                       PrintableName(entry.fileName), entry.startPos, entry.endPos);
+            m_refused = true;
+        } else if (!AddSize(total, entry.size)) {
+            LOG::Error(
+                "HotResDownloader: refused package \"{0}\": size {1} is negative or "
+                "the sizes overflow",
+                PrintableName(entry.fileName), entry.size);
             m_refused = true;
         }
     }
@@ -105,8 +118,8 @@ void HotResDownloader::InitDownload() {
         md5s.push_back(entry.md5);
         starts.push_back(entry.startPos);
         ends.push_back(entry.endPos);
-        m_allSize += entry.size;
     }
+    m_allSize = total;
     m_currentSize = 0;
 
     Tormik::DownloaderConfig config(m_hotResUrl, kRetryUnit, std::move(names));

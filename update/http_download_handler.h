@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "engine/io/web_request.h"
 #include "update/file_writer_buffer.h"
@@ -12,10 +13,9 @@
 namespace reef::Tormik {
 
 // Appends every piece of the body to its buffer and reports its size; the end of a successful
-// body trims the buffer. With a limit (the length of the range asked for) only that many bytes
-// are kept and the rest is counted and dropped: a server that ignores the range (a 200 with the
-// whole merged file) cannot make the buffer hold more than was asked for; the digest check then
-// judges what was kept.
+// body trims the buffer. With a limit (the length of the range asked for) a body that runs past
+// it is refused at once: the transfer stops there (a server that ignores the range and sends the
+// whole merged file costs the range's length, not the file's), and the attempt fails.
 class HttpDownloadHandler final : public DownloadHandlerScript {
 public:
     // Called with the size of every non-empty piece, on the main thread.
@@ -25,13 +25,21 @@ public:
 
     bool ReceiveData(const char* data, std::size_t length) override {
         if (length == 0) return true;
-        std::size_t keep = length;
-        if (limit_) keep = received_ >= *limit_ ? 0 : std::min(length, *limit_ - received_);
+        if (limit_ && length > *limit_ - received_) {
+            overrun_ = true;
+            return false;
+        }
         received_ += length;
-        if (keep) writer_.Write(reinterpret_cast<const std::uint8_t*>(data), 0, keep);
+        writer_.Write(reinterpret_cast<const std::uint8_t*>(data), 0, length);
         if (onReceive) onReceive(length);
         return true;
     }
+    std::string refusal() const override {
+        if (!overrun_) return {};
+        return "the server sent more than the " + std::to_string(*limit_) +
+               " bytes of the range (it ignores Range)";
+    }
+    bool overrun() const { return overrun_; }
     void CompleteContent() override { writer_.WriteEnd(); }
 
     // The body once it has ended; null before.
@@ -42,6 +50,7 @@ private:
     FileWriterBuffer writer_;
     std::optional<std::size_t> limit_;
     std::size_t received_ = 0;
+    bool overrun_ = false;
 };
 
 }  // namespace reef::Tormik

@@ -28,7 +28,8 @@ public:
     using ReceiveHandler = std::function<void(Request& request, const std::string& filePath,
                                               std::int64_t size, DownloadData* userData)>;
 
-    // A range is asked for when endPos is not 0.
+    // A range is asked for when endPos is not 0, or when the owner sets m_hasRange (a unit with
+    // positions: a one-byte package at the start of the file is the range 0-0).
     Request(std::string url, std::string filePath, std::uint32_t startPos, std::uint32_t endPos,
             DownloadData* userData);
     virtual ~Request() = default;
@@ -51,7 +52,9 @@ public:
     std::string m_filePath;  // the remote file name
     DownloadData* m_userData = nullptr;
 
-    bool ranged() const { return m_endPos != 0; }
+    bool m_hasRange = false;
+
+    bool ranged() const { return m_hasRange || m_endPos != 0; }
     // Its success or failure has been handed to the handlers.
     bool completed() const { return m_completed; }
     bool disposed() const { return m_disposed; }

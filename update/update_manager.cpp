@@ -12,8 +12,11 @@
 #include "core/data_folders.h"
 #include "crypto/digest.h"
 #include "engine/core/debug.h"
+#include "engine/core/error.h"
 #include "engine/io/atomic_file.h"
 #include "log/log.h"
+#include "update/file_check.h"
+#include "update/update_commit.h"
 #include "update/version_list.h"
 
 namespace reef {
@@ -41,7 +44,7 @@ bool PackageZipMatches(const std::string& path, const std::string& md5) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;
     try {
-        return Md5FileHex(path) == md5;
+        return SameMd5Hex(Md5FileHex(path), md5);
     } catch (const std::exception&) {
         return false;  // unreadable: fetch it again
     }
@@ -116,9 +119,8 @@ void UpdateManager::UpdateVersion(std::int32_t module) {
     for (std::size_t i = 0; i < list.size(); ++i)
         if (!dropped[i]) records.push_back(std::move(list[i]));
 
-    // Replaced in one step: a failed write leaves the old list in place.
-    WriteFileAtomically(JoinPackagePath(DataFolders::DataPath(), AppConst::HotresVersion),
-                        WriteVersionList(records));
+    // Installs the staged packages with the list; a failure leaves the old set and list.
+    UpdateCommit::Commit(DataFolders::DataPath(), WriteVersionList(records));
     update.EraseIf([&](const std::string& name) { return installed.count(name) != 0; });
     m_cacheModuleSize.clear();
 }
@@ -171,13 +173,32 @@ std::string UpdateManager::UnsafeNameReason(std::string_view name) {
     return PackageNameProblem(name);
 }
 
+std::string UpdateManager::RecordProblem(const FileEntity& e) {
+    if (!IsMd5Hex(e.md5)) return "md5 \"" + PrintableName(e.md5) + "\" is not 32 hex digits";
+    if (e.startPos > e.endPos)
+        return "startPos " + std::to_string(e.startPos) + " is past endPos " +
+               std::to_string(e.endPos);
+    const std::int64_t span = std::int64_t(e.endPos) - std::int64_t(e.startPos) + 1;
+    if (e.size != span)
+        return "size " + std::to_string(e.size) + " disagrees with its bytes " +
+               std::to_string(e.startPos) + "-" + std::to_string(e.endPos) + " (" +
+               std::to_string(span) + " bytes)";
+    return {};
+}
+
 EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string& url) {
-    const std::vector<FileEntity> records = ReadVersionList(bytes);
+    std::vector<FileEntity> records = ReadVersionList(bytes);
+    // A list that does not hold together is refused whole: its ranges drive the downloads.
+    for (std::size_t i = 0; i < records.size(); ++i)
+        if (const std::string why = RecordProblem(records[i]); !why.empty())
+            throw Error("version list record " + std::to_string(i + 1) + " of " +
+                        std::to_string(records.size()) + " (\"" +
+                        PrintableName(records[i].fileName) + "\"): " + why);
     const std::string zipFolder = DataFolders::DataZipPath();
     const std::string dataFolder = DataFolders::DataPath();
     EntityMap map;
     std::size_t index = 0;
-    for (const FileEntity& record : records) {
+    for (FileEntity& record : records) {
         ++index;
         if (const std::string why = UnsafeNameReason(record.fileName); !why.empty()) {
             Debug::LogError("ParseVersion refuses record " + std::to_string(index) + " of " +
@@ -186,7 +207,7 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
                             ", so it could reach outside the zip or data folder");
             continue;
         }
-        FileEntity e = record;
+        FileEntity e = std::move(record);
         e.filePath = JoinPackagePath(zipFolder, e.fileName);
         e.savePath = dataFolder;
         e.fileUrl = url + "/" + e.fileName;

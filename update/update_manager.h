@@ -73,8 +73,13 @@ public:
     // Parses a version list into records by name, with filePath (zip folder + name), savePath
     // (data folder) and fileUrl (url + "/" + name). A later record of a name replaces the
     // earlier one (logged outside "PROD"); a record whose name could leave the zip or data
-    // folder is refused with a logged error. Data that ends inside a record throws reef::Error.
+    // folder is refused with a logged error. Data that ends inside a record, more than
+    // kMaxVersionRecords records, or a record with a RecordProblem throws reef::Error naming it.
     static EntityMap ParseVersion(std::string_view bytes, const std::string& url);
+
+    // Why a record cannot be used ("" when it can): an md5 that is not 32 hex digits, startPos
+    // past endPos, or a size other than endPos - startPos + 1.
+    static std::string RecordProblem(const FileEntity& e);
 
     // Why a package name is unsafe to join to a folder ("" when it is safe): empty,
     // absolute, containing "..", a backslash or a NUL.

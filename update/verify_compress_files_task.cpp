@@ -10,6 +10,7 @@
 #include "engine/core/error.h"
 #include "log/log.h"
 #include "script/util.h"
+#include "update/file_check.h"
 #include "update/thread_manager.h"
 
 namespace reef {
@@ -48,7 +49,7 @@ void VerifyDecompressSubTask::ProcessVerify() {
                 std::this_thread::sleep_for(kLockWait);
             }
             const std::string local = Util::md5file(f.filePath);
-            if (local != f.md5) {
+            if (!SameMd5Hex(local, f.md5)) {
                 Debug::LogError("VerifyLocalData 文件md5不同:local=" + local + ",remote=" + f.md5 +
                                 ",file=" + f.filePath);
                 failedList.push_back(f);

@@ -1,5 +1,7 @@
 #include "update/version_list.h"
 
+#include <algorithm>
+
 #include "engine/core/error.h"
 #include "engine/io/binary_io.h"
 
@@ -30,7 +32,14 @@ private:
 std::vector<FileEntity> ReadVersionList(std::span<const std::uint8_t> bytes) {
     Reader in(bytes);
     const auto count = in.I32("the record count");
+    if (count > kMaxVersionRecords)
+        throw Error("version list: " + std::to_string(count) + " records, more than the " +
+                    std::to_string(kMaxVersionRecords) + " a list may hold");
+    // Room for no more records than the bytes can hold (three string lengths and 20 fixed
+    // bytes each): a hostile count reserves nothing.
+    constexpr std::size_t kMinRecord = 3 + 20;
     std::vector<FileEntity> records;
+    if (count > 0) records.reserve(std::min(std::size_t(count), bytes.size() / kMinRecord));
     for (std::int32_t i = 0; i < count; ++i) {
         in.At("version list record " + std::to_string(i + 1) + " of " + std::to_string(count));
         FileEntity e;

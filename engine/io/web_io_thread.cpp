@@ -207,6 +207,10 @@ bool IoThread::Begin(const std::shared_ptr<Transfer>& t) {
     set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
     if (t->timeoutMs > 0) set(CURLOPT_TIMEOUT_MS, t->timeoutMs);
     if (t->connectTimeoutMs > 0) set(CURLOPT_CONNECTTIMEOUT_MS, t->connectTimeoutMs);
+    if (t->stallSeconds > 0) {
+        set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+        set(CURLOPT_LOW_SPEED_TIME, t->stallSeconds);
+    }
     if (t->post) {
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->body.size()));

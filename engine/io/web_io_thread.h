@@ -34,6 +34,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     std::vector<std::string> headers;
     long timeoutMs = 0;
     long connectTimeoutMs = 0;
+    long stallSeconds = 0;
 
     // Shared.
     std::atomic<bool> cancelled{false};

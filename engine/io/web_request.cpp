@@ -228,6 +228,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
     }
     t->timeoutMs = timeout > 0 ? long(timeout) * 1000 : 0;
     t->connectTimeoutMs = connectTimeoutMs > 0 ? connectTimeoutMs : 0;
+    t->stallSeconds = stallTimeout > 0 ? stallTimeout : 0;
     t->owner = weak_from_this();
     transfer_ = t;
 

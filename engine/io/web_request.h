@@ -106,6 +106,9 @@ public:
     // Limit in milliseconds for making the connection (name lookup included); 0 = libcurl's
     // default. Read when the request is sent; ignored for files.
     long connectTimeoutMs = 0;
+    // Seconds in a row without a byte of the body before the transfer fails as timed out (a
+    // server that accepts and stalls); 0 = none. Read when sent; ignored for files.
+    int stallTimeout = 0;
 
     // Adds a request header, e.g. SetRequestHeader("Range", "bytes=0-99"). Throws reef::Error
     // for a malformed name or value, or once the request has been sent. Ignored for files.

@@ -422,7 +422,9 @@ TEST_F(HotUpdateE2eTest, AFailedUnpackingIsRetriedFromTheDownloadedPackages) {
     const std::vector<std::string> changed{PackageName(2), PackageName(4)};
     EXPECT_THAT(failed.downloaded, ElementsAreArray(changed));
     ASSERT_NE(failed.unpackError, std::nullopt);
-    EXPECT_NE(failed.unpackError->find(PackageName(4)), std::string::npos) << *failed.unpackError;
+    EXPECT_NE(failed.unpackError->find("'" + std::prev(packages[4].end())->first + "'"),
+              std::string::npos)
+        << *failed.unpackError;
     ExpectInstalled(tmp / "tree1");  // nothing committed
 
     fs::remove_all(blocker);

@@ -204,6 +204,7 @@ protected:
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_NE(port, 0) << server->Output();
+        versionPort = port;
         CopyTree(fs::path(REEF_BUILD_DIR) / "game-android", tmp / "game");
         const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
         std::string text = ReadFile(cfg);
@@ -245,10 +246,31 @@ protected:
 
     void UseTree(const Content& c) { CopyTree(c.tree, tmp / "www/cur"); }
 
+    // Points the game at a port nobody listens on (a start without the network), or back.
+    void Offline(bool off) {
+        const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
+        const std::string port = std::to_string(off ? 1 : versionPort);
+        std::string text = std::regex_replace(ReadFile(cfg), std::regex("\"WebPort\": \"[0-9]*\""),
+                                              "\"WebPort\": \"" + port + "\"");
+        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+    }
+
+    // Which content the data folder holds, byte for byte: v1, v2, or nullptr for a mix.
+    const Content* InstalledSet(const fs::path& persistent) const {
+        for (const Content* c : {&v1, &v2}) {
+            bool all = true;
+            for (const auto& [name, bytes] : c->files)
+                all = all && ReadFile(persistent / "StreamingAssets" / name) == bytes;
+            if (all) return c;
+        }
+        return nullptr;
+    }
+
     TempDir tmp;
     Content v1, v2, v3;
     std::optional<NginxServer> nginx;
     std::optional<Child> server;
+    int versionPort = 0;
     int runs = 0;
 };
 
@@ -279,17 +301,32 @@ TEST_F(VersionE2eTest, ARunKilledAtAnyStageIsCompletedByTheNextStart) {
     UseTree(v2);
     const auto v2list = ReadVersionList(ReadFile(v2.tree / kPublishVersionList));
 
-    for (const char* stage : {"download", "verify", "unpack", "commit"}) {
+    for (const char* stage : {"download", "verify", "unpack", "commit-journal", "commit-move",
+                              "commit-version", "commit"}) {
         SCOPED_TRACE(stage);
         const fs::path p = tmp / (std::string("killed-") + stage);
         CopyTree(base, p);
         const int killed = Run(p, &out, {std::string("REEF_KILL_AT=") + stage});
         ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << out;
-        if (std::string(stage) != "commit") {
+        const bool journalled = std::string(stage).starts_with("commit");
+        if (!journalled) {
             EXPECT_TRUE(SameList(ReadFile(p / "StreamingAssets/version.txt"),
                                  ReadFile(v1.tree / kPublishVersionList)))
                 << "nothing is committed before the end";
+            EXPECT_EQ(InstalledSet(p), &v1) << "the old files stand until the commit";
         }
+        // A start without the network runs the old set or the new one, whole, with its list.
+        Offline(true);
+        ASSERT_EQ(Run(p, &out), 0) << out;
+        Offline(false);
+        const Content* seen = InstalledSet(p);
+        ASSERT_NE(seen, nullptr) << "a mix of old and new files";
+        EXPECT_EQ(seen, journalled ? &v2 : &v1);
+        EXPECT_THAT(out, HasSubstr(seen == &v1 ? "E2E Main v1; tips: tips v1"
+                                               : "E2E Main v2; tips: tips v2"));
+        EXPECT_TRUE(SameList(ReadFile(p / "StreamingAssets/version.txt"),
+                             ReadFile(seen->tree / kPublishVersionList)));
+        EXPECT_FALSE(fs::exists(p / "StreamingAssets/.reef-update"));
         std::size_t lines = 0;
         MergedBytes(*nginx, 0, &lines);
         ASSERT_EQ(Run(p, &out), 0) << out;

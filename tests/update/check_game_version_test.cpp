@@ -338,6 +338,13 @@ TEST_F(VersionTest, DecisionStoresSettingsAndRefusesBadValues) {
             {"apkurl", Enc("http://apk")}}),
          "size"},
         {"apkurl missing", E({{"version", "9"}, {"force_update", "1"}, {"size", "10"}}), "apkurl"},
+        // Addresses from the server are web addresses only.
+        {"apkurl a local file",
+         E({{"version", "9"}, {"size", "10"}, {"apkurl", Enc("file:///etc/passwd")}}),
+         "\"apkurl\" is not an http or https address"},
+        {"url a local file", E({{"version", app}, {"url", Enc("file:///data/x")}}),
+         "\"url\" is not an http or https address"},
+        {"url a plain path", E({{"version", app}, {"url", Enc("/data/x")}}), "\"url\" is not"},
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.name);
@@ -417,6 +424,23 @@ TEST_F(VersionTest, RequestSendsTheFormAndAFailedRequestContinuesTheBoot) {
     EXPECT_EQ(ui.panel.front(), "display");
     EXPECT_EQ(ui.panel.back(), "close");
     EXPECT_TRUE(ui.dialogs.empty());
+}
+
+// A server that accepts and stalls: the request ends at update_timeout and the boot goes on.
+TEST_F(VersionTest, AStalledVersionRequestEndsAtItsTimeOut) {
+    server.Route("/update", [](const HttpRequest&) {
+        HttpResponse r = HttpResponse::Text("{}");
+        r.delay = 30;
+        return r;
+    });
+    AppConst::UpdateUrl = server.url("/update");
+    auto checker = Checker();
+    checker->update_timeout = 1;
+    const auto start = std::chrono::steady_clock::now();
+    checker->Start();
+    ASSERT_TRUE(Frames([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome, std::make_pair(false, false));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
 TEST_F(VersionTest, ABadAnswerAsksToRetryOrQuit) {
@@ -509,11 +533,12 @@ TEST_F(VersionTest, ResourceCheckOutcomes) {
     EXPECT_EQ(ui.panel.back(), "close");
 }
 
-TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkWaits) {
+TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkOffersARetry) {
     FileEntity e;
     e.fileName = "a.zip";
     e.md5 = std::string(32, '0');
     e.size = 52429;
+    e.endPos = 52428;
     e.check = "1";
     const std::string list = WriteVersionList({e});
     server.Route("/hot/version_num.txt",
@@ -543,9 +568,16 @@ TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkWaits) {
         return n;
     };
     ASSERT_TRUE(Frames([&] { return sized() == 2; }));
-    for (int i = 0; i < 10; ++i) Loop::Step(1.0 / 30);
-    EXPECT_TRUE(ui.dialogs.empty());
+    // No network at the download decision: the download-failed dialog, whose confirm checks
+    // again once the network is back.
+    ASSERT_EQ(ui.dialogs.size(), 1u);
+    EXPECT_EQ(ui.dialogs[0].text,
+              "The network is unstable and the download of the data package failed. Please try "
+              "again?");
     EXPECT_FALSE(outcome);
+    Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    ui.dialogs[0].confirm();
+    ASSERT_TRUE(Frames([&] { return sized() == 3; }));
 }
 
 TEST_F(VersionTest, PackageDownloadStreamsProgressAndInstalls) {

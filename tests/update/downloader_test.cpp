@@ -174,7 +174,11 @@ TEST_F(DownloaderTest, EachFaultCostsAnAttemptAndTheRetryGetsTheBytes) {
         int countAfter;  // the unit's attempt counter at the end
     };
     const std::vector<Case> cases = {
-        {Fault::IgnoreRange, "3: md5 check failed", 3},
+        // Read no further than the range: the attempt fails at once.
+        {Fault::IgnoreRange,
+         "1: web request error: 200 (The download handler refused the data: the server sent more "
+         "than the 2000 bytes",
+         1},
         {Fault::WrongBytes, "3: md5 check failed", 3},
         {Fault::ServerError, "1: web request httperror error: 500", 1},
         {Fault::Truncate, "1: web request error: ", 1},
@@ -213,18 +217,17 @@ TEST_F(DownloaderTest, EachFaultCostsAnAttemptAndTheRetryGetsTheBytes) {
     }
 }
 
-TEST(HttpDownloadHandlerTest, KeepsNoMoreThanTheRangeAskedFor) {
+TEST(HttpDownloadHandlerTest, RefusesABodyLongerThanTheRangeAskedFor) {
     HttpDownloadHandler handler;
     std::size_t reported = 0;
     handler.onReceive = [&](std::size_t n) { reported += n; };
     handler.SetLimit(10);
     const std::string body(64, 'x');
     EXPECT_TRUE(handler.ReceiveData(body.data(), 6));
-    EXPECT_TRUE(handler.ReceiveData(body.data(), 58));  // a server that ignored the range
-    handler.CompleteContent();
-    ASSERT_TRUE(handler.Data());
-    EXPECT_EQ(handler.Data()->size(), 10u);
-    EXPECT_EQ(reported, 64u);  // progress still sees every byte, to take it back on failure
+    EXPECT_TRUE(handler.ReceiveData(body.data(), 4));
+    EXPECT_FALSE(handler.ReceiveData(body.data(), 1));  // a server that ignored the range
+    EXPECT_THAT(handler.refusal(), HasSubstr("more than the 10 bytes of the range"));
+    EXPECT_EQ(reported, 10u);
 }
 
 TEST_F(DownloaderTest, DigestMismatchUsesUpItsTier) {

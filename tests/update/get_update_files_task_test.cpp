@@ -194,8 +194,9 @@ TEST_F(GetUpdateFilesTaskTest, ComparisonSortsPackagesIntoDownloadsUnpacksAndPen
 }
 
 TEST_F(GetUpdateFilesTaskTest, IdenticalListsLeaveOnlyModulesWhoseUnpackedFileIsMissing) {
-    const std::string list = WriteVersionList(
-        {Rec("base.zip", 0, "1"), Rec("m1.zip", 2, "1", "", 5), Rec("m2.zip", 2, "1", "", 6)});
+    const std::string list =
+        WriteVersionList({Rec("base.zip", 0, "1"), Rec("m1.zip", 2, "1", std::string(32, '0'), 5),
+                          Rec("m2.zip", 2, "1", std::string(32, '0'), 6)});
     Put(Data("version_num.txt"), "7");
     Put(Data("version_remote.txt"), list);
     Put(Data("version.txt"), list);

@@ -28,6 +28,7 @@ inline FileEntity Rec(std::string name, std::int32_t module, std::string check,
     e.check = std::move(check);
     e.md5 = std::move(md5);
     e.size = size;
+    if (size > 0) e.endPos = std::uint32_t(size - 1);  // bytes that agree with the size
     return e;
 }
 
