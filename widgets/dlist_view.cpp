@@ -27,8 +27,8 @@ void DListView::ScrollTo(int index) {
     if (datas.empty()) return;
     index = std::clamp(index, 0, count() - 1);
     if (contentSize > viewSize)
-        scrollOffset = std::clamp(-datas[size_t(index)]->cachedPosition, -(contentSize - viewSize),
-                                  0.f);
+        scrollOffset =
+            std::clamp(-datas[size_t(index)]->cachedPosition, -(contentSize - viewSize), 0.f);
     isViewDirty = true;
     if (onStopAutoScroll) onStopAutoScroll();
 }

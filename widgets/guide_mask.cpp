@@ -81,10 +81,10 @@ bool GuideHighlightMask::Show() {
     if (!canvas) {
         if (GameObject* go = GameObject::Find("Canvas")) canvas = go->GetComponent<Canvas>();
     }
-    RectTransform* canvasRect = canvas ? canvas->gameObject()->GetComponent<RectTransform>()
-                                       : nullptr;
-    RectTransform* targetRect = target ? target->gameObject()->GetComponent<RectTransform>()
-                                       : nullptr;
+    RectTransform* canvasRect =
+        canvas ? canvas->gameObject()->GetComponent<RectTransform>() : nullptr;
+    RectTransform* targetRect =
+        target ? target->gameObject()->GetComponent<RectTransform>() : nullptr;
     if (!canvasRect || !targetRect) {
         Debug::LogError("GuideHighlightMask: no target or canvas to show the hole on");
         return false;

@@ -5,12 +5,11 @@
 
 #include "engine/assets/material.h"
 #include "engine/core/component.h"
+#include "engine/core/math.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/core/math.h"
 
 namespace reef {
-
 
 // Drives a tutorial mask: the full-screen image on this object darkens everything but a hole
 // (a circle, optionally a second one, or a rectangle) around a target image. The hole starts as

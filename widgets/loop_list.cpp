@@ -95,8 +95,8 @@ void LoopList::RunCheck() {
     const float room = y + offsetY;
     // The deceleration that brings the speed down over the way to the overshoot; without room
     // for it the reel slows at once.
-    tempAccelete = room > 0 ? -std::sqrt(currentspeed * currentspeed * 0.5f / room)
-                            : -std::abs(currentspeed);
+    tempAccelete =
+        room > 0 ? -std::sqrt(currentspeed * currentspeed * 0.5f / room) : -std::abs(currentspeed);
     if (!std::isfinite(tempAccelete)) tempAccelete = -std::abs(currentspeed);
 }
 

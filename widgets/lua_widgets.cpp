@@ -75,9 +75,9 @@ T* Find(const lua::Value& v) {
 }
 
 void BindScrollView(lua_State* L) {
-    lua::Enum<EDirection>(L, "EDirection",
-                          {{"Horizontal", EDirection::Horizontal},
-                           {"Vertical", EDirection::Vertical}});
+    lua::Enum<EDirection>(
+        L, "EDirection",
+        {{"Horizontal", EDirection::Horizontal}, {"Vertical", EDirection::Vertical}});
     using S = ScrollView;
     Class<S>(L, "ScrollView")
         .Base<Component>()
@@ -131,11 +131,9 @@ void BindListViews(lua_State* L) {
         .Field("cachedItemSize", &D::cachedItemSize)
         .Field("value", &D::value)
         .Property("item", [](D& d) { return d.item ? d.item->gameObject() : nullptr; });
-    Class<ListViewItem>(L, "ListViewItem")
-        .Base<Component>()
-        .Property("data", [](ListViewItem& i) {
-            return i.data ? std::optional<D>(*i.data) : std::nullopt;
-        });
+    Class<ListViewItem>(L, "ListViewItem").Base<Component>().Property("data", [](ListViewItem& i) {
+        return i.data ? std::optional<D>(*i.data) : std::nullopt;
+    });
     using V = ListView;
     Class<V>(L, "ListView")
         .Base<Component>()
@@ -158,28 +156,30 @@ void BindListViews(lua_State* L) {
         .Property(
             "scrollOffset", [](V& v) { return v.scrollOffset; },
             [](V& v, float o) { v.scrollOffset = v.ClampOffset(o); })
-        .Property("onItemBind",
-                  [](V& v) -> std::optional<ScriptFunction> {
-                      (void)v;
-                      return std::nullopt;
-                  },
-                  [](V& v, ScriptFunction fn) {
-                      if (!fn) {
-                          v.onBindItem = nullptr;
-                          return;
-                      }
-                      v.onBindItem = [fn](ListViewItem& item) {
-                          ListViewItemData* d = item.data;
-                          if (d) fn.Call(item.gameObject(), d->dataIndex, d->value);
-                      };
-                  })
-        .Property("onStopAutoScroll", [](V&) { return std::optional<ScriptFunction>(); },
-                  [](V& v, ScriptFunction fn) {
-                      if (fn)
-                          v.onStopAutoScroll = [fn] { fn.Call(); };
-                      else
-                          v.onStopAutoScroll = nullptr;
-                  });
+        .Property(
+            "onItemBind",
+            [](V& v) -> std::optional<ScriptFunction> {
+                (void)v;
+                return std::nullopt;
+            },
+            [](V& v, ScriptFunction fn) {
+                if (!fn) {
+                    v.onBindItem = nullptr;
+                    return;
+                }
+                v.onBindItem = [fn](ListViewItem& item) {
+                    ListViewItemData* d = item.data;
+                    if (d) fn.Call(item.gameObject(), d->dataIndex, d->value);
+                };
+            })
+        .Property(
+            "onStopAutoScroll", [](V&) { return std::optional<ScriptFunction>(); },
+            [](V& v, ScriptFunction fn) {
+                if (fn)
+                    v.onStopAutoScroll = [fn] { fn.Call(); };
+                else
+                    v.onStopAutoScroll = nullptr;
+            });
     Class<DListView>(L, "DListView")
         .Base<ListView>()
         .Method("AddData", [](DListView& v, lua::Value data) { v.AddData(std::move(data)); })
@@ -246,8 +246,10 @@ void BindSmall(lua_State* L) {
     Class<Gray>(L, "Gray")
         .Base<Component>()
         .StaticProperty("materials",
-                        [] { return std::vector<std::shared_ptr<Material>>(
-                                 Gray::materials.begin(), Gray::materials.end()); })
+                        [] {
+                            return std::vector<std::shared_ptr<Material>>(Gray::materials.begin(),
+                                                                          Gray::materials.end());
+                        })
         .Field("isGray", &Gray::isGray)
         .Property("material", [](Gray& g) { return g.material; })
         .Property("graphic", [](Gray& g) { return g.graphic.get(); })
@@ -351,23 +353,23 @@ void BindReel(lua_State* L) {
 // Util.SetGuideUI(go, target, canvas, cen, cen2, silder) and Util.SetSquareGuideUI(go, target,
 // canvas): the objects, or components of them.
 void AddGuideCalls(Class<Util>& util) {
-    util.Static("SetGuideUI", [](lua::Value go, lua::Value target, lua::Value canvas,
-                                 std::optional<Vector2> cen, std::optional<Vector2> cen2,
-                                 std::optional<float> silder) {
-        auto* mask = Find<GuideHighlightMask>(go);
-        if (!mask) {
-            Debug::LogError("GuideErrror::GuideHighlightMask is null");
-            return;
-        }
-        auto* image = Find<Image>(target);
-        auto* canv = Find<Canvas>(canvas);
-        if (!image || !canv) {
-            Debug::LogError("GuideErrror::target || canvas is null");
-            return;
-        }
-        mask->Execute(image, canv, cen.value_or(Vector2{}), cen2.value_or(Vector2{}),
-                      silder.value_or(0));
-    });
+    util.Static("SetGuideUI",
+                [](lua::Value go, lua::Value target, lua::Value canvas, std::optional<Vector2> cen,
+                   std::optional<Vector2> cen2, std::optional<float> silder) {
+                    auto* mask = Find<GuideHighlightMask>(go);
+                    if (!mask) {
+                        Debug::LogError("GuideErrror::GuideHighlightMask is null");
+                        return;
+                    }
+                    auto* image = Find<Image>(target);
+                    auto* canv = Find<Canvas>(canvas);
+                    if (!image || !canv) {
+                        Debug::LogError("GuideErrror::target || canvas is null");
+                        return;
+                    }
+                    mask->Execute(image, canv, cen.value_or(Vector2{}), cen2.value_or(Vector2{}),
+                                  silder.value_or(0));
+                });
     util.Static("SetSquareGuideUI", [](lua::Value go, lua::Value target, lua::Value canvas) {
         auto* mask = Find<GuideHighlightMask>(go);
         if (!mask) {

@@ -253,8 +253,7 @@ void ListViewSwipeHandler::AutoScroll(float t) {
     const float before = lv->scrollOffset;
     const float next = before + (m_TargetOffset - before) * SpringLerp(springStength, t);
     // At rest once within the smallest float of the target, or once a step no longer moves.
-    if (std::abs(next - m_TargetOffset) <= FLT_TRUE_MIN || next == before ||
-        !std::isfinite(next)) {
+    if (std::abs(next - m_TargetOffset) <= FLT_TRUE_MIN || next == before || !std::isfinite(next)) {
         lv->scrollOffset = m_TargetOffset;
         m_UpdateCentering = false;
     } else {

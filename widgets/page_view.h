@@ -3,22 +3,19 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/component.h"
 #include "engine/animation/tween.h"
-#include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
+#include "engine/core/component.h"
 #include "engine/ui/ui_handlers.h"
 #include "engine/ui/ui_list_view.h"
+#include "engine/ui/ui_rect_transform.h"
+#include "engine/ui/ui_scroll_rect.h"
 #include "widgets/widget_call.h"
 
 namespace reef {
 
-
 // Snaps the horizontal scroll area on its object to whole pages (the children of its
 // content) after each drag, and reports the page.
-class PageView : public Component,
-                 public IBeginDragHandler,
-                 public IEndDragHandler {
+class PageView : public Component, public IBeginDragHandler, public IEndDragHandler {
 public:
     std::string TypeName() const override { return "PageView"; }
 

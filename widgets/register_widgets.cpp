@@ -58,7 +58,8 @@ void RegisterComponents() {
         .Field("fixedItemSize", &DListView::fixedItemSize)
         .Field("itemSpacing", &DListView::itemSpacing)
         .Field("templatePath", &DListView::templatePath);
-    CR::Register<GuideHighlightMask>("GuideHighlightMask").Field("speed", &GuideHighlightMask::speed);
+    CR::Register<GuideHighlightMask>("GuideHighlightMask")
+        .Field("speed", &GuideHighlightMask::speed);
     CR::Register<Gray>("Gray").Field("isGray", &Gray::isGray);
     CR::Register<ButtonAnimation>("ButtonAnimation").Field("IsJump", &ButtonAnimation::IsJump);
     CR::Register<ButtonPointDown>("ButtonPointDown");

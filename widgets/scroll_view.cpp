@@ -99,8 +99,8 @@ void ScrollView::Initialize() {
     }
     m_nColumn = int(std::min(columns, 1e6f));
     m_nRow = std::max(0, int(std::ceil((bound.y - Offset.top - Offset.bottom) / stepY)));
-    m_ShowTotal = Direction == EDirection::Vertical ? m_nColumn * (m_nRow + 1)
-                                                    : m_nRow * (m_nColumn + 1);
+    m_ShowTotal =
+        Direction == EDirection::Vertical ? m_nColumn * (m_nRow + 1) : m_nRow * (m_nColumn + 1);
     Debug::Log("显示数量为：" + std::to_string(m_ShowTotal));
     m_fMin = {0, 0};
     UpdateRow();
@@ -199,8 +199,8 @@ void ScrollView::OnBeginDrag(PointerEventData&) {
 
 void ScrollView::OnDrag(PointerEventData& e) {
     if (!content_ || !Finite(e.delta)) return;
-    m_v2EndDetal = Direction == EDirection::Horizontal ? Vector2{e.delta.x, 0}
-                                                        : Vector2{0, e.delta.y};
+    m_v2EndDetal =
+        Direction == EDirection::Horizontal ? Vector2{e.delta.x, 0} : Vector2{0, e.delta.y};
     const Vector2 p = content_->anchoredPosition;
     SetPosition({p.x + m_v2EndDetal.x, p.y + m_v2EndDetal.y});
 }

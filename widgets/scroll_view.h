@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "engine/core/component.h"
-#include "engine/ui/ui_rect_transform.h"
 #include "engine/core/math.h"
 #include "engine/ui/ui_handlers.h"
+#include "engine/ui/ui_rect_transform.h"
 #include "widgets/widget_call.h"
 
 namespace reef {
-
 
 enum class EDirection { Horizontal = 0, Vertical = 1 };
 

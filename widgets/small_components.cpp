@@ -97,8 +97,7 @@ void ButtonPointDown::OnPointerDown(PointerEventData&) {
 
 void ButtonPointDown::OnPointerUp(PointerEventData&) {
     pointDown = false;
-    Fire("ButtonPointDown.onPressUp", onPressUp,
-         float(Time::realtimeSinceStartup() - m_startTime));
+    Fire("ButtonPointDown.onPressUp", onPressUp, float(Time::realtimeSinceStartup() - m_startTime));
 }
 
 // ---- TextSpacing ----

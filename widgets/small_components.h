@@ -4,20 +4,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation/animator.h"
 #include "engine/assets/material.h"
 #include "engine/core/component.h"
-#include "engine/animation/animator.h"
+#include "engine/core/math.h"
+#include "engine/core/ui_color.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_slider.h"
-#include "engine/core/math.h"
-#include "engine/core/ui_color.h"
 #include "engine/ui/ui_handlers.h"
+#include "engine/ui/ui_slider.h"
 #include "widgets/widget_call.h"
 
 namespace reef {
-
 
 // Greys out the graphic on its object with a material of its own, taken from a pool that all
 // instances share; two graphics never hold the same grey material at once.

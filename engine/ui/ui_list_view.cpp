@@ -241,8 +241,7 @@ void ListView::Layout() {
     for (auto* item : std::vector<ListViewItem*>(usedItems)) {
         const int i = item->data ? item->data->dataIndex : -1;
         if (!item->alive() || i < first || i > last || GetData(i) != item->data) {
-            usedItems.erase(std::remove(usedItems.begin(), usedItems.end(), item),
-                            usedItems.end());
+            usedItems.erase(std::remove(usedItems.begin(), usedItems.end(), item), usedItems.end());
             RecycleItem(item);
         }
     }

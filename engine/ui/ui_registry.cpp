@@ -106,8 +106,8 @@ void RegisterUiComponents() {
         .Field("itemSpacing", &ListView::itemSpacing)
         .Field("templatePath", &ListView::templatePath);
     CR::Register<ListViewItem>("ListViewItem");
-    CR::Register<ListViewInputHandler>("ListViewInputHandler").Field("m_Damp",
-                                                                      &ListViewInputHandler::m_Damp);
+    CR::Register<ListViewInputHandler>("ListViewInputHandler")
+        .Field("m_Damp", &ListViewInputHandler::m_Damp);
 
     RegisterLayoutGroup<HorizontalLayoutGroup>("HorizontalLayoutGroup")
         .Field("spacing", &HorizontalOrVerticalLayoutGroup::spacing);
