@@ -242,6 +242,17 @@ void BindGuide(lua_State* L) {
         });
 }
 
+// The design size and rates both screen-ratio components keep as statics.
+template <class T>
+void BindRatios(lua_State* L, const char* name) {
+    Class<T>(L, name)
+        .template Base<Component>()
+        .StaticField("windowRate", &T::windowRate)
+        .StaticField("screenRate", &T::screenRate)
+        .StaticField("width", &T::width)
+        .StaticField("height", &T::height);
+}
+
 void BindSmall(lua_State* L) {
     Class<Gray>(L, "Gray")
         .Base<Component>()
@@ -304,18 +315,8 @@ void BindSmall(lua_State* L) {
         .Base<Component>()
         .StaticField("screenRatio", &UIStretchAdaptater::screenRatio)
         .StaticField("bInit", &UIStretchAdaptater::bInit);
-    Class<FixScreenRatio>(L, "FixScreenRatio")
-        .Base<Component>()
-        .StaticField("windowRate", &FixScreenRatio::windowRate)
-        .StaticField("screenRate", &FixScreenRatio::screenRate)
-        .StaticField("width", &FixScreenRatio::width)
-        .StaticField("height", &FixScreenRatio::height);
-    Class<FixScreenRatioShare>(L, "FixScreenRatioShare")
-        .Base<Component>()
-        .StaticField("windowRate", &FixScreenRatioShare::windowRate)
-        .StaticField("screenRate", &FixScreenRatioShare::screenRate)
-        .StaticField("width", &FixScreenRatioShare::width)
-        .StaticField("height", &FixScreenRatioShare::height);
+    BindRatios<FixScreenRatio>(L, "FixScreenRatio");
+    BindRatios<FixScreenRatioShare>(L, "FixScreenRatioShare");
     Class<GetCanvasSize>(L, "GetCanvasSize")
         .Base<Component>()
         .StaticProperty("Ins", [] { return GetCanvasSize::Ins.get(); })
