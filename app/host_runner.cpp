@@ -59,6 +59,7 @@
 #include "startup/app_main.h"
 #include "startup/register_startup.h"
 #include "update/register_update.h"
+#include "widgets/register_widgets.h"
 
 namespace reef {
 
@@ -76,8 +77,8 @@ constexpr void (*kLayers[])() = {
     RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,   RegisterEngineAnimation,
     RegisterEngineRender, RegisterEngineGui,     RegisterEngineDraw, RegisterLog,
     RegisterCore,         RegisterCrypto,        RegisterStartup,    RegisterScript,
-    RegisterResources,    RegisterPlatform,      RegisterUpdate,     RegisterNet,
-    RegisterPaths,        RegisterFish,          RegisterBoot};
+    RegisterResources,    RegisterPlatform,      RegisterWidgets,    RegisterUpdate,
+    RegisterNet,          RegisterPaths,         RegisterFish,       RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

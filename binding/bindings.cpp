@@ -22,8 +22,8 @@ constexpr std::string_view kModules[] = {
     "log", "core", "crypto", "startup", "loading",
     // script, resources
     "util", "script_host", "script_components", "ui_binding", "resources",
-    // platform
-    "platform", "bridge", "social", "web_view",
+    // platform, widgets
+    "platform", "bridge", "social", "web_view", "widgets",
     // update, net, paths
     "update", "update_manager", "web_download", "downloader", "unpack", "version", "net", "paths",
     // fish

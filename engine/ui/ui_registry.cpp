@@ -6,6 +6,7 @@
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
+#include "engine/ui/ui_list_view.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_scroll_rect.h"
 #include "engine/ui/ui_selectable.h"
@@ -99,6 +100,14 @@ void RegisterUiComponents() {
         .Field("elasticity", &ScrollRect::elasticity)
         .Field("inertia", &ScrollRect::inertia)
         .Field("decelerationRate", &ScrollRect::decelerationRate);
+    CR::Register<ListView>("ListView")
+        .Field("axis", &ListView::axis)
+        .Field("fixedItemSize", &ListView::fixedItemSize)
+        .Field("itemSpacing", &ListView::itemSpacing)
+        .Field("templatePath", &ListView::templatePath);
+    CR::Register<ListViewItem>("ListViewItem");
+    CR::Register<ListViewInputHandler>("ListViewInputHandler")
+        .Field("m_Damp", &ListViewInputHandler::m_Damp);
 
     RegisterLayoutGroup<HorizontalLayoutGroup>("HorizontalLayoutGroup")
         .Field("spacing", &HorizontalOrVerticalLayoutGroup::spacing);
