@@ -41,6 +41,7 @@ Routine AppMain::LoadConfig() {
                bool(StartupHooks::preLoginAnalytics);
     } catch (const std::exception& e) {
         LOG::Error(std::string("AppMain.LoadConfig err ") + e.what());
+        configError_ = Application::streamingAssetsPath() + "/config.txt: " + e.what();
     }
     if (gate) {
         // The analytics post ends by itself (success or failure); start-up then goes on.

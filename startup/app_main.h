@@ -39,6 +39,8 @@ public:
 
     // True once the configuration routine has finished (whatever its outcome).
     bool configDone() const { return configDone_; }
+    // Why the configuration could not be read or parsed ("" when it was).
+    const std::string& configError() const { return configError_; }
 
     void Awake() override;
     void OnApplicationPause(bool paused) override;
@@ -48,6 +50,7 @@ private:
     Routine LoadConfig();
     static inline AppMain* instance_ = nullptr;
     bool configDone_ = false;
+    std::string configError_;
 };
 
 }  // namespace reef
