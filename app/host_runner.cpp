@@ -437,7 +437,8 @@ private:
 struct FramesRun {
     long long frames = 0;
     bool mainRan = false;
-    std::string failure;  // why the scripts never started, when they did not
+    bool budgetEnded = false;  // --frames or --seconds ended the run
+    std::string failure;       // why the scripts never started, when they did not
 };
 
 FramesRun RunFrames(const HostOptions& o, const std::function<bool()>& done) {
@@ -451,10 +452,14 @@ FramesRun RunFrames(const HostOptions& o, const std::function<bool()>& done) {
     if (o.fps) fps = std::make_unique<FpsLine>();
     while (!Application::quitRequested()) {
         console.Step();
-        if (o.frames && run.frames >= *o.frames) break;
-        if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
+        if ((o.frames && run.frames >= *o.frames) ||
+            (o.seconds && Time::realtimeSinceStartup() >= *o.seconds)) {
+            run.budgetEnded = true;
+            break;
+        }
+        const bool starting = start.Step(&run.failure);
         if (done && done()) break;
-        if (!start.Step(&run.failure)) break;
+        if (!starting) break;
         if (watch && start.mainRan()) watch->Step();
         if (fps) fps->Step();
         if (o.fast) {
@@ -466,8 +471,9 @@ FramesRun RunFrames(const HostOptions& o, const std::function<bool()>& done) {
             Loop::RunFrame();
         ++run.frames;
     }
+    if (run.failure.empty()) start.Step(&run.failure);  // Main may have quit in its frame
     run.mainRan = start.mainRan();
-    if (!run.mainRan && run.failure.empty())
+    if (!run.mainRan && run.failure.empty() && run.budgetEnded)
         run.failure = "the run ended after " + std::to_string(run.frames) +
                       " frames, before the scripts' Main ran";
     if (console.CutOff())
@@ -582,8 +588,8 @@ const char* HostOptions::HelpText() {
            "                     texts use $REEF_FONT, else the setting \"Render.font\", else\n"
            "                     an installed CJK font (fonts-wqy-microhei)\n"
            "Exit status: 0 once the scripts' Main ran; 1 with one line saying why when they never\n"
-           "started (no readable configuration, an error in Main.lua or Main, no Main, or the run\n"
-           "ending first); 2 for bad options or folders. Script errors after Main are logged and\n"
+           "started (no readable configuration, an error in Main.lua or Main, no Main, or the\n"
+           "--frames or --seconds budget ending first); 2 for bad options or folders. Script errors after Main are logged and\n"
            "the run goes on.\n"
            "While an update runs, a progress bar (download, verify, unpack) is drawn on one\n"
            "line of a terminal; other outputs get one line per phase and tenth of progress.\n";
@@ -638,7 +644,8 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         std::printf("reef: recorded the session's input in %s\n", record.path().c_str());
     ShutDown(run.frames);
     RenderPass::Close();
-    if (!run.mainRan) {
+    // The application quitting (a notice's answer, Ctrl-C) before Main is not a failure.
+    if (!run.mainRan && !run.failure.empty()) {
         std::fprintf(stderr, "reef: %s\n", run.failure.c_str());
         return 1;
     }
