@@ -587,10 +587,10 @@ const char* HostOptions::HelpText() {
            "                     design resolution)\n"
            "                     texts use $REEF_FONT, else the setting \"Render.font\", else\n"
            "                     an installed CJK font (fonts-wqy-microhei)\n"
-           "Exit status: 0 once the scripts' Main ran; 1 with one line saying why when they never\n"
-           "started (no readable configuration, an error in Main.lua or Main, no Main, or the\n"
-           "--frames or --seconds budget ending first); 2 for bad options or folders. Script errors after Main are logged and\n"
-           "the run goes on.\n"
+           "Exit status: 1 with one line saying why when the scripts never started (no\n"
+           "readable configuration, an error in Main.lua or Main, no Main, or the --frames or\n"
+           "--seconds budget ending first); 2 for bad options or folders; else 0. Script\n"
+           "errors after Main are logged and the run goes on.\n"
            "While an update runs, a progress bar (download, verify, unpack) is drawn on one\n"
            "line of a terminal; other outputs get one line per phase and tenth of progress.\n";
 }

@@ -26,7 +26,7 @@ int RunCommand(Args& args) {
             "usage: reef run [options]\n\n"
             "Boots the host from its start-up component on a packaged data folder and runs\n"
             "frames until the application quits, Ctrl-C, or the budget ends. Prints where its\n"
-            "log file is and exits 0.\n\noptions:\n%s",
+            "log file is (exit status below).\n\noptions:\n%s",
             reef::HostOptions::HelpText());
         return 0;
     }
