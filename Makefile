@@ -24,7 +24,9 @@ build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 SCREENSHOT ?= $(BUILD)/reef-run.png
-run: build
+# Only the binary and the sample game, not the tests and benchmarks.
+run: configure
+	@cmake --build $(BUILD) -j $(JOBS) --target reef sample_game
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(BUILD)/app/reef run --window $(WINDOW_ARGS); \
 	else \

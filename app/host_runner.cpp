@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "app/input_record.h"
+#include "app/script_watch.h"
 #include "app/update_console.h"
 #include "binding/register_binding.h"
 #include "boot/register_boot.h"
@@ -31,6 +33,7 @@
 #include "engine/core/loop.h"
 #include "engine/core/register_core.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/draw/register_draw.h"
 #include "engine/draw/render_pass.h"
@@ -47,6 +50,7 @@
 #include "engine/ui/register_ui.h"
 #include "engine/ui/ui_graphic.h"
 #include "fish/register_fish.h"
+#include "log/debug_tools.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
 #include "net/register_net.h"
@@ -55,9 +59,13 @@
 #include "resources/register_resources.h"
 #include "script/main.h"
 #include "script/register_script.h"
+#include "script/script_manager.h"
 #include "startup/abonormal.h"
+#include "startup/app_facade.h"
 #include "startup/app_main.h"
+#include "startup/manager_name.h"
 #include "startup/register_startup.h"
+#include "update/check_game_version.h"
 #include "update/register_update.h"
 #include "widgets/register_widgets.h"
 
@@ -241,9 +249,9 @@ void OpenRenderTarget(const HostOptions& o) {
     std::string error;
     const auto target = o.window ? RenderPass::Target::Window : RenderPass::Target::Offscreen;
     if (!RenderPass::Open(target, o.width, o.height, &error)) throw StartFailure{error};
-    Debug::Log("Render: drawing " + std::to_string(o.width) + "x" + std::to_string(o.height) +
-               (o.window ? " in a window" : " offscreen") + " with the " +
-               RenderPass::rendererName() + " renderer");
+    Debug::LogDebug("Render: drawing " + std::to_string(o.width) + "x" + std::to_string(o.height) +
+                    (o.window ? " in a window" : " offscreen") + " with the " +
+                    RenderPass::rendererName() + " renderer");
 }
 
 // Writes the last drawn frame; false (after saying why) when it cannot be written.
@@ -270,15 +278,195 @@ void StartInputReplay(const HostOptions& o) {
     }
 }
 
-long long RunFrames(const HostOptions& o, const std::function<bool()>& done) {
-    Loop::ResetPacing();
+// What the run knows of the scripts' start: a start that failed ends the run, and a run that
+// ends before the scripts' Main ran says so.
+class StartWatch {
+public:
+    // Once per frame; false with `why` set when the scripts cannot start any more.
+    bool Step(std::string* why) {
+        if (mainRan_) return true;
+        if (AppMain* app = AppMain::Instance(); app && !app->configError().empty()) {
+            *why = "the configuration cannot be read: " + app->configError();
+            return false;
+        }
+        auto* mgr = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+        if (!mgr) return true;
+        if (mgr->started()) {
+            mainRan_ = true;
+            return true;
+        }
+        if (mgr->startError().empty()) return true;
+        *why = "the scripts did not start: " + mgr->startError();
+        return false;
+    }
+    bool mainRan() const { return mainRan_; }
+
+private:
+    bool mainRan_ = false;
+};
+
+// --watch: the script folders of the started scripts, reloaded on a change.
+class WatchReload {
+public:
+    void Step() {
+        auto* mgr = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
+        if (!mgr || !mgr->loader) return;
+        if (!watching_) Begin(*mgr);
+        std::vector<std::string> notes;
+        const std::string file = watch_.Poll(ScriptWatch::Clock::now(), &notes);
+        for (const auto& n : notes) Debug::LogWarning("--watch: " + n);
+        if (file.empty()) return;
+        Debug::LogWarning("--watch: " + file + " changed, reloading the scripts");
+        if (mgr->ReloadKeepingOnError()) {
+            ShowError("");
+            Debug::LogWarning("--watch: reloaded");
+            return;
+        }
+        const std::string why = mgr->startError();
+        Debug::LogError("--watch: the old scripts keep running: " + why);
+        ShowError(why);
+    }
+
+private:
+    void Begin(LuaManager& mgr) {
+        watching_ = true;
+        for (const std::string& pattern : mgr.loader->searchPaths) {
+            const std::size_t mark = pattern.rfind("?.lua");
+            if (mark == std::string::npos) continue;
+            std::string folder = pattern.substr(0, mark);
+            while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+            std::string error;
+            if (watch_.Add(folder, &error))
+                Debug::LogDebug("--watch: watching " + folder);
+            else
+                Debug::LogWarning("--watch: " + error);
+        }
+        if (mgr.loader->beZip)
+            Debug::LogWarning(
+                "--watch: the scripts come from bundles; only loose script folders "
+                "are watched");
+    }
+
+    // The error as a line across the top of the window; "" removes it.
+    void ShowError(const std::string& why) {
+        if (GameObject* old = line_.get()) GameObject::Destroy(old);
+        line_ = nullptr;
+        if (why.empty() || !RenderPass::isOpen()) return;
+        std::string text = why.substr(0, why.find('\n'));
+        const nlohmann::json tmpl = {
+            {"name", "WatchError"},
+            {"components",
+             {{{"type", "RectTransform"}},
+              {{"type", "Canvas"}, {"fields", {{"sortingOrder", 32000}}}}}},
+            {"children",
+             {{{"name", "Text"},
+               {"components",
+                {{{"type", "RectTransform"},
+                  {"fields",
+                   {{"anchoredPosition", {0, Screen::height / 2 - 20}},
+                    {"sizeDelta", {Screen::width - 20, 36}}}}},
+                 {{"type", "Text"},
+                  {"fields",
+                   {{"text", text},
+                    {"fontSize", 20},
+                    {"alignment", 3},
+                    {"supportRichText", false},
+                    {"color", {1, 0.3, 0.3, 1}},
+                    {"raycastTarget", false}}}}}}}}}};
+        try {
+            if (GameObject* go = Templates::Instantiate(tmpl)) {
+                GameObject::DontDestroyOnLoad(go);
+                line_ = Ref<GameObject>(go);
+            }
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string("--watch: the error line cannot be shown: ") + e.what());
+        }
+    }
+
+    ScriptWatch watch_;
+    bool watching_ = false;
+    Ref<GameObject> line_;
+};
+
+// --fps: the diagnostics' frame counter, its "FPS: n" drawn at the top-left corner.
+class FpsLine {
+public:
+    void Step() {
+        if (!RenderPass::isOpen()) return;
+        if (!text_.get()) Make();
+        Text* text = text_.get();
+        if (!text || shown_ == DebugTools::m_fps) return;
+        shown_ = DebugTools::m_fps;
+        text->text = DebugTools::FpsText(shown_);
+        text->color = shown_ >= 30 ? Color{0, 1, 0, 1} : Color{1, 0, 0, 1};
+    }
+
+private:
+    void Make() {
+        const nlohmann::json tmpl = {
+            {"name", "FpsLine"},
+            {"components",
+             {{{"type", "RectTransform"}},
+              {{"type", "Canvas"}, {"fields", {{"sortingOrder", 32001}}}},
+              {{"type", "DebugTools"}}}},
+            {"children",
+             {{{"name", "Text"},
+               {"components",
+                {{{"type", "RectTransform"},
+                  {"fields",
+                   {{"anchoredPosition", {-Screen::width / 2 + 110, Screen::height / 2 - 24}},
+                    {"sizeDelta", {200, 40}}}}},
+                 {{"type", "Text"},
+                  {"fields",
+                   {{"text", "FPS: 0"},
+                    {"fontSize", 28},
+                    {"alignment", 3},
+                    {"raycastTarget", false}}}}}}}}}};
+        try {
+            GameObject* go = Templates::Instantiate(tmpl);
+            if (!go) return;
+            GameObject::DontDestroyOnLoad(go);
+            if (Transform* t = go->transform()->Find("Text"))
+                text_ = Ref<Text>(t->gameObject()->GetComponent<Text>());
+            DebugTools::isShowTools = true;
+            shown_ = -1;
+        } catch (const std::exception& e) {
+            Debug::LogError(std::string("--fps: the counter cannot be shown: ") + e.what());
+        }
+    }
+
+    Ref<Text> text_;
+    int shown_ = -1;
+};
+
+struct FramesRun {
     long long frames = 0;
+    bool mainRan = false;
+    bool budgetEnded = false;  // --frames or --seconds ended the run
+    std::string failure;       // why the scripts never started, when they did not
+};
+
+FramesRun RunFrames(const HostOptions& o, const std::function<bool()>& done) {
+    Loop::ResetPacing();
+    FramesRun run;
     UpdateConsole console(stdout, ::isatty(STDOUT_FILENO) == 1);
+    StartWatch start;
+    std::unique_ptr<WatchReload> watch;
+    if (o.watch) watch = std::make_unique<WatchReload>();
+    std::unique_ptr<FpsLine> fps;
+    if (o.fps) fps = std::make_unique<FpsLine>();
     while (!Application::quitRequested()) {
         console.Step();
-        if (o.frames && frames >= *o.frames) break;
-        if (o.seconds && Time::realtimeSinceStartup() >= *o.seconds) break;
+        if ((o.frames && run.frames >= *o.frames) ||
+            (o.seconds && Time::realtimeSinceStartup() >= *o.seconds)) {
+            run.budgetEnded = true;
+            break;
+        }
+        const bool starting = start.Step(&run.failure);
         if (done && done()) break;
+        if (!starting) break;
+        if (watch && start.mainRan()) watch->Step();
+        if (fps) fps->Step();
         if (o.fast) {
             // On the manual clock no frame passes while a local read is under way (the
             // configuration, scripts, bundles): the same run takes the same frames.
@@ -286,9 +474,19 @@ long long RunFrames(const HostOptions& o, const std::function<bool()>& done) {
             Loop::Step(kFastFrame);
         } else
             Loop::RunFrame();
-        ++frames;
+        ++run.frames;
     }
-    return frames;
+    if (run.failure.empty()) start.Step(&run.failure);  // Main may have quit in its frame
+    run.mainRan = start.mainRan();
+    if (!run.mainRan && run.failure.empty() && run.budgetEnded)
+        run.failure = "the run ended after " + std::to_string(run.frames) +
+                      " frames, before the scripts' Main ran";
+    if (console.CutOff())
+        std::printf(
+            "reef: the run stopped in the middle of the update (%s); the next run "
+            "checks again\n",
+            Version::CheckGameVersion::phase.c_str());
+    return run;
 }
 
 // Destroys the scene (the managers' own shutdown runs there), then stops the services.
@@ -318,6 +516,14 @@ HostOptions HostOptions::From(cli::Args& args) {
     o.seconds = args.Number("--seconds", 0.0);
     if (o.frames && o.seconds) throw cli::UsageError{"give --frames or --seconds, not both"};
     o.quiet = args.Flag("--quiet");
+    o.logLevel = args.Value("--log-level").value_or(o.quiet ? "error" : "warn");
+    if (o.logLevel != "debug" && o.logLevel != "info" && o.logLevel != "warn" &&
+        o.logLevel != "error")
+        throw cli::UsageError{"--log-level wants debug, info, warn or error, not \"" + o.logLevel +
+                              "\""};
+    o.fps = args.Flag("--fps");
+    o.watch = args.Flag("--watch");
+    o.recordFile = args.Value("--record").value_or("");
     o.fast = args.Flag("--fast");
     o.inputFile = args.Value("--input").value_or("");
     o.answer = args.Value("--answer").value_or("");
@@ -354,21 +560,31 @@ const char* HostOptions::HelpText() {
            "  --frames N         stop after N frames\n"
            "  --seconds S        stop after S seconds\n"
            "  --input FILE       replay recorded pointer, key, pause and focus events (a JSON\n"
-           "                     list of {\"frame\": N, \"type\": ...}; see "
-           "engine/input_replay.h)\n"
+           "                     list of {\"frame\": N, \"type\": ...}, x and y in pixels from\n"
+           "                     the lower left; see ARCHITECTURE.md, Input)\n"
            "                     The notice dialog's buttons are scene buttons: a replay's\n"
            "                     pointer press and release on one clicks it\n"
            "  --answer WHICH     answer every notice dialog (retry, skip or quit questions) at\n"
            "                     the start of the frame after it opens: confirm presses\n"
            "                     \"confirm\" (or \"confirm2\"), cancel presses \"cancel\" (a\n"
            "                     one-button notice is confirmed); each answer is logged\n"
-           "  --quiet            print only errors to the console (the log file gets everything)\n"
+           "  --log-level LEVEL  what the console shows: debug (everything, the host's own\n"
+           "                     chatter too), info (the game's log lines), warn (warnings and\n"
+           "                     errors, the default) or error; the log file gets every line\n"
+           "  --quiet            the same as --log-level error\n"
+           "  --watch            reload the scripts (their Main runs again) when a script file of\n"
+           "                     the game changes; an error in the new files keeps the old\n"
+           "                     scripts running and is shown (in a window, on screen too)\n"
+           "  --record FILE      write the session's pointer and key events to FILE at the end,\n"
+           "                     in the --input format (replay them with --input FILE)\n"
+           "  --fps              show the frame rate at the top-left corner when drawing\n"
            "  --fast             frames run back to back, each advancing the clock by exactly\n"
            "                     1/30 s (no frame-rate cap; deterministic game time)\n"
            "  --window           draw the game in a resizable desktop window (needs a display:\n"
            "                     $DISPLAY or $WAYLAND_DISPLAY; exit status 2 without one);\n"
-           "                     mouse and touch are the pointer, Escape the back key, closing\n"
-           "                     the window quits\n"
+           "                     mouse and touch are the pointer, Escape the back key (it\n"
+           "                     quits when the game has no Game.CheckApplicationQuit),\n"
+           "                     closing the window quits\n"
            "  --headless         draw every frame offscreen (software renderer, no display)\n"
            "  --screenshot FILE  write the last drawn frame as a PNG file (draws offscreen\n"
            "                     unless --window is given)\n"
@@ -376,8 +592,20 @@ const char* HostOptions::HelpText() {
            "                     design resolution)\n"
            "                     texts use $REEF_FONT, else the setting \"Render.font\", else\n"
            "                     an installed CJK font (fonts-wqy-microhei)\n"
+           "Exit status: 1 with one line saying why when the scripts never started (no\n"
+           "readable configuration, an error in Main.lua or Main, no Main, or the --frames or\n"
+           "--seconds budget ending first); 2 for bad options or folders; else 0. Script\n"
+           "errors after Main are logged and the run goes on.\n"
            "While an update runs, a progress bar (download, verify, unpack) is drawn on one\n"
            "line of a terminal; other outputs get one line per phase and tenth of progress.\n";
+}
+
+std::string SampleGameDir() {
+    try {
+        return SampleGameFolder("linux").string();
+    } catch (const StartFailure&) {
+        return {};
+    }
 }
 
 void RegisterLayers() {
@@ -387,7 +615,11 @@ void RegisterLayers() {
 int RunHost(const HostOptions& o, const std::function<bool()>& done) {
     MainThread::Claim();
     if (o.fast) Time::Reset(std::make_shared<ManualClock>());
-    Debug::SetEcho(o.quiet ? Debug::Echo::Errors : Debug::Echo::All);
+    Debug::SetEcho(o.logLevel == "debug"  ? Debug::Echo::All
+                   : o.logLevel == "info" ? Debug::Echo::Info
+                   : o.logLevel == "warn" ? Debug::Echo::Warnings
+                                          : Debug::Echo::Errors);
+    InputRecord record;
     try {
         const GameFolders folders = ChooseFolders(o);
         const std::string settingsWarning = LoadDeploymentSettings(o, folders);
@@ -405,11 +637,24 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         RenderPass::Close();
         return 2;
     }
-    const long long frames = RunFrames(o, done);
+    // An unwritable record file is said at once; the game runs anyway.
+    std::string recordError;
+    if (!o.recordFile.empty() && !record.Start(o.recordFile, &recordError))
+        std::fprintf(stderr, "reef: %s; the session is not recorded\n", recordError.c_str());
+    const FramesRun run = RunFrames(o, done);
     const bool shot = WriteScreenshot(o);
-    ShutDown(frames);
+    bool recorded = record.Save(&recordError);
+    if (!recorded) std::fprintf(stderr, "reef: %s\n", recordError.c_str());
+    if (record.recording() && recorded)
+        std::printf("reef: recorded the session's input in %s\n", record.path().c_str());
+    ShutDown(run.frames);
     RenderPass::Close();
-    return shot ? 0 : 1;
+    // The application quitting (a notice's answer, Ctrl-C) before Main is not a failure.
+    if (!run.mainRan && !run.failure.empty()) {
+        std::fprintf(stderr, "reef: %s\n", run.failure.c_str());
+        return 1;
+    }
+    return shot && recorded ? 0 : 1;
 }
 
 }  // namespace reef

@@ -23,11 +23,18 @@ struct HostOptions {
     bool headless = false;   // draw into an offscreen surface
     std::string screenshot;  // a PNG file for the last drawn frame (drawing offscreen if needed)
     int width = 1280, height = 720;  // the screen size when drawing (--size WxH)
+    std::string logLevel = "warn";   // what the console shows: debug, info, warn or error
+    bool fps = false;                // the frame-rate overlay
+    bool watch = false;              // reload the scripts when a script file changes
+    std::string recordFile;          // write the session's pointer and key events here
 
     // Reads the options above from args (throws cli::UsageError).
     static HostOptions From(cli::Args& args);
     static const char* HelpText();
 };
+
+// The sample game's folder beside the binary (or installed with it); "" when it is missing.
+std::string SampleGameDir();
 
 // Every layer's Register<Layer>(), lowest first (the order of layers.txt): components,
 // managers, commands and script bindings. Idempotent.
@@ -36,7 +43,8 @@ void RegisterLayers();
 // Boots the host from its start-up component on the chosen folders and runs frames until the
 // application quits, the budget ends or `done` returns true. `done` is asked before every frame
 // (after the host's own per-frame checks), so it may also do per-frame work. Returns the
-// process exit code (0 once frames ran).
+// process exit code: 0 once the scripts' Main ran; 1, after one line saying why, when the
+// scripts never started (an unreadable configuration, a start error, or the run ending first).
 int RunHost(const HostOptions& options, const std::function<bool()>& done = {});
 
 }  // namespace reef

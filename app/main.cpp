@@ -7,6 +7,7 @@
 #include "app/api_command.h"
 #include "app/cli.h"
 #include "app/host_runner.h"
+#include "app/new_command.h"
 #include "app/pack_command.h"
 #include "app/paths_command.h"
 #include "app/publish_command.h"
@@ -25,7 +26,7 @@ int RunCommand(Args& args) {
             "usage: reef run [options]\n\n"
             "Boots the host from its start-up component on a packaged data folder and runs\n"
             "frames until the application quits, Ctrl-C, or the budget ends. Prints where its\n"
-            "log file is and exits 0.\n\noptions:\n%s",
+            "log file is (exit status below).\n\noptions:\n%s",
             reef::HostOptions::HelpText());
         return 0;
     }
@@ -50,6 +51,7 @@ const Command kCommands[] = {
     {"publish", "build a hot-resource tree from a folder of zip packages", reef::PublishCommand},
     {"serve-update", "serve a published hot-resource tree on loopback (byte ranges)",
      reef::ServeUpdateCommand},
+    {"new", "write a minimal game to a new folder, to start a game from", reef::NewCommand},
     {"api", "print the script API (every bound class and its members) as Markdown",
      reef::ApiCommand},
 };

@@ -36,16 +36,14 @@ void UpdateConsole::Step() {
 
 void UpdateConsole::Show(const std::string& phase, std::optional<float> fraction,
                          const std::string& text) {
+    if (phase != lastPhase_ && !lastPhase_.empty()) FinishPhase();
     if (phase.empty()) {
-        EndLine();
         lastPhase_.clear();
         lastTenth_ = -1;
         return;
     }
-    std::string line = "update: " + phase;
-    line.resize(std::max<std::size_t>(line.size(), 17), ' ');
-    if (fraction) line += Bar(*fraction);
-    if (!text.empty()) line += " " + text;
+    const std::string line = Line(phase, fraction, text);
+    lastFraction_ = fraction;
     if (terminal_) {
         if (line == lastLine_ && phase == lastPhase_) return;
         std::fprintf(out_, "\r\033[K%s", line.c_str());
@@ -60,6 +58,31 @@ void UpdateConsole::Show(const std::string& phase, std::optional<float> fraction
     }
     lastPhase_ = phase;
     lastLine_ = line;
+}
+
+std::string UpdateConsole::Line(const std::string& phase, std::optional<float> fraction,
+                                const std::string& text) {
+    std::string line = "update: " + phase;
+    line.resize(std::max<std::size_t>(line.size(), 17), ' ');
+    if (fraction) line += Bar(*fraction);
+    if (!text.empty()) line += " " + text;
+    return line;
+}
+
+void UpdateConsole::FinishPhase() {
+    // The next phase (or the end of the update) means this one is complete.
+    if (lastFraction_ && (terminal_ || lastTenth_ != 10)) {
+        if (terminal_) std::fprintf(out_, "\r\033[K");
+        std::fprintf(out_, "%s\n", Line(lastPhase_, 1.0f, "").c_str());
+        std::fflush(out_);
+        open_ = false;
+    }
+    EndLine();
+    lastFraction_.reset();
+}
+
+bool UpdateConsole::CutOff() const {
+    return !Version::CheckGameVersion::phase.empty();
 }
 
 void UpdateConsole::EndLine() {

@@ -38,10 +38,12 @@ struct LOG {
     static bool IsSilent() { return silent_.load(std::memory_order_relaxed); }
     static bool DialogEnabled() { return dialog_.load(std::memory_order_relaxed); }
 
-    // Without arguments the text is passed unchanged, braces included.
+    // Without arguments the text is passed unchanged, braces included. Log is the host's own
+    // chatter (Debug::LogDebug: on the console only at the debug level); the scripts' LOG.Log
+    // is a plain message.
     template <class... Args>
     static void Log(std::string_view str, const Args&... args) {
-        Emit(&Debug::Log, str, args...);
+        Emit(&Debug::LogDebug, str, args...);
     }
     template <class... Args>
     static void Warn(std::string_view str, const Args&... args) {

@@ -95,8 +95,9 @@ int Emit(lua_State* L, int fmt, Sink sink) {
     return -1;
 }
 
+// The scripts' own messages are plain log lines, not the host's chatter.
 void LogSink(std::string_view s) {
-    LOG::Log(s);
+    if (!LOG::IsSilent()) Debug::Log(s);
 }
 void WarnSink(std::string_view s) {
     LOG::Warn(s);

@@ -55,7 +55,10 @@ void Main::Start() {
 }
 
 void Main::Update() {
-    if (Input::GetKey(KeyCode::Escape)) Util::CallMethod("Game", "CheckApplicationQuit");
+    if (!Input::GetKey(KeyCode::Escape)) return;
+    // A game without the hook quits on the back key.
+    if (!CallOptionalMethod("Game", "CheckApplicationQuit") && Input::GetKeyDown(KeyCode::Escape))
+        Application::Quit();
 }
 
 void Main::OnApplicationPause(bool paused) {

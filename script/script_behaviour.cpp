@@ -36,24 +36,24 @@ void NoControl(const char* operation, const GameObject* go, const char* control)
 }  // namespace
 
 void LuaBehaviour::Awake() {
-    Util::CallMethod(luaScriptName, "Awake", gameObject());
+    CallOptionalMethod(luaScriptName, "Awake", gameObject());  // hooks a module may leave out
 }
 
 void LuaBehaviour::Start() {
-    Util::CallMethod(luaScriptName, "Start");
+    CallOptionalMethod(luaScriptName, "Start");
 }
 
 void LuaBehaviour::OnDestroy() {
     // The functions are released and the line logged even when the script's OnDestroy fails.
     std::exception_ptr failure;
     try {
-        Util::CallMethod(luaScriptName, "OnDestroy");
+        CallOptionalMethod(luaScriptName, "OnDestroy");
     } catch (...) {
         failure = std::current_exception();
     }
     ClearClick();
     GameObject* go = gameObject();
-    Debug::Log("~" + (go ? go->name : std::string()) + " was destroy!");
+    Debug::LogDebug("~" + (go ? go->name : std::string()) + " was destroy!");
     if (failure) std::rethrow_exception(failure);
 }
 

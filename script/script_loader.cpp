@@ -70,6 +70,10 @@ LuaLoader* LuaLoader::Instance() {
     return Slot();
 }
 
+void LuaLoader::MakeCurrent() {
+    Slot() = this;
+}
+
 bool LuaLoader::AddSearchPath(const std::string& path, bool front) {
     if (std::find(searchPaths.begin(), searchPaths.end(), path) != searchPaths.end()) return false;
     if (front)

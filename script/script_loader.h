@@ -25,6 +25,8 @@ public:
 
     // The loader the script engine reads through, or null.
     static LuaLoader* Instance();
+    // Takes the current-instance slot back (a state kept after its replacement failed).
+    void MakeCurrent();
 
     // True when scripts come from script bundles.
     bool beZip = false;

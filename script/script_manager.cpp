@@ -217,7 +217,7 @@ bool LuaManager::InitStart() {
         if (!InitLuaBundle()) return false;
         lua->Start();
         lua->DoFile("Main.lua");
-        levelLoaded = lua->GetFunction("OnLevelWasLoaded", true);
+        levelLoaded = lua->GetFunction("OnLevelWasLoaded", false);  // optional
         ScriptFunction main = lua->GetFunction("Main", true);
         if (!main) return StopStart("the scripts define no global function \"Main\"");
         main.Call();
@@ -261,6 +261,39 @@ void LuaManager::ResetLua() {
     Shutdown(true);
     Init();
     InitStart();
+}
+
+bool LuaManager::ReloadKeepingOnError() {
+    if (InScriptCall()) {
+        MainThreadDispatcher::Enqueue([ref = Ref<LuaManager>(this)] {
+            if (LuaManager* m = ref.get()) m->ReloadKeepingOnError();
+        });
+        return false;
+    }
+    if (!started_) {  // nothing running to keep
+        ResetLua();
+        return started_;
+    }
+    std::unique_ptr<lua::State> oldLua = std::move(lua);
+    std::shared_ptr<LuaLoader> oldLoader = std::move(loader);
+    ScriptFunction oldLevelLoaded = std::move(levelLoaded);
+    Init();
+    if (InitStart()) {
+        oldLevelLoaded.Reset();
+        oldLua->Close();
+        return true;
+    }
+    const std::string why = startError_;
+    levelLoaded.Reset();
+    if (lua) lua->Close();
+    lua = std::move(oldLua);
+    loader = std::move(oldLoader);
+    loader->MakeCurrent();
+    levelLoaded = std::move(oldLevelLoaded);
+    if (LuaLooper* looper = loop.get()) looper->Bind(lua.get());
+    started_ = true;
+    startError_ = why;
+    return false;
 }
 
 void LuaManager::ReloadAllCor() {

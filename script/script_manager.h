@@ -83,6 +83,11 @@ public:
     // Closes everything and starts again: Init(), then InitStart().
     void ResetLua();
     void ReloadAll() { ResetLua(); }
+    // Starts a new state beside the running one (Init, InitStart) and replaces the running one
+    // only when the new one's Main has run; otherwise the new state is closed and the old one
+    // goes on. False, with the cause in startError(), when the old one was kept; called while a
+    // script runs it is queued (and returns false).
+    bool ReloadKeepingOnError();
     // Queues ResetLua on the main-thread action queue.
     void ReloadAllCor();
     // Adds the rooted directory's "?.lua" pattern; a relative path throws reef::Error.
@@ -108,6 +113,11 @@ public:
         const DottedName& funcName, const T1& t1, const Rest&... rest);
     template <class T1, class T2>
     void CallFunctionNoRet(const DottedName& funcName, const T1& t1, const T2& t2);
+    // The same for an optional hook: false, quietly, when the scripts do not define it.
+    template <class... A>
+    bool CallIfDefined(const DottedName& funcName, const A&... args) {
+        return lua && !lua->closed() && CallByName(funcName, args...);
+    }
     // With an object array; the results, or none when the function is missing.
     std::optional<std::vector<lua::Value>> CallFunction(const std::string& funcName,
                                                         const std::vector<lua::Value>& args);

@@ -24,4 +24,12 @@ void Util::CallMethod(std::string_view module, std::string_view func, const Args
     mgr->CallFunction(DottedName(module, func), args...);
 }
 
+// The same for a hook the host calls on its own: skipped quietly when the module or the
+// function is not defined. True when it was called.
+template <class... Args>
+bool CallOptionalMethod(std::string_view module, std::string_view func, const Args&... args) {
+    LuaManager* mgr = detail::FindLuaManager();
+    return mgr && mgr->CallIfDefined(DottedName(module, func), args...);
+}
+
 }  // namespace reef

@@ -37,13 +37,14 @@ Routine AppMain::LoadConfig() {
     try {
         if (request->result() != WebRequestResult::Success)
             throw Error("cannot read " + path + ": " + request->error());
-        InitConfig(request->text());
+        InitConfig(request->text(), path);
         configRead_ = true;
         LOG::Log("AppMain LoadConfig CheckInit...");
         gate = AppConst::isGameDotEnable && AppConst::isDotBeforeLogin &&
                bool(StartupHooks::preLoginAnalytics);
     } catch (const std::exception& e) {
         LOG::Error(std::string("AppMain.LoadConfig err ") + e.what());
+        configError_ = e.what();
     }
     if (!configRead_) {
         // Without a configuration there is no update server to ask: the packaged files run.

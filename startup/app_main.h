@@ -42,6 +42,8 @@ public:
     // False when "/config.txt" could not be read or is not a JSON object; the boot then runs
     // the packaged files on the defaults, without the update.
     bool configRead() const { return configRead_; }
+    // Why the configuration could not be read or parsed ("" when it was).
+    const std::string& configError() const { return configError_; }
 
     void Awake() override;
     void OnApplicationPause(bool paused) override;
@@ -52,6 +54,7 @@ private:
     static inline AppMain* instance_ = nullptr;
     bool configDone_ = false;
     bool configRead_ = false;
+    std::string configError_;
 };
 
 }  // namespace reef

@@ -13,8 +13,8 @@ void ThreadManager::Init() {
     ThreadPool::GetMaxThreads(workers, completion);
     MaxWorkerThreads = workers;
     MaxCompletionPortThreads = completion;
-    Debug::Log("线程:MaxWorkerThreads=" + std::to_string(workers) +
-               ",MaxCompletionPortThreads=" + std::to_string(completion));
+    Debug::LogDebug("线程:MaxWorkerThreads=" + std::to_string(workers) +
+                    ",MaxCompletionPortThreads=" + std::to_string(completion));
     MaxWorkerThreads = std::clamp(MaxWorkerThreads, Min, Max);
     MaxCompletionPortThreads = std::clamp(MaxCompletionPortThreads, Min, Max);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace reef {
@@ -42,6 +43,7 @@ std::atomic<std::thread::id> g_mainThread{std::this_thread::get_id()};
 
 // A listener that logs re-enters Write; bound the depth so that no loop can overflow the stack.
 thread_local int t_depth = 0;
+thread_local bool t_debug = false;  // the message being written is LogDebug's
 constexpr int kMaxDepth = 4;
 
 int Add(LogListener l, bool anyThread) {
@@ -55,9 +57,13 @@ int Add(LogListener l, bool anyThread) {
 
 void Debug::Write(LogType type, std::string_view message, std::string_view stackTrace) {
     auto& r = Reg();
-    Echo echo = r.echo.load(std::memory_order_relaxed);
-    if (echo == Echo::All ||
-        (echo == Echo::Errors && type != LogType::Log && type != LogType::Warning)) {
+    const bool debug = std::exchange(t_debug, false);  // listeners that log write their own
+    const Echo echo = r.echo.load(std::memory_order_relaxed);
+    const Echo needed = debug                      ? Echo::All
+                        : type == LogType::Log     ? Echo::Info
+                        : type == LogType::Warning ? Echo::Warnings
+                                                   : Echo::Errors;
+    if (echo != Echo::Off && echo >= needed) {
         std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), int(message.size()), message.data());
     }
     if (t_depth >= kMaxDepth) return;
@@ -74,6 +80,11 @@ void Debug::Write(LogType type, std::string_view message, std::string_view stack
         if (l.anyThread || onMain) (*l.fn)(msg, stack, type);
     }
     --t_depth;
+}
+
+void Debug::LogDebug(std::string_view message) {
+    t_debug = true;
+    Write(LogType::Log, message);
 }
 
 int Debug::AddMainThreadListener(LogListener l) {

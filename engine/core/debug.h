@@ -19,6 +19,8 @@ using LogListener =
 class Debug {
 public:
     static void Log(std::string_view message) { Write(LogType::Log, message); }
+    // A plain message of the host's own chatter: written like Log, echoed only with Echo::All.
+    static void LogDebug(std::string_view message);
     static void LogWarning(std::string_view message) { Write(LogType::Warning, message); }
     static void LogError(std::string_view message) { Write(LogType::Error, message); }
     static void LogException(std::string_view message, std::string_view stackTrace = {}) {
@@ -31,8 +33,9 @@ public:
     static void RemoveListener(int id);
     static void RemoveAllListeners();
 
-    // Echo of every message to stderr (the desktop console); off by default.
-    enum class Echo { Off, Errors, All };
+    // Echo of messages to stderr (the desktop console), from errors only up to every message
+    // (Info: all but LogDebug's); off by default.
+    enum class Echo { Off, Errors, Warnings, Info, All };
     static void SetEcho(Echo e);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct State {
     int pump = 0;
     // What changed in the frame being applied, to hold back events that would undo it.
     std::set<int> keysChanged, pointersChanged;
+    std::function<void(const InputEvent&)> recorder;
 };
 
 State& S() {
@@ -252,7 +254,15 @@ void InputDriver::ApplyFrame() {
         p.delta = {};
     }
     InputReplay::FeedFrame();
-    while (!s.queue.empty() && Apply(s.queue.front())) s.queue.pop_front();
+    while (!s.queue.empty() && Apply(s.queue.front())) {
+        if (s.recorder) s.recorder(s.queue.front());
+        s.queue.pop_front();
+    }
+}
+
+void InputDriver::SetRecorder(std::function<void(const InputEvent&)> recorder) {
+    EnsurePump();
+    S().recorder = std::move(recorder);
 }
 
 void InputDriver::Post(InputEvent e) {

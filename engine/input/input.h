@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -97,6 +98,9 @@ public:
     static void SetPaused(bool paused);
     static void SetFocused(bool focused);
     static void Post(InputEvent e);
+    // Called with each event as it applies, in the frame it applies to (`reef run --record`);
+    // empty: none.
+    static void SetRecorder(std::function<void(const InputEvent&)> recorder);
 
     // Forgets every queued event and all input state, stops a running replay and turns
     // multi-touch back on (tests).

@@ -9,7 +9,7 @@ reef=$1 png_diff=$2 src=$3 work=$4
 rm -rf "$work"
 mkdir -p "$work"
 unset REEF_FONT
-common=(--fast --persistent "$work/p" --settings "$src/game/settings.dev.json")
+common=(--fast --persistent "$work/p" --settings "$src/game/settings.dev.json" --log-level info)
 
 "$reef" run --frames 10 --size 1280x720 --screenshot "$work/hall.png" "${common[@]}" \
   >"$work/run.log" 2>&1 || { echo "reef run --screenshot failed:"; cat "$work/run.log"; exit 1; }

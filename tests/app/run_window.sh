@@ -36,7 +36,7 @@ export DISPLAY=":$display"
 
 # 640x360 shows the hall at half its design size: the start button's centre is at (320, 200)
 # from the lower left, (320, 160) from the window's top left.
-common=(--size 640x360 --persistent "$work/p")
+common=(--size 640x360 --persistent "$work/p" --log-level info)
 # Under LeakSanitizer the window process keeps leak checks off: the display's libraries (D-Bus,
 # the GL driver) keep allocations of their own at exit. The headless run below keeps them on.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \

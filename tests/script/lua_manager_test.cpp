@@ -153,8 +153,7 @@ TEST_F(LuaManagerTest, BundleModeOpensTheListedBundlesAndResetReopensThem) {
     ASSERT_TRUE(m->InitStart()) << m->startError();
     EXPECT_EQ(Hits(), (std::map<std::string, int>{{"Cat", 1}, {"Main", 1}, {"Panel", 1}}));
     // A listed bundle that is missing is reported; the others are open.
-    EXPECT_THAT(Errors(), ElementsAre("load fail lua_missing",
-                                      HasSubstr("'OnLevelWasLoaded' does not exist")));
+    EXPECT_THAT(Errors(), ElementsAre("load fail lua_missing"));
     EXPECT_THAT(Logged(LogType::Log),
                 AllOf(Contains("----InitLuaBundle-----"),
                       Contains("----11111111111111111111-----" + Util::DataPath()),
@@ -195,12 +194,7 @@ TEST_F(LuaManagerTest, StartStopsWithAClearError) {
          {{"Main.lua", "function Main() Hit('Main') end"}},
          "",
          {"holds no luabundle.txt"}},
-        {"no Main",
-         false,
-         {},
-         "x = 1",
-         {"'OnLevelWasLoaded' does not exist", "'Main' does not exist",
-          "no global function \"Main\""}},
+        {"no Main", false, {}, "x = 1", {"'Main' does not exist", "no global function \"Main\""}},
         {"error in Main",
          false,
          {},
@@ -285,7 +279,7 @@ TEST_F(LuaManagerTest, TheGamesOwnBaseScriptsWinOverTheHosts) {
         EXPECT_TRUE(m->lua->Eval<bool>("return Vector3.fromGame == true"));
         test::ExpectFacts(*m->lua, {"Mathf.Clamp(5, 0, 1) == 1", "Vector2 ~= nil"});
         // Base scripts that the bundles lack are no error.
-        EXPECT_THAT(Errors(), ElementsAre(HasSubstr("'OnLevelWasLoaded' does not exist")));
+        EXPECT_TRUE(Errors().empty());  // OnLevelWasLoaded is optional
     }
 }
 

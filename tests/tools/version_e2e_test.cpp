@@ -224,7 +224,7 @@ protected:
         std::vector<std::string> argv = {
             REEF_BINARY,  "run",     "--data",       (tmp / "game").string(),
             "--platform", "android", "--persistent", persistent.string(),
-            "--seconds",  "60"};
+            "--seconds",  "60",      "--log-level",  "debug"};
         argv.insert(argv.end(), extra.begin(), extra.end());
         Child child(argv, env, tmp / ("run-" + std::to_string(++runs) + ".out"));
         const int status = child.Wait();
