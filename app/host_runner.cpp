@@ -21,6 +21,7 @@
 #include "crypto/register_crypto.h"
 #include "crypto/u_encrypt.h"
 #include "engine/animation/register_animation.h"
+#include "engine/pool/register_pool.h"
 #include "engine/assets/register_assets.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/assets/templates.h"
@@ -74,7 +75,7 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 constexpr void (*kLayers[])() = {
     RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,   RegisterEngineInput,
     RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,   RegisterEngineAnimation,
-    RegisterEngineRender, RegisterEngineGui,     RegisterEngineDraw, RegisterLog,
+    RegisterEnginePool,   RegisterEngineRender, RegisterEngineGui,     RegisterEngineDraw, RegisterLog,
     RegisterCore,         RegisterCrypto,        RegisterStartup,    RegisterScript,
     RegisterResources,    RegisterPlatform,      RegisterUpdate,     RegisterNet,
     RegisterPaths,        RegisterFish,          RegisterBoot};

@@ -7,6 +7,10 @@
 #include "fish/lua_gpu_animation.h"
 #include "fish/lua_hits.h"
 #include "log/log.h"
+#include "script/util_effects.h"
+#include "fish/fish_animator.h"
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_graphic.h"
 
 namespace reef {
 
@@ -16,6 +20,9 @@ void RegisterFish() {
     RegisterGpuAnimationBindings();
     RegisterHitComponents();
     RegisterHitBindings();
+    EffectUtil::addShadeComponent = [](GameObject* shade, Image* fish) {
+        shade->AddComponent<FishShade>()->targetImage = Ref<Image>(fish);
+    };
 }
 
 void ResetFish() {
