@@ -21,7 +21,6 @@
 #include "crypto/register_crypto.h"
 #include "crypto/u_encrypt.h"
 #include "engine/animation/register_animation.h"
-#include "engine/pool/register_pool.h"
 #include "engine/assets/register_assets.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/assets/templates.h"
@@ -44,6 +43,7 @@
 #include "engine/io/thread_pool.h"
 #include "engine/io/web_request.h"
 #include "engine/physics/register_physics.h"
+#include "engine/pool/register_pool.h"
 #include "engine/render/register_render.h"
 #include "engine/ui/register_ui.h"
 #include "engine/ui/ui_graphic.h"
@@ -73,12 +73,12 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
 constexpr void (*kLayers[])() = {
-    RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,   RegisterEngineInput,
-    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,   RegisterEngineAnimation,
-    RegisterEnginePool,   RegisterEngineRender, RegisterEngineGui,     RegisterEngineDraw, RegisterLog,
-    RegisterCore,         RegisterCrypto,        RegisterStartup,    RegisterScript,
-    RegisterResources,    RegisterPlatform,      RegisterUpdate,     RegisterNet,
-    RegisterPaths,        RegisterFish,          RegisterBoot};
+    RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,  RegisterEngineInput,
+    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,  RegisterEngineAnimation,
+    RegisterEnginePool,   RegisterEngineRender,  RegisterEngineGui, RegisterEngineDraw,
+    RegisterLog,          RegisterCore,          RegisterCrypto,    RegisterStartup,
+    RegisterScript,       RegisterResources,     RegisterPlatform,  RegisterUpdate,
+    RegisterNet,          RegisterPaths,         RegisterFish,      RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

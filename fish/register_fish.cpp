@@ -1,5 +1,8 @@
 #include "fish/register_fish.h"
 
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_graphic.h"
+#include "fish/fish_animator.h"
 #include "fish/fish_registry.h"
 #include "fish/hit_effects.h"
 #include "fish/hit_registry.h"
@@ -8,9 +11,6 @@
 #include "fish/lua_hits.h"
 #include "log/log.h"
 #include "script/util_effects.h"
-#include "fish/fish_animator.h"
-#include "engine/core/game_object.h"
-#include "engine/ui/ui_graphic.h"
 
 namespace reef {
 

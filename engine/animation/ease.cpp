@@ -94,8 +94,10 @@ float Evaluate(Ease ease, float t) {
         }
         case Ease::InOutBack:
             return t < 0.5f ? (4 * t * t * ((kBackInOut + 1) * 2 * t - kBackInOut)) / 2
-                            : ((2 * t - 2) * (2 * t - 2) * ((kBackInOut + 1) * (2 * t - 2) +
-                                                            kBackInOut) + 2) / 2;
+                            : ((2 * t - 2) * (2 * t - 2) *
+                                   ((kBackInOut + 1) * (2 * t - 2) + kBackInOut) +
+                               2) /
+                                  2;
         case Ease::InBounce: return 1 - OutBounce(1 - t);
         case Ease::OutBounce: return OutBounce(t);
         case Ease::InOutBounce:
@@ -106,12 +108,11 @@ float Evaluate(Ease ease, float t) {
 
 const char* EaseName(Ease ease) {
     static constexpr const char* kNames[kEaseCount] = {
-        "Unset",      "Linear",     "InSine",       "OutSine",    "InOutSine",
-        "InQuad",     "OutQuad",    "InOutQuad",    "InCubic",    "OutCubic",
-        "InOutCubic", "InQuart",    "OutQuart",     "InOutQuart", "InQuint",
-        "OutQuint",   "InOutQuint", "InExpo",       "OutExpo",    "InOutExpo",
-        "InCirc",     "OutCirc",    "InOutCirc",    "InElastic",  "OutElastic",
-        "InOutElastic", "InBack",   "OutBack",      "InOutBack",  "InBounce",
+        "Unset",      "Linear",       "InSine",  "OutSine",  "InOutSine",  "InQuad",
+        "OutQuad",    "InOutQuad",    "InCubic", "OutCubic", "InOutCubic", "InQuart",
+        "OutQuart",   "InOutQuart",   "InQuint", "OutQuint", "InOutQuint", "InExpo",
+        "OutExpo",    "InOutExpo",    "InCirc",  "OutCirc",  "InOutCirc",  "InElastic",
+        "OutElastic", "InOutElastic", "InBack",  "OutBack",  "InOutBack",  "InBounce",
         "OutBounce",  "InOutBounce"};
     const int i = int(ease);
     return i >= 0 && i < kEaseCount ? kNames[i] : "";

@@ -59,8 +59,7 @@ void BindTween(lua_State* L) {
                 [](Tween& t, ScriptFunction fn) { return Self(t.OnStepComplete(Callback(fn))); })
         .Method("OnComplete",
                 [](Tween& t, ScriptFunction fn) { return Self(t.OnComplete(Callback(fn))); })
-        .Method("OnKill",
-                [](Tween& t, ScriptFunction fn) { return Self(t.OnKill(Callback(fn))); })
+        .Method("OnKill", [](Tween& t, ScriptFunction fn) { return Self(t.OnKill(Callback(fn))); })
         .Method("OnWaypointChange",
                 [](Tween& t, ScriptFunction fn) {
                     std::function<void(int)> call;

@@ -42,7 +42,16 @@ std::string NameOf(Object* target) {
 Ease Tweens::defaultEase = Ease::OutQuad;
 
 Tween::Tween(Object* target, float duration, std::function<void(float)> apply, Ease ease)
-    : target_(target), duration_(duration), ease_(ease), apply_(std::move(apply)) {}
+    : target_(target),
+      duration_(duration),
+      ease_(ease),
+      apply_(std::move(apply)),
+      hasTarget_(target != nullptr) {}
+
+Tween::Handlers& Tween::On() {
+    if (!on_) on_ = std::make_unique<Handlers>();
+    return *on_;
+}
 
 Tween& Tween::SetEase(Ease ease) {
     ease_ = ease;
@@ -63,30 +72,31 @@ Tween& Tween::SetAutoKill(bool autoKill) {
 }
 Tween& Tween::SetTarget(Object* target) {
     target_ = Ref<Object>(target);
+    hasTarget_ = target != nullptr;
     return *this;
 }
 Tween& Tween::OnStart(std::function<void()> fn) {
-    onStart_ = std::move(fn);
+    On().start = std::move(fn);
     return *this;
 }
 Tween& Tween::OnUpdate(std::function<void()> fn) {
-    onUpdate_ = std::move(fn);
+    On().update = std::move(fn);
     return *this;
 }
 Tween& Tween::OnStepComplete(std::function<void()> fn) {
-    onStepComplete_ = std::move(fn);
+    On().stepComplete = std::move(fn);
     return *this;
 }
 Tween& Tween::OnComplete(std::function<void()> fn) {
-    onComplete_ = std::move(fn);
+    On().complete = std::move(fn);
     return *this;
 }
 Tween& Tween::OnKill(std::function<void()> fn) {
-    onKill_ = std::move(fn);
+    On().kill = std::move(fn);
     return *this;
 }
 Tween& Tween::OnWaypointChange(std::function<void(int)> fn) {
-    onWaypoint_ = std::move(fn);
+    On().waypoint = std::move(fn);
     return *this;
 }
 
@@ -108,14 +118,14 @@ void Tween::Apply(float eased) {
 }
 
 void Tween::WaypointReached(int index) {
-    if (onWaypoint_) onWaypoint_(index);
+    if (on_ && on_->waypoint) on_->waypoint(index);
 }
 
 void Tween::ApplyAt(float inLoop, int loop) {
     float p = duration_ > 0 ? inLoop / duration_ : 1;
     if (loopType_ == LoopType::Yoyo && loop % 2 == 1) p = 1 - p;
     Apply(Evaluate(ease_ == Ease::Unset ? Tweens::defaultEase : ease_, p));
-    if (onUpdate_) onUpdate_();
+    if (on_ && on_->update) on_->update();
 }
 
 void Tween::GoTo(float position) {
@@ -132,7 +142,7 @@ void Tween::GoTo(float position) {
     if (!started_) {
         started_ = true;
         Startup();
-        if (onStart_) onStart_();
+        if (on_ && on_->start) on_->start();
     }
     const float t = position_ - delay_;
     const float full = FullDuration();
@@ -149,7 +159,7 @@ void Tween::GoTo(float position) {
     while (stepsDone_ < loop) {
         ApplyAt(duration_, stepsDone_);  // each loop shows its end before the next begins
         ++stepsDone_;
-        if (onStepComplete_) onStepComplete_();
+        if (on_ && on_->stepComplete) on_->stepComplete();
     }
     ApplyAt(t - float(loop) * duration_, loop);
 }
@@ -159,19 +169,19 @@ void Tween::Finish() {
     if (!started_) {
         started_ = true;
         Startup();
-        if (onStart_) onStart_();
+        if (on_ && on_->start) on_->start();
     }
     ApplyAt(std::max(duration_, 0.0f), last);
     position_ = delay_ + std::max(duration_, 0.0f) * float(last + 1);
     complete_ = true;
     while (stepsDone_ < last + 1) {
         ++stepsDone_;
-        if (onStepComplete_) onStepComplete_();
+        if (on_ && on_->stepComplete) on_->stepComplete();
     }
-    if (onComplete_) onComplete_();
+    if (on_ && on_->complete) on_->complete();
     if (autoKill_ && active_) {
         active_ = false;
-        if (onKill_) onKill_();
+        if (on_ && on_->kill) on_->kill();
     }
 }
 
@@ -190,7 +200,7 @@ void Tween::Kill(bool complete) {
     if (complete && !complete_) Finish();
     if (!active_) return;
     active_ = false;
-    if (onKill_) onKill_();
+    if (on_ && on_->kill) on_->kill();
 }
 
 void Tween::Complete() {
@@ -341,23 +351,38 @@ int Tweens::activeCount() {
 void Tweens::Update(float dt) {
     Lists& s = State();
     s.updating = true;
+    bool ended = false;
+    const float step = std::max(dt, 0.0f);
     for (std::size_t i = 0; i < s.running.size(); ++i) {
         Tween* t = s.running[i].get();
-        if (!t->active_ || t->complete_ || t->inSequence_) continue;
+        if (!t->active_ || t->complete_ || t->inSequence_) {
+            ended = true;
+            continue;
+        }
         try {
-            t->Advance(dt);
+            // The common case: one loop under way, no target, not near its end.
+            const float next = t->position_ + step;
+            if (t->started_ && !t->paused_ && t->loops_ == 1 && !t->hasTarget_ &&
+                t->position_ >= t->delay_ && next < t->delay_ + t->duration_) {
+                t->position_ = next;
+                t->ApplyAt(next - t->delay_, 0);
+            } else {
+                t->Advance(dt);
+            }
         } catch (...) {
             Debug::LogError("Tween on " + NameOf(t->target_.get()) +
                             " failed and was killed: " + ExceptionText(std::current_exception()));
             t->active_ = false;
         }
+        ended = ended || !t->active_ || t->complete_ || t->inSequence_;
     }
     s.updating = false;
-    std::erase_if(s.running, [](const std::shared_ptr<Tween>& t) {
-        const bool done = !t->active_ || t->complete_ || t->inSequence_;
-        if (done) t->running_ = false;
-        return done;
-    });
+    if (ended)
+        std::erase_if(s.running, [](const std::shared_ptr<Tween>& t) {
+            const bool done = !t->active_ || t->complete_ || t->inSequence_;
+            if (done) t->running_ = false;
+            return done;
+        });
     if (!s.started.empty()) {
         for (auto& t : s.started) s.running.push_back(std::move(t));
         s.started.clear();

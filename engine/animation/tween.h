@@ -92,8 +92,13 @@ private:
     LoopType loopType_ = LoopType::Restart;
     Ease ease_;
     std::function<void(float)> apply_;
-    std::function<void()> onStart_, onUpdate_, onStepComplete_, onComplete_, onKill_;
-    std::function<void(int)> onWaypoint_;
+    // The callbacks, made when the first is set (most tweens have none or one).
+    struct Handlers {
+        std::function<void()> start, update, stepComplete, complete, kill;
+        std::function<void(int)> waypoint;
+    };
+    Handlers& On();
+    std::unique_ptr<Handlers> on_;
     int stepsDone_ = 0;
     bool active_ = true;
     bool paused_ = false;
@@ -102,6 +107,7 @@ private:
     bool autoKill_ = true;
     bool running_ = false;  // in the running list (or in a sequence)
     bool inSequence_ = false;
+    bool hasTarget_ = false;
 };
 
 // Tweens placed on one time line, played as one tween: a child starts at its place and is
@@ -192,8 +198,7 @@ std::shared_ptr<Tween> Tweens::To(Object* target, std::function<T()> get,
         std::function<void(const T&)> set;
         T from, to;
     };
-    return Run(
-        std::make_shared<ValueTween>(target, duration, std::move(get), std::move(set), to));
+    return Run(std::make_shared<ValueTween>(target, duration, std::move(get), std::move(set), to));
 }
 
 }  // namespace reef

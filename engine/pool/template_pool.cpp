@@ -144,8 +144,7 @@ bool TemplatePool::Despawn(GameObject* copy) {
     if (GameObject* holder = holder_.get(); holder && copy->parent() != holder)
         copy->SetParent(holder);
     e.despawned.emplace_back(copy);
-    if (e.options.cullDespawned &&
-        int(e.spawned.size() + e.despawned.size()) > e.options.cullAbove)
+    if (e.options.cullDespawned && int(e.spawned.size() + e.despawned.size()) > e.options.cullAbove)
         e.cullAt = Time::time() + e.options.cullDelay;
     return true;
 }
@@ -167,8 +166,8 @@ int TemplatePool::spawnedCount(std::string_view templateName) const {
     int n = 0;
     for (auto& e : entries_)
         if (templateName.empty() || e.name == templateName)
-            n += int(std::count_if(e.spawned.begin(), e.spawned.end(),
-                                   [](auto& r) { return bool(r); }));
+            n += int(
+                std::count_if(e.spawned.begin(), e.spawned.end(), [](auto& r) { return bool(r); }));
     return n;
 }
 

@@ -17,11 +17,11 @@
 namespace reef {
 
 struct PoolTemplateOptions {
-    int preloadAmount = 0;        // copies made when the template is added
-    bool cullDespawned = false;   // destroy spare copies above cullAbove
+    int preloadAmount = 0;       // copies made when the template is added
+    bool cullDespawned = false;  // destroy spare copies above cullAbove
     int cullAbove = 0;
-    float cullDelay = 60;         // seconds after the last despawn
-    int limitAmount = 0;          // most copies at once; 0: no limit
+    float cullDelay = 60;  // seconds after the last despawn
+    int limitAmount = 0;   // most copies at once; 0: no limit
 };
 
 class TemplatePool {

@@ -43,8 +43,11 @@ TEST(ScoreTextTest, RoundsDownAndPadsToNineOnlyWhenAsked) {
         double value;
         bool pad;
         const char* want;
-    } cases[] = {{1234, true, "000001234"}, {1234, false, "1234"}, {1233.99, false, "1233"},
-                 {0, true, "000000000"}, {1234567890, true, "1234567890"}};
+    } cases[] = {{1234, true, "000001234"},
+                 {1234, false, "1234"},
+                 {1233.99, false, "1233"},
+                 {0, true, "000000000"},
+                 {1234567890, true, "1234567890"}};
     for (const auto& c : cases) EXPECT_EQ(EffectUtil::ScoreText(c.value, c.pad), c.want);
 }
 
@@ -199,7 +202,8 @@ TEST_F(UtilEffectsTest, PoolsAreMadeOnceAndHandOutCopies) {
     EXPECT_EQ(TemplatePools::count(), 1);
     Run("Util.ClearPool('bullet')");
     EXPECT_EQ(TemplatePools::count(), 0);
-    Run("Util.CreatePool('a', nil, GameObject.New('x'), 1); Util.CreatePool('b', nil, GameObject.New('y'), 1)");
+    Run("Util.CreatePool('a', nil, GameObject.New('x'), 1); Util.CreatePool('b', nil, "
+        "GameObject.New('y'), 1)");
     Run("Util.ClearPoolAll()");
     EXPECT_EQ(TemplatePools::count(), 0);
 }

@@ -45,20 +45,25 @@ TEST(EaseTest, EveryEaseRunsFromZeroToOneAndTheNamedOnesBendAsTheyShould) {
         Ease ease;
         float at, want;
     } cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},    {Ease::InQuad, 0.5f, 0.25f},
-        {Ease::OutQuad, 0.5f, 0.75f},    {Ease::Unset, 0.5f, 0.75f},
-        {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::OutQuint, 0.5f, 0.96875f},
-        {Ease::InCubic, 0.5f, 0.125f},   {Ease::OutSine, 0.5f, 0.70710678f},
+        {Ease::Linear, 0.25f, 0.25f},       {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::OutQuad, 0.5f, 0.75f},       {Ease::Unset, 0.5f, 0.75f},
+        {Ease::InOutQuad, 0.25f, 0.125f},   {Ease::OutQuint, 0.5f, 0.96875f},
+        {Ease::InCubic, 0.5f, 0.125f},      {Ease::OutSine, 0.5f, 0.70710678f},
         {Ease::OutBounce, 0.5f, 0.765625f}, {Ease::InOutExpo, 0.5f, 0.5f},
     };
-    for (const auto& c : cases) EXPECT_NEAR(Evaluate(c.ease, c.at), c.want, 1e-5) << EaseName(c.ease);
+    for (const auto& c : cases)
+        EXPECT_NEAR(Evaluate(c.ease, c.at), c.want, 1e-5) << EaseName(c.ease);
     EXPECT_GT(Evaluate(Ease::OutBack, 0.7f), 1) << "back overshoots";
 }
 
 TEST_F(TweenTest, DelayLoopsAndYoyoThenOneCompletion) {
     std::vector<float> seen;
-    auto t = Tweens::Start(nullptr, 1, [&](float v) { seen.push_back(v); }, Ease::Linear);
-    t->SetDelay(0.5f).SetLoops(2, LoopType::Yoyo).OnStepComplete(Rec("step")).OnComplete(Rec("done"));
+    auto t = Tweens::Start(
+        nullptr, 1, [&](float v) { seen.push_back(v); }, Ease::Linear);
+    t->SetDelay(0.5f)
+        .SetLoops(2, LoopType::Yoyo)
+        .OnStepComplete(Rec("step"))
+        .OnComplete(Rec("done"));
     Frames(4);  // 0.4 s: still waiting
     EXPECT_TRUE(seen.empty());
     Frames(6);  // 1.0 s: half of the first loop
@@ -121,7 +126,8 @@ TEST_F(TweenTest, AThrowingHandlerIsLoggedWithItsTargetAndTheOthersGoOn) {
     test::LogRecorder log;
     GameObject* bad = GameObject::Create("Bullet");
     float other = 0;
-    auto broken = Tweens::Start(bad->transform(), 1, [](float) { throw std::runtime_error("boom"); });
+    auto broken =
+        Tweens::Start(bad->transform(), 1, [](float) { throw std::runtime_error("boom"); });
     Tweens::Float(nullptr, 0, 1, 1, [&](float v) { other = v; });
     Frames(20);
     EXPECT_EQ(other, 1);
