@@ -46,6 +46,7 @@
 #include "engine/io/thread_pool.h"
 #include "engine/io/web_request.h"
 #include "engine/physics/register_physics.h"
+#include "engine/pool/register_pool.h"
 #include "engine/render/register_render.h"
 #include "engine/ui/register_ui.h"
 #include "engine/ui/ui_graphic.h"
@@ -81,12 +82,12 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
 constexpr void (*kLayers[])() = {
-    RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,   RegisterEngineInput,
-    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,   RegisterEngineAnimation,
-    RegisterEngineRender, RegisterEngineGui,     RegisterEngineDraw, RegisterLog,
-    RegisterCore,         RegisterCrypto,        RegisterStartup,    RegisterScript,
-    RegisterResources,    RegisterPlatform,      RegisterWidgets,    RegisterUpdate,
-    RegisterNet,          RegisterPaths,         RegisterFish,       RegisterBoot};
+    RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,  RegisterEngineInput,
+    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,  RegisterEngineAnimation,
+    RegisterEnginePool,   RegisterEngineRender,  RegisterEngineGui, RegisterEngineDraw,
+    RegisterLog,          RegisterCore,          RegisterCrypto,    RegisterStartup,
+    RegisterScript,       RegisterResources,     RegisterPlatform,  RegisterWidgets, RegisterUpdate,
+    RegisterNet,          RegisterPaths,         RegisterFish,      RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

@@ -17,7 +17,7 @@ constexpr std::string_view kModules[] = {
     // binding (the kernel's classes)
     "engine", "application",
     // engine rooms
-    "input", "assets", "physics", "ui", "animator", "render", "video",
+    "prefs", "input", "assets", "physics", "ui", "animator", "tween", "pool", "render", "video",
     // log, core, crypto, startup
     "log", "core", "crypto", "startup", "loading",
     // script, resources

@@ -1,5 +1,8 @@
 #include "fish/register_fish.h"
 
+#include "engine/core/game_object.h"
+#include "engine/ui/ui_graphic.h"
+#include "fish/fish_animator.h"
 #include "fish/fish_registry.h"
 #include "fish/hit_effects.h"
 #include "fish/hit_registry.h"
@@ -7,6 +10,7 @@
 #include "fish/lua_gpu_animation.h"
 #include "fish/lua_hits.h"
 #include "log/log.h"
+#include "script/util_effects.h"
 
 namespace reef {
 
@@ -16,6 +20,9 @@ void RegisterFish() {
     RegisterGpuAnimationBindings();
     RegisterHitComponents();
     RegisterHitBindings();
+    EffectUtil::addShadeComponent = [](GameObject* shade, Image* fish) {
+        shade->AddComponent<FishShade>()->targetImage = Ref<Image>(fish);
+    };
 }
 
 void ResetFish() {

@@ -38,28 +38,6 @@ Component* GetOrAddComponent(GameObject* go, const Type& type) {
     return t->Add(*go);
 }
 
-void BindTween(lua_State* L) {
-    Class<Tween>(L, "Tween")
-        .Method(
-            "Kill", [](Tween& t) { t.Kill(); }, [](Tween& t, bool complete) { t.Kill(complete); })
-        .Method("IsActive", &Tween::IsActive)
-        .Method("IsComplete", &Tween::IsComplete)
-        .Method("Elapsed", &Tween::Elapsed)
-        .Method("OnComplete",
-                [](Tween& t, ScriptFunction fn) {
-                    t.OnComplete([fn = std::make_shared<ScriptFunction>(std::move(fn))] {
-                        if (*fn) fn->Call();
-                    });
-                })
-        .Property("duration", &Tween::duration)
-        .Property("target", &Tween::target);
-    Class<Tweens>(L, "Tweens")
-        .Static(
-            "Kill", [](Object* target) { return Tweens::Kill(target); },
-            [](Object* target, bool complete) { return Tweens::Kill(target, complete); })
-        .StaticProperty("activeCount", &Tweens::activeCount);
-}
-
 void BindUIUtility(lua_State* L) {
     using U = UIUtility;
     Class<U>(L, "UIUtility")
@@ -152,7 +130,6 @@ void BindMyDrag(lua_State* L) {
 }  // namespace
 
 void BindUiBinding(lua_State* L) {
-    BindTween(L);
     BindUIUtility(L);
     BindUIEvent(L);
     BindListener(L);

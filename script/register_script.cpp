@@ -6,6 +6,8 @@
 #include "script/register_components.h"
 #include "script/script_manager.h"
 #include "script/util.h"
+#include "script/util_effects.h"
+#include "script/util_effects_bind.h"
 #include "script/util_scene.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
@@ -20,6 +22,7 @@ void RegisterScriptHost() {
         return f.AddManager<LuaManager>(ManagerName::Lua);
     });
     RegisterUtilBindings();
+    AddUtilEffects();
     lua::RegisterScriptHostBindings();
 }
 
@@ -31,6 +34,7 @@ void RegisterScript() {
 void ResetScript() {
     Util::urlOpener = nullptr;
     SceneUtil::randomInt = &SceneUtil::DefaultRandomInt;
+    EffectUtil::Reset();
 }
 
 }  // namespace reef

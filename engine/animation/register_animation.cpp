@@ -2,6 +2,7 @@
 
 #include "engine/animation/animation_registry.h"
 #include "engine/animation/lua_animator.h"
+#include "engine/animation/lua_tween.h"
 #include "engine/animation/tween.h"
 #include "engine/core/world.h"
 
@@ -10,6 +11,7 @@ namespace reef {
 void RegisterEngineAnimation() {
     RegisterAnimationComponents();
     lua::RegisterAnimatorBindings();
+    lua::RegisterTweenBindings();
 }
 
 void ResetEngineAnimation() {

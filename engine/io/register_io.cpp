@@ -1,8 +1,12 @@
 #include "engine/io/register_io.h"
 
+#include "engine/io/lua_prefs.h"
+
 namespace reef {
 
-void RegisterEngineIo() {}
+void RegisterEngineIo() {
+    lua::RegisterPrefsBindings();
+}
 
 void ResetEngineIo() {}
 

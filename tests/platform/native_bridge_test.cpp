@@ -53,18 +53,18 @@ protected:
 
 TEST_F(NativeBridgeTest, OneBridgeAnalyticsAndTheSocialActivation) {
     EXPECT_EQ(NativeBridge::Instance(), bridge);
-    ASSERT_TRUE(FramesUntil([] { return SocialSdk::activations() == 1; }));
-    GameObject::Create("second")->AddComponent<NativeBridge>();
-    EXPECT_EQ(NativeBridge::Instance(), bridge) << "a later bridge does not replace the first";
-    ASSERT_TRUE(FramesUntil([&] { return bridge->firebaseInitialized; }));
+    ASSERT_TRUE(WebFramesUntil([&] { return bridge->firebaseInitialized; }));
     EXPECT_EQ(bridge->dependencyStatus, "Available");
     EXPECT_THAT(AnalyticsSdk::record(),
                 ElementsAre("collection on", "user property sign_up_method=Google",
                             "session timeout 30"));
+    EXPECT_EQ(SocialSdk::activations(), 1);
+    GameObject::Create("second")->AddComponent<NativeBridge>();
+    EXPECT_EQ(NativeBridge::Instance(), bridge) << "a later bridge does not replace the first";
 
     AnalyticsSdk::status = "UnavailableMissing";
     auto* other = GameObject::Create("other")->AddComponent<NativeBridge>();
-    ASSERT_TRUE(FramesUntil([&] { return other->dependencyStatus == "UnavailableMissing"; }));
+    ASSERT_TRUE(WebFramesUntil([&] { return other->dependencyStatus == "UnavailableMissing"; }));
     EXPECT_FALSE(other->firebaseInitialized);
     EXPECT_THAT(Errors(),
                 Contains(HasSubstr("Could not resolve all Firebase dependencies: UnavailableMissing")));

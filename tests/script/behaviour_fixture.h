@@ -8,12 +8,16 @@
 #include "binding/binding.h"
 #include "binding/register_binding.h"
 #include "core/app_const.h"
+#include "engine/animation/lua_tween.h"
+#include "engine/assets/lua_assets.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
+#include "engine/pool/lua_pool.h"
+#include "engine/render/lua_render.h"
 #include "engine/render/render_registry.h"
 #include "engine/ui/lua_ui.h"
 #include "engine/ui/ui_canvas.h"
@@ -24,6 +28,7 @@
 #include "script/lua_util.h"
 #include "script/register_components.h"
 #include "script/script_manager.h"
+#include "script/util_effects_bind.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"
 #include "tests/support/engine_test.h"
@@ -49,6 +54,11 @@ protected:
         RegisterBinding();
         RegisterUiBindings();
         RegisterUtilBindings();  // the device class
+        lua::RegisterTweenBindings();
+        lua::RegisterPoolBindings();
+        RegisterAssetsBindings();
+        RegisterRenderBindings();
+        AddUtilEffects();
         RegisterScriptComponents();
         // The script host as the manager "LuaManager", with its state started but no game
         // scripts run.
