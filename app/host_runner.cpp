@@ -24,6 +24,8 @@
 #include "engine/assets/register_assets.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/assets/templates.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/register_audio.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
@@ -72,12 +74,14 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
 constexpr void (*kLayers[])() = {
-    RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,   RegisterEngineInput,
-    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,   RegisterEngineAnimation,
-    RegisterEngineRender, RegisterEngineGui,     RegisterEngineDraw, RegisterLog,
-    RegisterCore,         RegisterCrypto,        RegisterStartup,    RegisterScript,
-    RegisterResources,    RegisterPlatform,      RegisterUpdate,     RegisterNet,
-    RegisterPaths,        RegisterFish,          RegisterBoot};
+    RegisterEngineCore,   RegisterBinding,      RegisterEngineIo,
+    RegisterEngineInput,  RegisterEngineAssets, RegisterEnginePhysics,
+    RegisterEngineUi,     RegisterEngineAudio,  RegisterEngineAnimation,
+    RegisterEngineRender, RegisterEngineGui,    RegisterEngineDraw,
+    RegisterLog,          RegisterCore,         RegisterCrypto,
+    RegisterStartup,      RegisterScript,       RegisterResources,
+    RegisterPlatform,     RegisterUpdate,       RegisterNet,
+    RegisterPaths,        RegisterFish,         RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {
@@ -292,6 +296,7 @@ void ShutDown(long long frames) {
     std::string scene;
     for (auto* root : World::Get().roots()) scene += (scene.empty() ? "" : ", ") + root->name;
     World::Get().Clear();
+    AudioDevice::Close();
     PlayerPrefs::Close();
     WebRequest::ShutdownIoThread();
     ThreadPool::Shutdown();
@@ -390,6 +395,8 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         std::signal(SIGTERM, OnSignal);
         RegisterLayers();
         OpenRenderTarget(o);
+        // Sound is heard in a window session only; elsewhere it is mixed and dropped.
+        AudioDevice::Configure(o.window ? "" : "dummy");
         CreateStartScene(folders);
         if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
         ConfigureCiphers();

@@ -17,11 +17,12 @@ constexpr std::string_view kModules[] = {
     // binding (the kernel's classes)
     "engine", "application",
     // engine rooms
-    "input", "assets", "physics", "ui", "animator", "render", "video",
+    "input", "assets", "physics", "ui", "audio", "animator", "render", "video",
     // log, core, crypto, startup
     "log", "core", "crypto", "startup", "loading",
     // script, resources
-    "util", "script_host", "script_components", "ui_binding", "resources",
+    "util", "script_host", "script_components", "ui_binding", "variable_binder", "resources",
+    "sound",
     // platform
     "platform",
     // update, net, paths
