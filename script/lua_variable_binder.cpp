@@ -38,6 +38,7 @@ void BindVariableBinder(lua_State* L) {
         .Static("ToRect", [](const std::string& t) { return DC::ToRect(t); });
     using VLO = VariableListObject;
     lua::Class<VLO>(L, "VariableListObject")
+        .Static("New", [] { return std::make_shared<VLO>(); })
         .Field("variableType", &VLO::variableType)
         .Field("dataValue", &VLO::dataValue)
         .Property(
@@ -45,8 +46,10 @@ void BindVariableBinder(lua_State* L) {
             [](VLO& v, Object* o) { v.objectValue = o; })
         .Method("GetValue", [](const VLO& v) { return v.GetValue(); });
     lua::Class<VariableList>(L, "VariableList")
+        .Static("New", [] { return std::make_shared<VariableList>(); })
         .Field("objectValueList", &VariableList::objectValueList);
     lua::Class<Variable>(L, "Variable")
+        .Static("New", [] { return std::make_shared<Variable>(); })
         .Field("name", &Variable::name)
         .Field("variableType", &Variable::variableType)
         .Field("dataValue", &Variable::dataValue)
@@ -56,6 +59,7 @@ void BindVariableBinder(lua_State* L) {
             [](Variable& v, Object* o) { v.objectValue = o; })
         .Method("GetValue", [](const Variable& v) { return v.GetValue(); });
     lua::Class<VariableArray>(L, "VariableArray")
+        .Static("New", [] { return std::make_shared<VariableArray>(); })
         .Field("variables", &VariableArray::variables)
         .Property("Count", &VariableArray::Count)
         .Method(

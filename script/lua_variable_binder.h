@@ -4,7 +4,8 @@
 //   ToVector3, ToVector4, ToRect: stored text -> value), VariableListObject (variableType,
 //   objectValue, dataValue, GetValue), VariableList (objectValueList), Variable (name,
 //   variableType, objectValue, dataValue, variableList, GetValue), VariableArray (variables,
-//   Count, Get(index from 0 | name)), VariableBinder (variables, luaTable, GetLuaTable).
+//   Count, Get(index from 0 | name)), each with New(); VariableBinder (variables, luaTable,
+//   GetLuaTable).
 #include "binding/lua_api.h"
 
 namespace reef {
