@@ -26,6 +26,8 @@
 #include "engine/assets/register_assets.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/assets/templates.h"
+#include "engine/audio/audio_device.h"
+#include "engine/audio/register_audio.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
@@ -83,7 +85,7 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 // commands and script bindings; a new script state binds them in this order.
 constexpr void (*kLayers[])() = {
     RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,  RegisterEngineInput,
-    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,  RegisterEngineAnimation,
+    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,  RegisterEngineAudio, RegisterEngineAnimation,
     RegisterEnginePool,   RegisterEngineRender,  RegisterEngineGui, RegisterEngineDraw,
     RegisterLog,          RegisterCore,          RegisterCrypto,    RegisterStartup,
     RegisterScript,       RegisterResources,     RegisterPlatform,  RegisterWidgets, RegisterUpdate,
@@ -496,6 +498,7 @@ void ShutDown(long long frames) {
     std::string scene;
     for (auto* root : World::Get().roots()) scene += (scene.empty() ? "" : ", ") + root->name;
     World::Get().Clear();
+    AudioDevice::Close();
     PlayerPrefs::Close();
     WebRequest::ShutdownIoThread();
     ThreadPool::Shutdown();
@@ -585,7 +588,9 @@ const char* HostOptions::HelpText() {
            "                     $DISPLAY or $WAYLAND_DISPLAY; exit status 2 without one);\n"
            "                     mouse and touch are the pointer, Escape the back key (it\n"
            "                     quits when the game has no Game.CheckApplicationQuit),\n"
-           "                     closing the window quits\n"
+           "                     closing the window quits; sound is heard only here\n"
+           "                     (elsewhere it is mixed and dropped; without an audio device\n"
+           "                     the game runs silent)\n"
            "  --headless         draw every frame offscreen (software renderer, no display)\n"
            "  --screenshot FILE  write the last drawn frame as a PNG file (draws offscreen\n"
            "                     unless --window is given)\n"
@@ -628,6 +633,8 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         std::signal(SIGTERM, OnSignal);
         RegisterLayers();
         OpenRenderTarget(o);
+        // Sound is heard in a window session only; elsewhere it is mixed and dropped.
+        AudioDevice::Configure(o.window ? "" : "dummy");
         CreateStartScene(folders);
         if (!settingsWarning.empty()) Debug::LogWarning(settingsWarning);
         ConfigureCiphers();

@@ -27,7 +27,7 @@ constexpr const char* kHelp =
     "It holds the folder's files (not its subfolders, which are bundles of their own), each\n"
     "loadable by its file name (\"paths.bytes\") or by that name without the extension\n"
     "(\"paths\"). The type of each asset comes from its extension: .png .jpg .jpeg texture,\n"
-    ".wav audio, .mat material, .prefab .template template, .asset data, .mp4 .webm video,\n"
+    ".wav .ogg audio, .mat material, .prefab .template template, .asset data, .mp4 .webm video,\n"
     "anything else (.txt .json .bytes .lua ...) text.\n"
     "\n"
     "Dependencies: a file named deps.txt in a bundle folder lists the bundles that bundle\n"

@@ -17,11 +17,13 @@ constexpr std::string_view kModules[] = {
     // binding (the kernel's classes)
     "engine", "application",
     // engine rooms
-    "prefs", "input", "assets", "physics", "ui", "animator", "tween", "pool", "render", "video",
+    "prefs", "input", "assets", "physics", "ui", "audio", "animator", "tween", "pool", "render",
+    "video",
     // log, core, crypto, startup
     "log", "core", "crypto", "startup", "loading",
     // script, resources
-    "util", "script_host", "script_components", "ui_binding", "resources",
+    "util", "script_host", "script_components", "ui_binding", "variable_binder", "resources",
+    "sound",
     // platform, widgets
     "platform", "bridge", "social", "web_view", "widgets",
     // update, net, paths

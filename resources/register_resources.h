@@ -3,7 +3,8 @@
 
 namespace reef {
 
-// Registers and defines "ResourceManager" and lists the bundle and asset bindings. Idempotent.
+// Registers and defines "ResourceManager" and "SoundManager" and lists the bundle, asset and
+// sound bindings. Idempotent.
 void RegisterResources();
 void ResetResources();
 

@@ -3,12 +3,14 @@
 #include "engine/core/component_registry.h"
 #include "script/lua_script_host.h"
 #include "script/lua_util.h"
+#include "script/lua_variable_binder.h"
 #include "script/register_components.h"
 #include "script/script_manager.h"
 #include "script/util.h"
 #include "script/util_effects.h"
 #include "script/util_effects_bind.h"
 #include "script/util_scene.h"
+#include "script/variable_binder.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
@@ -29,6 +31,8 @@ void RegisterScriptHost() {
 void RegisterScript() {
     RegisterScriptHost();
     RegisterScriptComponents();
+    RegisterVariableBinder();
+    RegisterVariableBinderBindings();
 }
 
 void ResetScript() {

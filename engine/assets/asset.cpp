@@ -37,7 +37,7 @@ AssetType AssetTypeForFile(std::string_view fileName) {
     std::transform(ext.begin(), ext.end(), ext.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (ext == "png" || ext == "jpg" || ext == "jpeg") return AssetType::Texture;
-    if (ext == "wav") return AssetType::Audio;
+    if (ext == "wav" || ext == "ogg") return AssetType::Audio;
     if (ext == "mat") return AssetType::Material;
     if (ext == "prefab" || ext == "template") return AssetType::Template;
     if (ext == "asset") return AssetType::Data;
@@ -84,7 +84,7 @@ std::shared_ptr<Asset> DecodeAsset(AssetType type, std::string name, std::string
         case AssetType::Text: return std::make_shared<TextAsset>(std::move(name), std::move(bytes));
         case AssetType::Data: return DataAsset::Parse(std::move(name), std::move(bytes), error);
         case AssetType::Texture: return Texture2D::Decode(std::move(name), AsBytes(bytes), error);
-        case AssetType::Audio: return AudioClip::FromWav(std::move(name), AsBytes(bytes), error);
+        case AssetType::Audio: return AudioClip::Decode(std::move(name), std::move(bytes), error);
         case AssetType::Material: return Material::Parse(std::move(name), bytes, error);
         case AssetType::Template: return TemplateAsset::Parse(std::move(name), bytes, error);
         case AssetType::Video:

@@ -14,7 +14,7 @@ namespace reef {
 enum class AssetType : std::uint8_t {
     Text = 1,      // text or raw bytes (TextAsset)
     Texture = 2,   // PNG or JPEG image (Texture2D)
-    Audio = 3,     // WAV sound (AudioClip)
+    Audio = 3,     // WAV or Ogg Vorbis sound (AudioClip)
     Material = 4,  // JSON material description (Material)
     Template = 5,  // JSON scene-object tree (TemplateAsset)
     Data = 6,      // JSON data (DataAsset)

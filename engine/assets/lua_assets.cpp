@@ -17,6 +17,7 @@
 #include "engine/assets/sprite.h"
 #include "engine/assets/template_asset.h"
 #include "engine/assets/texture.h"
+#include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ui_color.h"
 
@@ -93,7 +94,21 @@ void BindAssetClasses(lua_State* L) {
         .Property("frequency", &AudioClip::frequency)
         .Property("channels", &AudioClip::channels)
         .Property("samples", &AudioClip::samples)
-        .Property("bitsPerSample", &AudioClip::bitsPerSample);
+        .Property("bitsPerSample", &AudioClip::bitsPerSample)
+        .Property("loadState", &AudioClip::loadState)
+        .Method("LoadAudioData", &AudioClip::LoadAudioData)
+        .Method("UnloadAudioData", &AudioClip::UnloadAudioData)
+        .Static("LoadFromFile", [](const std::string& path) {
+            std::string error;
+            auto clip = AudioClip::LoadFromFile(path, &error);
+            if (!clip) Debug::LogError("AudioClip.LoadFromFile: " + error);
+            return clip;
+        });
+    Enum<AudioDataLoadState>(L, "AudioDataLoadState",
+                             {{"Unloaded", AudioDataLoadState::Unloaded},
+                              {"Loading", AudioDataLoadState::Loading},
+                              {"Loaded", AudioDataLoadState::Loaded},
+                              {"Failed", AudioDataLoadState::Failed}});
 
     // Material is bound with the renderers (engine/render/lua_render.cpp).
     Class<TemplateAsset>(L, "TemplateAsset")

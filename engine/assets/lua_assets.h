@@ -6,7 +6,9 @@
 //   Asset (name, alive, TypeName()), TextAsset (text, bytes), DataAsset (data as a table),
 //   Texture2D (New(w, h[, name]), width, height, filterMode, EncodeToPNG, EncodeToJPG,
 //   LoadImage) + FilterMode, Sprite (Sprite.Create(tex, rect[, pivot]), texture, rect, pivot),
-//   AudioClip (length, frequency, channels, samples, bitsPerSample), TemplateAsset
+//   AudioClip (length, frequency, channels, samples, bitsPerSample, loadState, LoadAudioData,
+//   UnloadAudioData, AudioClip.LoadFromFile(path) -> clip or nil) + AudioDataLoadState,
+//   TemplateAsset
 //   (Instantiate([parent]) -> GameObject), VideoClip (bytes, length), AssetBundleManifest
 //   (GetAllAssetBundles, GetDirectDependencies, GetAllDependencies).
 // Sprite.rect is a Rect, the class the UI binding (engine/ui/lua_ui.h) registers. Material is

@@ -162,6 +162,7 @@ function FishPond.Fire(screenPoint)
         FishPond.OnFishHit(name)
     end, false)
     this.bullets[#this.bullets + 1] = bullet
+    require("Sound").Play("shot", 1, false, false)
     return bullet
 end
 

@@ -1,7 +1,8 @@
 -- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button and
 -- a volume slider whose "Fill" image shows the value) carries a LuaBehaviour naming this module, so the host calls
 -- HallPanel.Awake(obj), HallPanel.Start() and HallPanel.OnDestroy() for it; the controls are
--- bound here with AddClick and AddSliderListener. Start opens the fish pond (FishPond.lua).
+-- bound here with AddClick and AddSliderListener. Start opens the fish pond (FishPond.lua). The
+-- hall starts its music (Sound.lua), at the slider's volume.
 HallPanel = HallPanel or {}
 local this = HallPanel
 
@@ -37,6 +38,7 @@ end
 function HallPanel.Start()
     this.behaviour:AddClick(this.startButton, HallPanel.OnStartClick)
     this.behaviour:AddSliderListener(this.volumeSlider, HallPanel.OnVolumeChanged)
+    require("Sound").Play("hall_music", 0, true, false)
     HallPanel.OnVolumeChanged(this.volumeSlider)
     log("HallPanel: open")
 end
@@ -53,6 +55,7 @@ function HallPanel.OnVolumeChanged(slider)
     this.volume = slider:GetComponent(Slider).value
     this.volumeLabel.text = string.format("Volume %d%%", math.floor(this.volume * 100 + 0.5))
     if this.volumeFill then this.volumeFill.fillAmount = this.volume end
+    require("Sound").SetMusicVolume(this.volume)
 end
 
 -- For controls bound to the component's OnClick on a template.

@@ -1,0 +1,35 @@
+-- The sound manager and audio sources as scripts see them.
+local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
+local names = assert(loadfile(here .. "/../../support/lua/names.lua"))()
+
+names.check("sound", {
+    {class = "SoundManager", new = function() return LuaHelper.GetSoundManager() end,
+        {"BgmSource", "roproperty"},
+        {"sourceList", "roproperty"},
+        {"PlayAudio", "method"},
+        {"AddSource", "method"},
+        {"StopAudio", "method", {"names-no-such-clip", true}},
+        {"SetAudioValue", "method", {"names-no-such-value", 1}},
+        {"UpdateAudioVal", "method", {}},
+        {"AudioIsTrue", "method", {"names-no-such-clip"}, eq = false},
+        {"LoadAll", "method", {}},
+        {"StopAll", "method"},
+        {"DeleteAudio", "method", {"names-no-such-clip"}},
+    },
+    {class = "AudioSource",
+        new = function() return GameObject.New("names-audio"):AddComponent(AudioSource) end,
+        {"clip", "rwproperty"},
+        {"volume", "rwproperty"},
+        {"loop", "rwproperty"},
+        {"playOnAwake", "rwproperty"},
+        {"isPlaying", "roproperty", eq = false},
+        {"Play", "method"},
+        {"Stop", "method", {}},
+        {"Pause", "method", {}},
+        {"UnPause", "method", {}},
+    },
+    {class = "AudioClip",
+        {"LoadFromFile", "static", {"names-no-such-file.wav"}, eq = nil},
+    },
+    {enum = "AudioDataLoadState", values = {Unloaded = 0, Loading = 1, Loaded = 2, Failed = 3}},
+})
