@@ -8,6 +8,7 @@
 #include "app/cli.h"
 #include "app/host_runner.h"
 #include "app/pack_command.h"
+#include "app/package_command.h"
 #include "app/paths_command.h"
 #include "app/publish_command.h"
 #include "app/script_command.h"
@@ -50,6 +51,7 @@ const Command kCommands[] = {
     {"publish", "build a hot-resource tree from a folder of zip packages", reef::PublishCommand},
     {"serve-update", "serve a published hot-resource tree on loopback (byte ranges)",
      reef::ServeUpdateCommand},
+    {"package", "make one hot-update package (zip) of a folder of files", reef::PackageCommand},
     {"api", "print the script API (every bound class and its members) as Markdown",
      reef::ApiCommand},
 };

@@ -1,6 +1,7 @@
 // Unpacking of resource packages: zip archives with deflate or stored entries.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace reef {
 
@@ -17,6 +18,17 @@ struct ZipHelper {
     // error. Nothing is ever written outside outputPath. An archive whose central directory
     // cannot be read is refused before anything is written. Safe on worker threads.
     static void Decompression(const std::string& zipFilePath, const std::string& outputPath);
+
+    // What a package would unpack: its files and its folders (those of the files included), as
+    // paths below the output folder ("a/b.txt"), in stream order.
+    struct Contents {
+        std::vector<std::string> files, folders;
+    };
+    // Reads the zip exactly as Decompression does (central directory, stored names, every
+    // entry's data and CRC) and writes nothing. Also refuses what would only fail on the disk:
+    // a file where an earlier entry made a folder or the reverse, a name segment longer than
+    // 255 bytes, a name longer than 1024 bytes. Throws reef::Error as Decompression does.
+    static Contents Check(const std::string& zipFilePath);
 };
 
 }  // namespace reef
