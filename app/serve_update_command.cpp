@@ -56,9 +56,11 @@ constexpr const char* kHelp =
     "  --port N      the port to listen on, 0 to 65535 (default 0: a free port, printed)\n"
     "  --quiet       no request log on stderr\n"
     "  --game DIR    take the deployment key and the application version from a game\n"
-    "                folder: its settings.dev.json (unless --settings or $REEF_SETTINGS\n"
-    "                names others, as 'reef run' does) and StreamingAssets/config.txt's\n"
-    "                \"Version\", so that the server and that game agree\n"
+    "                folder: its settings.dev.json, chosen as 'reef run --data DIR' chooses\n"
+    "                (--settings, else $REEF_SETTINGS, else the game's, else the sample\n"
+    "                game's), and the application version it reports (\"Version\" and\n"
+    "                \"VersionFlag\" of StreamingAssets/config.txt), so that the server and\n"
+    "                that game agree\n"
     "  -h, --help    show this text\n"
     "\n"
     "The version endpoint (the update server's form POST, cmd=version) answers at\n"
@@ -89,12 +91,12 @@ bool LoadKey(const std::optional<std::string>& file, const std::optional<fs::pat
         std::string path = file.value_or("");
         if (path.empty())
             if (const char* env = std::getenv(Settings::kEnvVar); env && *env) path = env;
-        if (path.empty() && game) {
+        std::error_code ec;
+        if (path.empty() && game && fs::is_regular_file(*game / "settings.dev.json", ec)) {
             path = (*game / "settings.dev.json").string();
             std::fprintf(stderr, "reef serve-update: using the game's settings %s\n", path.c_str());
         }
         if (path.empty()) {
-            std::error_code ec;
             const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
             for (const fs::path& p :
                  {bin / "../game/settings.dev.json", bin / "../share/reef/game/settings.dev.json"})
@@ -115,13 +117,17 @@ bool LoadKey(const std::optional<std::string>& file, const std::optional<fs::pat
     }
 }
 
-// The application version in the game's StreamingAssets/config.txt.
+// The application version the game reports, from its StreamingAssets/config.txt.
 std::optional<std::string> GameVersion(const fs::path& game) {
     const fs::path config = game / "StreamingAssets" / "config.txt";
     try {
         const auto json = nlohmann::json::parse(ReadRegularFile(config));
+        // As the client sends it: AppConst::AppVersion().
+        auto flag = json.find("VersionFlag");
         if (auto it = json.find("Version"); it != json.end() && it->is_string())
-            return it->get<std::string>();
+            return it->get<std::string>() + "_" +
+                   (flag != json.end() && flag->is_string() ? flag->get<std::string>()
+                                                            : std::string("Default"));
         std::fprintf(stderr, "reef serve-update: %s has no \"Version\" text\n", config.c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "reef serve-update: cannot read %s: %s\n", config.c_str(), e.what());
