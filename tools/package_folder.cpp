@@ -82,6 +82,11 @@ PackageFolderResult PackageFolder(const fs::path& source, const fs::path& zip) {
             fs::remove(path, ec);
         }
     } removeStaged{staged};
+    if (zip.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(zip.parent_path(), ec);
+        if (ec) throw Error("cannot create '" + zip.parent_path().string() + "': " + ec.message());
+    }
     AtomicFile out(staged);
     std::unique_ptr<archive, int (*)(archive*)> a(archive_write_new(), archive_write_free);
     const auto check = [&](int rc, const std::string& what) {
