@@ -299,8 +299,8 @@ TEST_F(VersionE2eTest, AVersionPublishedMidDownloadLeavesTheClientWithOneWholeVe
                   "--persistent", p.string(), "--seconds", "60"},
                  {}, tmp / "client.out");
     // Once the client holds version 2's list, version 3 is published.
-    for (int i = 0; i < 2000 && slowNginx.accessLog().find("/tree/2/version.txt") == std::string::npos;
-         ++i)
+    for (int i = 0;
+         i < 2000 && slowNginx.accessLog().find("/tree/2/version.txt") == std::string::npos; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_THAT(slowNginx.accessLog(), HasSubstr("/tree/2/version.txt"));
     o.packagesDir = tmp / "packages-v2";
