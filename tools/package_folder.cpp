@@ -99,6 +99,7 @@ PackageFolderResult PackageFolder(const fs::path& source, const fs::path& zip) {
     check(archive_write_set_format_zip(a.get()), "zip format");
     check(archive_write_set_options(a.get(), "zip:hdrcharset=UTF-8"), "options");
     check(archive_write_zip_set_compression_deflate(a.get()), "deflate");
+    check(archive_write_set_bytes_in_last_block(a.get(), 1), "no padding");
     check(archive_write_open2(a.get(), &out, nullptr, WriteOut, nullptr, nullptr), "open");
     std::vector<char> buf(kBlock);
     for (const Source& f : files) {
