@@ -407,9 +407,13 @@ PublishResult Publish(const PublishOptions& options) {
     }
 
     std::optional<fs::path> baseDir = options.baseDir;
-    if (!baseDir && versioned)
+    if (!baseDir && versioned) {
+        std::error_code ec;
         if (auto current = CurrentPublishedVersion(options.outDir))
             baseDir = options.outDir / std::to_string(*current);
+        else if (fs::is_regular_file(options.outDir / kPublishVersionList, ec))
+            baseDir = options.outDir;  // a flat tree turning versioned: its numbers go on
+    }
     std::optional<Base> base;
     if (baseDir) base = ReadBase(*baseDir);
     PublishOptions chosen = options;

@@ -351,6 +351,16 @@ TEST_F(PublishTest, EachVersionHasItsFolderThePointerTurnsAndKeepPrunes) {
     EXPECT_EQ(ReadFile(out / "current" / kPublishVersionNum), "1");
     const auto first = Snapshot(out / "1");
 
+    // A flat tree turning versioned goes on from its number.
+    test::TempDir flat;
+    auto turning = Options();
+    turning.outDir = flat / "out";
+    turning.versionNum = 7;
+    Publish(turning);
+    turning.layout = PublishLayout::Versioned;
+    turning.versionNum.reset();
+    EXPECT_EQ(Publish(turning).versionNum, 8);
+
     // The current version is the base: the unchanged package keeps its record.
     Package("b.zip", "beta 2");
     const PublishResult second = Publish(options);
