@@ -9,6 +9,7 @@
 #include "app/host_runner.h"
 #include "app/new_command.h"
 #include "app/pack_command.h"
+#include "app/package_command.h"
 #include "app/paths_command.h"
 #include "app/publish_command.h"
 #include "app/script_command.h"
@@ -52,6 +53,7 @@ const Command kCommands[] = {
     {"serve-update", "serve a published hot-resource tree on loopback (byte ranges)",
      reef::ServeUpdateCommand},
     {"new", "write a minimal game to a new folder, to start a game from", reef::NewCommand},
+    {"package", "make one hot-update package (zip) of a folder of files", reef::PackageCommand},
     {"api", "print the script API (every bound class and its members) as Markdown",
      reef::ApiCommand},
 };

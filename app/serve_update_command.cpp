@@ -10,19 +10,23 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "app/serve_until_stopped.h"
 #include "core/settings.h"
 #include "crypto/des_encrypt.h"
 #include "engine/io/regular_file.h"
 #include "tools/dev_update_server.h"
 #include "tools/dev_version_endpoint.h"
+#include "tools/publish.h"
 
 namespace reef {
 
 namespace {
 
 constexpr const char* kHelp =
-    "usage: reef serve-update --root DIR [--port N] [--quiet] [version endpoint options]\n"
+    "usage: reef serve-update --root DIR [--port N] [--quiet] [--game GAME_DIR]\n"
+    "                         [version endpoint options]\n"
     "\n"
     "A development server for a tree made by 'reef publish'. It listens on 127.0.0.1 only,\n"
     "prints \"listening on http://127.0.0.1:PORT/\" as its first line on stdout (point the\n"
@@ -37,27 +41,43 @@ constexpr const char* kHelp =
     "DIR: \"..\" segments and files whose real path lies outside DIR (through symbolic links)\n"
     "get 403; names starting with '.' and folders get 404. It is written on standalone asio\n"
     "and needs no other server; in production serve the tree from nginx, a CDN or an object\n"
-    "store instead (see 'reef publish --help').\n"
+    "store instead (see 'reef publish --help'). Files are streamed from disk; a connection\n"
+    "idle for 30 s, or whose request has not fully arrived 10 s after it began, is closed;\n"
+    "out of file descriptors it pauses accepting instead of spinning.\n"
+    "\n"
+    "A tree published with versions (DIR/current pointing at DIR/<N>/) is served whole, and\n"
+    "the version answer's hot-resource address is the base address (this server, or\n"
+    "--hot-url where another server serves DIR) followed by /<N>, read at each answer:\n"
+    "after a new publish new checks get the new version, while clients fetching the old one\n"
+    "finish it from its own folder.\n"
     "\n"
     "options:\n"
     "  --root DIR    the tree to serve\n"
     "  --port N      the port to listen on, 0 to 65535 (default 0: a free port, printed)\n"
     "  --quiet       no request log on stderr\n"
+    "  --game DIR    take the deployment key and the application version from a game\n"
+    "                folder: its settings.dev.json, chosen as 'reef run --data DIR' chooses\n"
+    "                (--settings, else $REEF_SETTINGS, else the game's, else the sample\n"
+    "                game's), and the application version it reports (\"Version\" and\n"
+    "                \"VersionFlag\" of StreamingAssets/config.txt), so that the server and\n"
+    "                that game agree\n"
     "  -h, --help    show this text\n"
     "\n"
     "The version endpoint (the update server's form POST, cmd=version) answers at\n"
     "--update-path with {\"error_code\":0,\"version\":[entry]}, its addresses encrypted with\n"
     "the deployment key \"DESEncrypt.KEY\" (8 ASCII characters; never printed):\n"
     "  --update-path P   where it answers (default /reef/update; clients' UpdateUrl)\n"
-    "  --hot-url URL     the hot-resource base address handed out (default: this server)\n"
+    "  --hot-url URL     the address where DIR is served (default: this server); the\n"
+    "                    answer hands it out, followed by /<N> when DIR has versions\n"
     "  --app-version V   the current application version (default: the client's own, so\n"
     "                    clients take the resource path; another value offers a package)\n"
     "  --force           the offered application update is forced (default: optional)\n"
     "  --apk FILE        offer FILE as the application package; it is served at\n"
-    "                    /<file name> and its size is announced\n"
+    "                    /<file name> (ranges too, streamed) and its size is announced\n"
     "  --size N          the announced package size in bytes (default: FILE's size)\n"
     "  --settings FILE   deployment settings (JSON) holding the key; default:\n"
-    "                    $REEF_SETTINGS, else the sample game's settings.dev.json\n"
+    "                    $REEF_SETTINGS, else --game's settings.dev.json, else the sample\n"
+    "                    game's\n"
     "\n"
     "exit status: 0 after a signal, 1 when DIR, the port, the key or --apk FILE cannot be\n"
     "used, 2 for a usage error.\n";
@@ -66,13 +86,17 @@ namespace fs = std::filesystem;
 
 // The deployment key for the answer's addresses: --settings, else $REEF_SETTINGS, else the
 // sample game's development settings beside the binary (with a warning).
-bool LoadKey(const std::optional<std::string>& file) {
+bool LoadKey(const std::optional<std::string>& file, const std::optional<fs::path>& game) {
     try {
         std::string path = file.value_or("");
         if (path.empty())
             if (const char* env = std::getenv(Settings::kEnvVar); env && *env) path = env;
+        std::error_code ec;
+        if (path.empty() && game && fs::is_regular_file(*game / "settings.dev.json", ec)) {
+            path = (*game / "settings.dev.json").string();
+            std::fprintf(stderr, "reef serve-update: using the game's settings %s\n", path.c_str());
+        }
         if (path.empty()) {
-            std::error_code ec;
             const fs::path bin = fs::read_symlink("/proc/self/exe", ec).parent_path();
             for (const fs::path& p :
                  {bin / "../game/settings.dev.json", bin / "../share/reef/game/settings.dev.json"})
@@ -93,6 +117,24 @@ bool LoadKey(const std::optional<std::string>& file) {
     }
 }
 
+// The application version the game reports, from its StreamingAssets/config.txt.
+std::optional<std::string> GameVersion(const fs::path& game) {
+    const fs::path config = game / "StreamingAssets" / "config.txt";
+    try {
+        const auto json = nlohmann::json::parse(ReadRegularFile(config));
+        // As the client sends it: AppConst::AppVersion().
+        auto flag = json.find("VersionFlag");
+        if (auto it = json.find("Version"); it != json.end() && it->is_string())
+            return it->get<std::string>() + "_" +
+                   (flag != json.end() && flag->is_string() ? flag->get<std::string>()
+                                                            : std::string("Default"));
+        std::fprintf(stderr, "reef serve-update: %s has no \"Version\" text\n", config.c_str());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "reef serve-update: cannot read %s: %s\n", config.c_str(), e.what());
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int ServeUpdateCommand(cli::Args& args) {
@@ -107,7 +149,10 @@ int ServeUpdateCommand(cli::Args& args) {
     const std::string updatePath = args.Value("--update-path").value_or("/reef/update");
     const auto hotUrl = args.Value("--hot-url");
     VersionEndpointOptions endpoint;
-    endpoint.appVersion = args.Value("--app-version").value_or("");
+    const auto appVersion = args.Value("--app-version");
+    endpoint.appVersion = appVersion.value_or("");
+    std::optional<fs::path> game;
+    if (auto g = args.Value("--game")) game = *g;
     endpoint.force = args.Flag("--force");
     const auto apk = args.Value("--apk");
     const auto size = args.Integer("--size", 0, 1LL << 62);
@@ -119,7 +164,12 @@ int ServeUpdateCommand(cli::Args& args) {
         throw cli::UsageError{"--update-path wants a path starting with /"};
     options.root = *root;
 
-    if (!LoadKey(settings)) return 1;
+    if (game && !appVersion) {
+        auto version = GameVersion(*game);
+        if (!version) return 1;
+        endpoint.appVersion = *version;
+    }
+    if (!LoadKey(settings, game)) return 1;
     std::string apkName;
     if (apk) {
         std::error_code ec;
@@ -129,17 +179,7 @@ int ServeUpdateCommand(cli::Args& args) {
         }
         apkName = "/" + fs::path(*apk).filename().string();
         endpoint.size = size ? *size : std::int64_t(fs::file_size(*apk));
-        options.routes[apkName] = [file = *apk](const DevUpdateRequest&) {
-            DevUpdateResponse r;
-            try {
-                r.body = ReadRegularFile(file);
-                r.headers.emplace_back("Content-Type", "application/vnd.android.package-archive");
-            } catch (const std::exception& e) {
-                r.status = 500;
-                r.body = e.what();
-            }
-            return r;
-        };
+        options.files[apkName] = *apk;
     } else if (size) {
         endpoint.size = *size;
     }
@@ -160,6 +200,10 @@ int ServeUpdateCommand(cli::Args& args) {
             const std::string self = "http://" + std::string(DevUpdateServer::kHost) + ":" +
                                      std::to_string(server.port());
             endpoint.hotUrl = hotUrl.value_or(self);
+            endpoint.hotUrlNow = [base = endpoint.hotUrl, root = fs::path(*root)] {
+                const auto current = CurrentPublishedVersion(root);
+                return current ? base + "/" + std::to_string(*current) : base;
+            };
             if (!apkName.empty()) endpoint.apkUrl = self + apkName;
             std::atomic_store(slot.get(), std::make_shared<const DevUpdateHandler>(
                                               MakeVersionEndpoint(endpoint)));

@@ -140,6 +140,8 @@ struct DevUpdateServer::Impl {
     asio::io_context io;
     asio::executor_work_guard<asio::io_context::executor_type> work{asio::make_work_guard(io)};
     tcp::acceptor acceptor{io};
+    asio::steady_timer acceptTimer{io};
+    unsigned acceptFailures = 0;    // in a row; I/O thread only
     std::set<SessionPtr> sessions;  // I/O thread only
     bool stopped = false;           // caller's thread
     int boundPort = 0;
@@ -156,6 +158,17 @@ struct DevUpdateServer::Impl {
     // The answer for a request to the files below the root (or a route).
     Outgoing Answer(const DevUpdateRequest& req, bool parsed, int parseStatus);
     int Resolve(const std::string& path, std::string& real) const;
+    // A short plain-text answer, logged.
+    void Text(Outgoing& o, const DevUpdateRequest& req, int code, std::string body,
+              const std::string& extra) const {
+        o.head = "HTTP/1.1 " + std::to_string(code) + " " + Reason(code) + "\r\n" + extra +
+                 "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " +
+                 std::to_string(body.size()) + "\r\n\r\n";
+        if (req.method != "HEAD") o.body = std::move(body);
+        Log(req.method + " " + req.path + " " + std::to_string(code));
+    }
+    // The file's bytes (or the range asked for), streamed by the session.
+    Outgoing ServeFile(const DevUpdateRequest& req, const std::string& real);
 };
 
 struct DevUpdateServer::Impl::Session : std::enable_shared_from_this<Session> {
@@ -165,9 +178,25 @@ struct DevUpdateServer::Impl::Session : std::enable_shared_from_this<Session> {
     std::array<char, 16 * 1024> chunk{};
     Outgoing out;
     std::vector<char> fileBuf;
+    asio::steady_timer timer;
+    unsigned armed = 0;      // the deadline that counts
+    bool inRequest = false;  // a request has begun arriving
+    bool closed = false;
 
-    Session(Impl* s, tcp::socket sock) : server(s), socket(std::move(sock)) {}
+    Session(Impl* s, tcp::socket sock)
+        : server(s), socket(std::move(sock)), timer(socket.get_executor()) {}
     ~Session() { CloseFile(); }
+
+    // Closes the connection unless it moves on within `limit` (the next Arm replaces this).
+    void Arm(std::chrono::milliseconds limit, const char* what) {
+        const unsigned id = ++armed;
+        timer.expires_after(limit);
+        timer.async_wait([self = shared_from_this(), id, what](std::error_code ec) {
+            if (ec || id != self->armed || self->closed) return;
+            self->server->Log(std::string("closing a connection: ") + what);
+            self->Close();
+        });
+    }
 
     void CloseFile() {
         if (out.fd >= 0) ::close(out.fd);
@@ -175,6 +204,8 @@ struct DevUpdateServer::Impl::Session : std::enable_shared_from_this<Session> {
     }
 
     void Close() {
+        closed = true;
+        timer.cancel();
         std::error_code ignored;
         socket.shutdown(tcp::socket::shutdown_both, ignored);
         socket.close(ignored);
@@ -183,6 +214,14 @@ struct DevUpdateServer::Impl::Session : std::enable_shared_from_this<Session> {
     }
 
     void ReadHead() {
+        if (!inRequest) {
+            if (in.empty()) {
+                Arm(server->options.idleTimeout, "idle");
+            } else {
+                inRequest = true;
+                Arm(server->options.headerTimeout, "the request did not arrive in time");
+            }
+        }
         const std::size_t end = in.find("\r\n\r\n");
         if (end != std::string::npos) return OnHead(end);
         if (in.size() > kMaxHead) return Reply(431);
@@ -193,8 +232,13 @@ struct DevUpdateServer::Impl::Session : std::enable_shared_from_this<Session> {
     void ReadMore(Next next) {
         socket.async_read_some(asio::buffer(chunk), [self = shared_from_this(), next](
                                                         std::error_code ec, std::size_t n) {
-            if (ec) return self->Close();  // peer gone or server stopping
+            if (ec || self->closed) return self->Close();  // peer gone, timed out or stopping
             self->in.append(self->chunk.data(), n);
+            if (!self->inRequest) {
+                self->inRequest = true;
+                self->Arm(self->server->options.headerTimeout,
+                          "the request did not arrive in time");
+            }
             next();
         });
     }
@@ -270,6 +314,8 @@ struct DevUpdateServer::Impl::Session : std::enable_shared_from_this<Session> {
             o.head.insert(o.head.size() - 2, "Connection: close\r\n");
         CloseFile();
         out = std::move(o);
+        inRequest = false;
+        Arm(server->options.idleTimeout, "the answer stalled");
         std::array<asio::const_buffer, 2> buffers{asio::buffer(out.head), asio::buffer(out.body)};
         asio::async_write(socket, buffers,
                           [self = shared_from_this()](std::error_code ec, std::size_t) {
@@ -293,6 +339,7 @@ struct DevUpdateServer::Impl::Session : std::enable_shared_from_this<Session> {
         }
         out.offset += std::uint64_t(n);
         out.length -= std::uint64_t(n);
+        Arm(server->options.idleTimeout, "the answer stalled");
         asio::async_write(socket, asio::buffer(fileBuf.data(), std::size_t(n)),
                           [self = shared_from_this()](std::error_code ec, std::size_t) {
                               if (ec) return self->Close();
@@ -310,11 +357,22 @@ struct DevUpdateServer::Impl::Session : std::enable_shared_from_this<Session> {
 void DevUpdateServer::Impl::Accept() {
     acceptor.async_accept([this](std::error_code ec, tcp::socket socket) {
         if (ec) {
-            if (ec != asio::error::operation_aborted) {
-                Log("accept failed: " + ec.message());
-                Accept();
-            }
+            if (ec == asio::error::operation_aborted || !acceptor.is_open()) return;
+            // The pending connection stays queued, so retrying at once would spin: pause,
+            // longer while descriptors stay short, and log once per run of failures.
+            const bool scarce = ec == asio::error::no_descriptors || ec.value() == ENFILE ||
+                                ec.value() == ENOBUFS || ec.value() == ENOMEM;
+            const unsigned doublings = scarce ? std::min(acceptFailures, 4u) : 0;
+            if (acceptFailures++ == 0) Log("accept failed: " + ec.message() + "; pausing");
+            acceptTimer.expires_after(options.acceptBackoff * (1 << doublings));
+            acceptTimer.async_wait([this](std::error_code waited) {
+                if (!waited) Accept();
+            });
             return;
+        }
+        if (acceptFailures > 0) {
+            Log("accepting again after " + std::to_string(acceptFailures) + " failed attempts");
+            acceptFailures = 0;
         }
         auto s = std::make_shared<Session>(this, std::move(socket));
         sessions.insert(s);
@@ -348,11 +406,7 @@ int DevUpdateServer::Impl::Resolve(const std::string& path, std::string& real) c
 Outgoing DevUpdateServer::Impl::Answer(const DevUpdateRequest& req, bool parsed, int status) {
     Outgoing o;
     const auto text = [&](int code, std::string body, std::string extra = {}) {
-        o.head = "HTTP/1.1 " + std::to_string(code) + " " + Reason(code) + "\r\n" + extra +
-                 "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-                 std::to_string(body.size()) + "\r\n\r\n";
-        if (req.method != "HEAD") o.body = std::move(body);
-        Log(req.method + " " + req.path + " " + std::to_string(code));
+        Text(o, req, code, std::move(body), extra);
     };
     if (!parsed) {
         o.close = true;
@@ -381,11 +435,21 @@ Outgoing DevUpdateServer::Impl::Answer(const DevUpdateRequest& req, bool parsed,
         text(405, "only GET and HEAD\n", "Allow: GET, HEAD\r\n");
         return o;
     }
+    if (auto file = options.files.find(req.path); file != options.files.end())
+        return ServeFile(req, file->second.string());
     std::string real;
     if (int code = Resolve(req.path, real); code != 0) {
         text(code, code == 403 ? "outside the served folder\n" : "not found\n");
         return o;
     }
+    return ServeFile(req, real);
+}
+
+Outgoing DevUpdateServer::Impl::ServeFile(const DevUpdateRequest& req, const std::string& real) {
+    Outgoing o;
+    const auto text = [&](int code, std::string body, std::string extra = {}) {
+        Text(o, req, code, std::move(body), extra);
+    };
     const int fd = ::open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -462,6 +526,7 @@ void DevUpdateServer::Stop() {
     asio::post(impl_->io, [impl = impl_.get()] {
         std::error_code ignored;
         impl->acceptor.close(ignored);
+        impl->acceptTimer.cancel();
         for (auto s : std::set<Impl::SessionPtr>(impl->sessions)) s->Close();
         impl->work.reset();
     });

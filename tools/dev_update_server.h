@@ -1,5 +1,6 @@
 // A development server for published hot-resource trees (`reef serve-update`).
 #pragma once
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -39,6 +40,16 @@ struct DevUpdateServerOptions {
     // Endpoints by exact path, answered before files for every method. This is where the
     // version-check endpoint (the update server's form POST) plugs in.
     std::map<std::string, DevUpdateHandler> routes;
+    // Files outside the root served at exact paths (an application package), like the root's.
+    std::map<std::string, std::filesystem::path> files;
+    // A connection waiting this long for its next request, or stalled this long while its
+    // answer is sent, is closed.
+    std::chrono::milliseconds idleTimeout{30000};
+    // A request whose head and body have not arrived this long after its first byte is closed.
+    std::chrono::milliseconds headerTimeout{10000};
+    // Out of descriptors (EMFILE and the like), accepting pauses this long, then this again
+    // doubled up to 16 times, instead of retrying at once.
+    std::chrono::milliseconds acceptBackoff{50};
     // One line per request and faults; called on the server's thread. Empty: silent.
     std::function<void(const std::string&)> log;
 };
@@ -56,8 +67,9 @@ std::optional<ByteRange> ParseRange(std::string_view header, std::uint64_t size)
 // with Content-Range; 416 with "bytes */size" when the range starts past the end), HTTP/1.1
 // keep-alive. Paths are confined to the root: ".." segments are refused, and so is any file
 // whose real path (symbolic links resolved) lies outside it; names starting with '.' (staging
-// folders, temporary files) are not served. One I/O thread serves every connection;
-// destroying the server (or Stop) closes them and joins it.
+// folders, temporary files) are not served. Files are streamed from disk in 256 KiB blocks, so
+// a connection holds at most one block. One I/O thread serves every connection; destroying the
+// server (or Stop) closes them and joins it.
 class DevUpdateServer {
 public:
     // Listens at once. Throws reef::Error when the root is not a folder or the port cannot be

@@ -3,7 +3,9 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
+#include "crypto/base64.h"
 #include "crypto/des_encrypt.h"
+#include "crypto/openssl_cipher.h"
 
 namespace reef {
 
@@ -53,9 +55,14 @@ std::optional<std::string> FormValue(const std::string& body, const std::string&
 }
 
 DevUpdateHandler MakeVersionEndpoint(const VersionEndpointOptions& o) {
-    const std::string url = DESEncrypt::encrypt(o.hotUrl);
+    const std::string url = DESEncrypt::encrypt(o.hotUrl);  // checks the key
     const std::string apk = o.apkUrl.empty() ? std::string() : DESEncrypt::encrypt(o.apkUrl);
-    return [url, apk, o](const DevUpdateRequest& request) {
+    // DESEncrypt::encrypt with this key, away from the main thread.
+    const auto encrypt = [key = DESEncrypt::KEY](const std::string& text) {
+        return Base64Encode(
+            BlockEncrypt(BlockCipher::kDesCbc, key, key, text, "DESEncrypt.encrypt"));
+    };
+    return [url, apk, o, encrypt](const DevUpdateRequest& request) {
         DevUpdateResponse response;
         response.headers.emplace_back("Content-Type", "application/json; charset=utf-8");
         const auto cmd = FormValue(request.body, "cmd");
@@ -65,7 +72,7 @@ DevUpdateHandler MakeVersionEndpoint(const VersionEndpointOptions& o) {
             return response;
         }
         nlohmann::json entry = {{"version", o.appVersion.empty() ? *version : o.appVersion},
-                                {"url", url},
+                                {"url", o.hotUrlNow ? encrypt(o.hotUrlNow()) : url},
                                 {"force_update", o.force ? 1 : 0}};
         if (!apk.empty()) {
             entry["apkurl"] = apk;

@@ -2,7 +2,9 @@
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <unistd.h>
 
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
 #include "update/version_list.h"
+#include "update/zip_helper.h"
 
 namespace reef {
 
@@ -88,25 +91,8 @@ private:
     std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx_;
 };
 
-// Empty when an entry name stays inside the folder it is unpacked into.
-std::string EntryNameFault(const std::string& name) {
-    if (name.empty()) return "an entry without a name";
-    if (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'))
-        return "the absolute entry name '" + name + "'";
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        std::size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0)
-            return "the entry name '" + name + "', which leaves the data folder";
-        start = end + 1;
-    }
-    return {};
-}
-
-// Reads the package the way clients unpack it (local headers in stream order, every entry's
-// data, CRCs checked) and refuses anything they could not unpack safely.
-void CheckZip(const fs::path& path, const std::string& name) {
+// Reads the package with the client's unpacker, writing nothing, and returns what it holds.
+ZipHelper::Contents CheckZip(const fs::path& path, const std::string& name) {
     const auto fault = [&](const std::string& why) {
         return Error("package '" + name + "' is not a usable zip file: " + why);
     };
@@ -117,32 +103,74 @@ void CheckZip(const fs::path& path, const std::string& name) {
             (std::memcmp(magic, "PK\3\4", 4) != 0 && std::memcmp(magic, "PK\5\6", 4) != 0))
             throw fault("it does not start with a zip header");
     }
-    std::unique_ptr<archive, int (*)(archive*)> a(archive_read_new(), archive_read_free);
-    if (!a) throw Error("libarchive cannot start a reader");
-    archive_read_support_format_zip_streamable(a.get());
-    const auto cause = [&] {
-        const char* text = archive_error_string(a.get());
-        return std::string(text ? text : "unreadable");
-    };
-    if (archive_read_open_filename(a.get(), path.c_str(), 64 * 1024) != ARCHIVE_OK)
-        throw fault(cause());
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int r = archive_read_next_header(a.get(), &entry);
-        if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) throw fault(cause());
-        const char* utf8 = archive_entry_pathname_utf8(entry);
-        const char* raw = archive_entry_pathname(entry);
-        const std::string entryName = utf8 ? utf8 : raw ? raw : "";
-        if (auto why = EntryNameFault(entryName); !why.empty()) throw fault("it holds " + why);
-        const void* block = nullptr;
-        std::size_t size = 0;
-        la_int64_t offset = 0;
-        int d;
-        while ((d = archive_read_data_block(a.get(), &block, &size, &offset)) == ARCHIVE_OK) {
-        }
-        if (d != ARCHIVE_EOF) throw fault("entry '" + entryName + "': " + cause());
+    try {
+        return ZipHelper::Check(path.string());
+    } catch (const Error& e) {
+        throw fault(e.what());
     }
+}
+
+// Refuses a file in one package where another has a folder; two packages holding the same file
+// are refused too unless allowed, then listed.
+std::vector<std::string> CheckOverlaps(const std::vector<std::string>& names,
+                                       const std::vector<ZipHelper::Contents>& contents,
+                                       bool allowOverlap) {
+    std::map<std::string, std::string> files, folders;  // path -> the first package holding it
+    std::vector<std::string> overlaps;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        for (auto& f : contents[i].folders) {
+            if (auto it = files.find(f); it != files.end())
+                throw Error("package '" + name + "' needs the folder '" + f +
+                            "', which is a file in '" + it->second + "'");
+            folders.emplace(f, name);
+        }
+        for (auto& f : contents[i].files) {
+            if (auto it = folders.find(f); it != folders.end())
+                throw Error("package '" + name + "' holds the file '" + f +
+                            "', which is a folder in '" + it->second + "'");
+            auto [it, fresh] = files.emplace(f, name);
+            if (fresh || it->second == name) continue;
+            if (!allowOverlap)
+                throw Error("packages '" + it->second + "' and '" + name + "' both hold '" + f +
+                            "' (--allow-overlap publishes them with a warning)");
+            overlaps.push_back(f + " (" + it->second + ", " + name + ")");
+        }
+    }
+    return overlaps;
+}
+
+using PKey = std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)>;
+
+PKey ReadSigningKey(const fs::path& file) {
+    const std::string pem = ReadRegularFile(file);
+    std::unique_ptr<BIO, int (*)(BIO*)> bio(BIO_new_mem_buf(pem.data(), int(pem.size())), BIO_free);
+    PKey key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr) : nullptr,
+             EVP_PKEY_free);
+    ERR_clear_error();
+    if (!key) throw Error("--sign " + Quote(file) + " is not a PEM private key");
+    if (EVP_PKEY_id(key.get()) != EVP_PKEY_ED25519)
+        throw Error("--sign " + Quote(file) + " is not an Ed25519 key");
+    return key;
+}
+
+std::string Sign(EVP_PKEY* key, std::string_view data) {
+    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    std::string sig(64, '\0');
+    std::size_t length = sig.size();
+    if (!ctx || EVP_DigestSignInit(ctx.get(), nullptr, nullptr, nullptr, key) != 1 ||
+        EVP_DigestSign(ctx.get(), reinterpret_cast<unsigned char*>(sig.data()), &length,
+                       reinterpret_cast<const unsigned char*>(data.data()), data.size()) != 1 ||
+        length != 64) {
+        ERR_clear_error();
+        throw Error("Ed25519 signing failed");
+    }
+    return sig;
+}
+
+bool AllDigits(const std::string& s) {
+    return !s.empty() && s.size() < 19 &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string Trim(std::string_view s) {
@@ -264,6 +292,29 @@ private:
     fs::path path_;
 };
 
+// Removes the oldest version folders until `keep` remain, never the current one.
+std::vector<std::int64_t> Prune(const fs::path& outDir, std::size_t keep, std::int64_t current) {
+    std::vector<std::int64_t> versions;
+    std::error_code ec;
+    for (auto it = fs::directory_iterator(outDir, ec); !ec && it != fs::directory_iterator();
+         it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (AllDigits(name) && it->is_directory() && !it->is_symlink())
+            if (auto n = WholeNumber(name)) versions.push_back(*n);
+    }
+    std::sort(versions.begin(), versions.end(), std::greater<>());
+    std::vector<std::int64_t> removed;
+    for (std::size_t i = keep; i < versions.size(); ++i) {
+        if (versions[i] == current) continue;
+        fs::remove_all(outDir / std::to_string(versions[i]), ec);
+        if (ec)
+            throw Error("cannot remove " + Quote(outDir / std::to_string(versions[i])) + ": " +
+                        ec.message());
+        removed.push_back(versions[i]);
+    }
+    return removed;
+}
+
 }  // namespace
 
 std::string PackageNameFault(std::string_view name) {
@@ -316,10 +367,26 @@ std::map<std::string, std::int32_t> ParseModules(std::string_view text) {
     return modules;
 }
 
+std::optional<std::int64_t> CurrentPublishedVersion(const fs::path& outDir) {
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(outDir / kPublishCurrent, ec);
+    if (ec) return std::nullopt;
+    const std::string name = target.string();
+    if (!AllDigits(name) || !fs::is_directory(outDir / name, ec)) return std::nullopt;
+    return WholeNumber(name);
+}
+
+std::string SignEd25519(const fs::path& keyFile, std::string_view data) {
+    return Sign(ReadSigningKey(keyFile).get(), data);
+}
+
 PublishResult Publish(const PublishOptions& options) {
     const auto say = [&](const std::string& line) {
         if (options.progress) options.progress(line);
     };
+    const bool versioned = options.layout == PublishLayout::Versioned;
+    if (options.keep && (!versioned || *options.keep == 0))
+        throw Error("--keep wants a versioned output and at least 1");
 
     // Everything is checked before the first byte is written.
     const std::vector<Package> packages = ScanPackages(options.packagesDir);
@@ -339,9 +406,26 @@ PublishResult Publish(const PublishOptions& options) {
                             "', which is not a package in " + Quote(options.packagesDir));
     }
 
+    std::optional<fs::path> baseDir = options.baseDir;
+    if (!baseDir && versioned) {
+        std::error_code ec;
+        if (auto current = CurrentPublishedVersion(options.outDir))
+            baseDir = options.outDir / std::to_string(*current);
+        else if (fs::is_regular_file(options.outDir / kPublishVersionList, ec))
+            baseDir = options.outDir;  // a flat tree turning versioned: its numbers go on
+    }
     std::optional<Base> base;
-    if (options.baseDir) base = ReadBase(*options.baseDir);
-    const std::int64_t versionNum = ChooseVersionNum(options, base ? &*base : nullptr);
+    if (baseDir) base = ReadBase(*baseDir);
+    PublishOptions chosen = options;
+    chosen.baseDir = baseDir;
+    const std::int64_t versionNum = ChooseVersionNum(chosen, base ? &*base : nullptr);
+    const fs::path tree = versioned ? options.outDir / std::to_string(versionNum) : options.outDir;
+    if (versioned && fs::exists(fs::symlink_status(tree)))
+        throw Error("version " + std::to_string(versionNum) + " is already published in " +
+                    Quote(tree) + "; a published version never changes");
+
+    std::optional<PKey> signingKey;
+    if (options.signKey) signingKey.emplace(ReadSigningKey(*options.signKey));
 
     std::uint64_t total = 0;
     for (auto& p : packages) total += p.size;
@@ -357,24 +441,36 @@ PublishResult Publish(const PublishOptions& options) {
             throw Error("output " + Quote(options.outDir) + " is not a folder");
     }
     std::vector<std::string> targets(names.begin(), names.end());
-    targets.insert(targets.end(), {kPublishMergedFile, kPublishVersionList, kPublishVersionNum});
-    for (auto& t : targets) {
-        std::error_code ec;
-        if (fs::is_directory(fs::symlink_status(options.outDir / t, ec)))
-            throw Error("output " + Quote(options.outDir / t) + " is a folder");
-    }
+    targets.insert(targets.end(), {kPublishMergedFile, kPublishVersionList});
+    if (signingKey) targets.push_back(kPublishSignature);
+    targets.push_back(kPublishVersionNum);
+    if (!versioned)
+        for (auto& t : targets) {
+            std::error_code ec;
+            if (fs::is_directory(fs::symlink_status(options.outDir / t, ec)))
+                throw Error("output " + Quote(options.outDir / t) + " is a folder");
+        }
 
     say("checking " + std::to_string(packages.size()) + " packages in " +
         options.packagesDir.string());
-    for (auto& p : packages) CheckZip(p.source, p.name);
+    std::vector<std::string> order;
+    std::vector<ZipHelper::Contents> contents;
+    for (auto& p : packages) {
+        order.push_back(p.name);
+        contents.push_back(CheckZip(p.source, p.name));
+    }
+    PublishResult result;
+    result.overlaps = CheckOverlaps(order, contents, options.allowOverlap);
+    for (auto& o : result.overlaps)
+        say("warning: two packages hold " + o + "; which one a client keeps is not defined");
 
     std::error_code ec;
     fs::create_directories(options.outDir, ec);
     if (ec) throw Error("cannot create " + Quote(options.outDir) + ": " + ec.message());
     Staging staging(options.outDir);
 
-    PublishResult result;
     result.versionNum = versionNum;
+    result.tree = tree;
     {
         AtomicFile merged(staging.path() / kPublishMergedFile);
         std::vector<char> buf(kCopyBlock);
@@ -432,27 +528,56 @@ PublishResult Publish(const PublishOptions& options) {
         }
         merged.Commit();
     }
-    WriteFileAtomically(staging.path() / kPublishVersionList, WriteVersionList(result.records));
+    const std::string list = WriteVersionList(result.records);
+    WriteFileAtomically(staging.path() / kPublishVersionList, list);
+    if (signingKey)
+        WriteFileAtomically(staging.path() / kPublishSignature, Sign(signingKey->get(), list));
     WriteFileAtomically(staging.path() / kPublishVersionNum, std::to_string(versionNum));
 
-    // The number last: a client that sees it finds the list and the bytes it names in place.
-    for (auto& t : targets)
-        if (::rename((staging.path() / t).c_str(), (options.outDir / t).c_str()) != 0)
-            throw Error("cannot move '" + t + "' into " + Quote(options.outDir) + ": " +
-                        std::strerror(errno) + "; the tree there is incomplete, publish again");
-    SyncFolder(options.outDir);
+    if (versioned) {
+        // One rename moves the whole version into place; then the pointer turns to it.
+        SyncFolder(staging.path());
+        if (::rename(staging.path().c_str(), tree.c_str()) != 0)
+            throw Error("cannot move the tree to " + Quote(tree) + ": " + std::strerror(errno));
+        SyncFolder(options.outDir);
+        const fs::path link = staging.path().string() + ".current";
+        fs::remove(link, ec);
+        fs::create_symlink(std::to_string(versionNum), link, ec);
+        if (ec || ::rename(link.c_str(), (options.outDir / kPublishCurrent).c_str()) != 0) {
+            const std::string why = ec ? ec.message() : std::strerror(errno);
+            fs::remove(link, ec);
+            throw Error("version " + std::to_string(versionNum) + " is in " + Quote(tree) +
+                        " but " + Quote(options.outDir / kPublishCurrent) +
+                        " cannot point at it: " + why);
+        }
+        SyncFolder(options.outDir);
+        if (options.keep) result.removed = Prune(options.outDir, *options.keep, versionNum);
+    } else {
+        // A signature left from an earlier publish would not match the new list.
+        if (!signingKey) fs::remove(options.outDir / kPublishSignature, ec);
+        // The number last: a client that sees it finds the list and the bytes it names in place.
+        for (auto& t : targets)
+            if (::rename((staging.path() / t).c_str(), (options.outDir / t).c_str()) != 0)
+                throw Error("cannot move '" + t + "' into " + Quote(options.outDir) + ": " +
+                            std::strerror(errno) + "; the tree there is incomplete, publish again");
+        SyncFolder(options.outDir);
+    }
 
     say("published " + std::to_string(packages.size()) + " packages (" +
         std::to_string(result.mergedBytes) + " bytes) as version " + std::to_string(versionNum) +
-        " into " + options.outDir.string() +
+        " into " + tree.string() +
         (base ? ": " + std::to_string(result.added) + " new, " + std::to_string(result.changed) +
                     " changed, " + std::to_string(result.unchanged) + " unchanged"
-              : std::string()));
+              : std::string()) +
+        (signingKey ? ", signed" : ""));
+    for (auto n : result.removed)
+        say("removed version " + std::to_string(n) + " (--keep " + std::to_string(*options.keep) +
+            ")");
     return result;
 }
 
 const char* PublishTreeText() {
-    return "The tree (serve OUT_DIR as a plain static folder):\n"
+    return "The tree (a version folder, or OUT_DIR with --flat; a plain static folder):\n"
            "  version_num.txt      the version number as decimal text, no line end. Clients\n"
            "                       fetch it first (with a \"?t=...\" query to defeat caches) and\n"
            "                       fetch the list again only when it differs from theirs.\n"
@@ -465,6 +590,7 @@ const char* PublishTreeText() {
            "                       it only with Range requests (bytes=a-b), so the server must\n"
            "                       answer them with 206 and the requested bytes.\n"
            "  <name>.zip           each package on its own, for single-package downloads.\n"
+           "  version.txt.sig      with --sign: the Ed25519 signature of version.txt.\n"
            "\n"
            "Records, one per package, in name order:\n"
            "  md5     the package file's MD5, 32 lower-case hex digits.\n"
@@ -476,12 +602,11 @@ const char* PublishTreeText() {
            "\n"
            "Serving: any static server, CDN or object store that honours single byte ranges\n"
            "works, e.g. nginx (ranges are on by default for static files):\n"
-           "    location /hotres/ { alias /srv/reef/tree/; }\n"
-           "Let version_num.txt and version.txt be revalidated (no long cache lifetimes); the\n"
-           "packages and the merged file may be cached as long as a tree is published once.\n"
-           "A publish moves its files into OUT_DIR one by one at the end, version_num.txt last.\n"
-           "To switch a live server without any window, publish each version into a new folder\n"
-           "and then point the served path at it (e.g. rename a symbolic link over the old one).\n";
+           "    location /hotres/ { alias /srv/reef/tree/current/; }\n"
+           "with the version answer's hot-resource address at /hotres (it follows the link to\n"
+           "the current version), or better at /hotres/<N> per published version, so that\n"
+           "every file below it can be cached for ever. Through 'current' let version_num.txt\n"
+           "and version.txt be revalidated (no long cache lifetimes).\n";
 }
 
 }  // namespace reef

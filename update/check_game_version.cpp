@@ -94,6 +94,12 @@ std::string Decrypt(const std::optional<std::string>& text, const char* key) {
     try {
         return DESEncrypt::decrypt(*text);
     } catch (const std::exception& e) {
+        // Whole blocks that do not decrypt to valid padding: another deployment key.
+        if (std::string_view(e.what()).find("bad padding") != std::string_view::npos)
+            throw Error(std::string("\"") + key +
+                        "\": the version answer is not encrypted with this game's key "
+                        "(deployment setting \"" +
+                        DESEncrypt::kKeySetting + "\")");
         throw Error(std::string("\"") + key + "\": " + e.what());
     }
 }

@@ -28,6 +28,8 @@ namespace {
 
 constexpr std::size_t kCopyBuffer = 4096;
 constexpr std::size_t kReadBlock = 64 * 1024;
+constexpr std::size_t kMaxSegment = 255;  // NAME_MAX
+constexpr std::size_t kMaxName = 1024;    // leaves room for the data folder within PATH_MAX
 
 // libarchive converts entry names to the calling thread's character set; the names are UTF-8,
 // so the unpacking thread runs under a UTF-8 locale meanwhile (the process locale is untouched).
@@ -176,6 +178,10 @@ EntryPath PathOf(const std::string& name) {
     if (name.front() == '/') return {{}, "has an absolute path"};
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':')
         return {{}, "has an absolute path (a drive letter)"};
+    if (name.size() > kMaxName)
+        return {{},
+                "has a name of " + std::to_string(name.size()) + " bytes (at most " +
+                    std::to_string(kMaxName) + ")"};
     EntryPath out;
     std::size_t begin = 0;
     while (begin <= name.size()) {
@@ -183,6 +189,10 @@ EntryPath PathOf(const std::string& name) {
         if (end == std::string::npos) end = name.size();
         const std::string_view seg(name.data() + begin, end - begin);
         if (seg == "..") return {{}, "leaves the output folder (a \"..\" segment)"};
+        if (seg.size() > kMaxSegment)
+            return {{},
+                    "has a name segment of " + std::to_string(seg.size()) + " bytes (at most " +
+                        std::to_string(kMaxSegment) + ")"};
         if (!seg.empty() && seg != ".") out.relative /= std::string(seg);
         begin = end + 1;
     }
@@ -209,10 +219,13 @@ std::string Printable(const std::string& name) {
 
 class Unpacker {
 public:
-    Unpacker(const std::string& zip, const std::string& output) : zip_(zip), root_(output) {}
+    // An empty output folder: a dry run, which writes nothing and collects the contents.
+    Unpacker(const std::string& zip, const std::string& output)
+        : zip_(zip), root_(output), dry_(output.empty()) {}
+
+    const ZipHelper::Contents& contents() const { return contents_; }
 
     void Run() {
-        if (root_.empty()) Fail("no output folder given");
         int opened = -1;
         try {
             opened = OpenRegularFile(zip_);
@@ -220,9 +233,12 @@ public:
             Fail(e.what());
         }
         Fd fd(opened);
-        std::error_code ec;
-        fs::create_directories(root_, ec);
-        if (ec) Fail("cannot create the output folder '" + root_.string() + "': " + ec.message());
+        if (!dry_) {
+            std::error_code ec;
+            fs::create_directories(root_, ec);
+            if (ec)
+                Fail("cannot create the output folder '" + root_.string() + "': " + ec.message());
+        }
 
         const Directory dir = ReadDirectory(fd.get());
         Reader r(fd.get(), Reader::Mode::Stream);
@@ -243,7 +259,14 @@ public:
             } else {
                 if (path_.empty()) FailEntry("names no file");
                 MakeFolders(path_.parent_path());
-                Copy(r, root_ / path_);
+                const std::string key = path_.generic_string();
+                if (madeFolders_.count(key))
+                    FailEntry("is a file where an earlier entry made a folder");
+                if (files_.insert(key).second) contents_.files.push_back(key);
+                if (dry_)
+                    Drain(r);
+                else
+                    Copy(r, root_ / path_);
             }
         }
         // The files are synced together at the end, not one by one: nothing relies on them
@@ -291,8 +314,15 @@ private:
         fs::path partial;
         for (const fs::path& seg : rel) {
             partial /= seg;
-            const std::string key = partial.string();
+            const std::string key = partial.generic_string();
             if (madeFolders_.count(key)) continue;
+            if (files_.count(key))
+                FailEntry("needs the folder '" + key + "', which an earlier entry made a file");
+            if (dry_) {
+                madeFolders_.insert(key);
+                contents_.folders.push_back(key);
+                continue;
+            }
             const fs::path full = root_ / partial;
             struct stat st {};
             if (::lstat(full.c_str(), &st) != 0) {
@@ -310,6 +340,7 @@ private:
             if (!S_ISDIR(st.st_mode))
                 FailEntry("needs the folder '" + full.string() + "', which is a file");
             madeFolders_.insert(key);
+            contents_.folders.push_back(key);
         }
     }
 
@@ -346,6 +377,9 @@ private:
 
     const std::string zip_;
     const fs::path root_;
+    const bool dry_;
+    std::unordered_set<std::string> files_;
+    ZipHelper::Contents contents_;
     std::string entry_;
     fs::path path_;
     std::unordered_set<std::string> madeFolders_;
@@ -356,7 +390,16 @@ private:
 
 void ZipHelper::Decompression(const std::string& zipFilePath, const std::string& outputPath) {
     Utf8Names names;
+    if (outputPath.empty())
+        throw Error("cannot unpack '" + zipFilePath + "': no output folder given");
     Unpacker(zipFilePath, outputPath).Run();
+}
+
+ZipHelper::Contents ZipHelper::Check(const std::string& zipFilePath) {
+    Utf8Names names;
+    Unpacker unpacker(zipFilePath, "");
+    unpacker.Run();
+    return unpacker.contents();
 }
 
 }  // namespace reef

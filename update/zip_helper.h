@@ -1,6 +1,7 @@
 // Unpacking of resource packages: zip archives with deflate or stored entries.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace reef {
 
@@ -13,10 +14,22 @@ struct ZipHelper {
     // Throws reef::Error naming the zip file, the entry and the cause, and unpacks no further
     // (the entries before it stay written), when an entry would leave the folder (an absolute
     // name, a ".." segment, a backslash or NUL byte in the name, a symbolic link, a path through
-    // a symbolic link already in the folder), when the archive is damaged, or on a file-system
-    // error. Nothing is ever written outside outputPath. An archive whose central directory
-    // cannot be read is refused before anything is written. Safe on worker threads.
+    // a symbolic link already in the folder), a file where an earlier entry made a folder or the
+    // reverse, a name segment longer than 255 bytes or a name longer than 1024, when the
+    // archive is damaged, or on a file-system error. Nothing is ever written outside
+    // outputPath. An archive whose central directory cannot be read is refused before anything
+    // is written. Safe on worker threads.
     static void Decompression(const std::string& zipFilePath, const std::string& outputPath);
+
+    // What a package would unpack: its files and its folders (those of the files included), as
+    // paths below the output folder ("a/b.txt"), in stream order.
+    struct Contents {
+        std::vector<std::string> files, folders;
+    };
+    // Reads the zip exactly as Decompression does (central directory, stored names, every
+    // entry's data and CRC, the same refusals) and writes nothing. Throws reef::Error as
+    // Decompression does.
+    static Contents Check(const std::string& zipFilePath);
 };
 
 }  // namespace reef

@@ -3,8 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "crypto/des_encrypt.h"
 #include "engine/core/error.h"
@@ -151,6 +162,119 @@ TEST_F(DevUpdateServerTest, RoutesPipeliningAndConnectionEnds) {
     old.Send("GET /sub/inner.txt HTTP/1.0\r\n\r\n");
     EXPECT_EQ(old.Read().body, "inner");
     EXPECT_TRUE(old.Closed());
+}
+
+// A server of its own with short time-outs and a log kept for the test.
+struct TimedServer {
+    explicit TimedServer(const fs::path& root, const fs::path& extra = {}) {
+        DevUpdateServerOptions options;
+        options.root = root;
+        options.idleTimeout = std::chrono::milliseconds(300);
+        options.headerTimeout = std::chrono::milliseconds(400);
+        if (!extra.empty()) options.files["/app.apk"] = extra;
+        options.log = [this](const std::string& line) {
+            std::lock_guard lock(mu);
+            lines.push_back(line);
+        };
+        server.emplace(std::move(options));
+    }
+    std::size_t Count(const std::string& part) {
+        std::lock_guard lock(mu);
+        return std::size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        }));
+    }
+    std::mutex mu;
+    std::vector<std::string> lines;
+    std::optional<DevUpdateServer> server;
+};
+
+TEST_F(DevUpdateServerTest, IdleAndSlowConnectionsAreClosedAfterTheirTimeOuts) {
+    TimedServer timed(tmp / "root");
+    const int port = timed.server->port();
+    struct Case {
+        const char* what;
+        std::string sent;  // then silence
+        bool answered;     // a whole request first
+    } cases[] = {
+        {"never sends", "", false},
+        {"half a head", "GET /data.bin HTTP/1.1\r\nHost: x\r\n", false},
+        {"a trickled head", "G", false},
+        {"half a body", "POST /version HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", false},
+        {"idle after an answer", "GET /data.bin HTTP/1.1\r\nHost: x\r\n\r\n", true},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttpConnection conn(port);
+        const auto start = std::chrono::steady_clock::now();
+        if (!c.sent.empty()) conn.Send(c.sent);
+        if (c.answered) {
+            EXPECT_EQ(conn.Read().status, 200);
+        }
+        if (std::string(c.what) == "a trickled head") try {
+                for (int i = 0; i < 6; ++i) {  // a byte within each idle time, never a whole head
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    conn.Send("E");
+                }
+            } catch (const std::runtime_error&) {  // closed meanwhile
+            }
+        EXPECT_TRUE(conn.Closed());
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    }
+    // A connection that keeps asking within the idle time stays open.
+    RawHttpConnection busy(port);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(busy.Request("GET", "/data.bin").status, 200);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    }
+}
+
+TEST_F(DevUpdateServerTest, OutOfDescriptorsAcceptingPausesAndThenResumes) {
+    TimedServer timed(tmp / "root");
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // Every descriptor taken but the one the client needs: the server cannot accept it.
+    std::vector<int> held;
+    rlimit low = saved;
+    low.rlim_cur = 256;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const int null = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(null, 0);
+    held.push_back(null);
+    for (int fd; (fd = ::dup(null)) >= 0;) held.push_back(fd);
+    ::close(held.back());
+    held.pop_back();
+    std::optional<RawHttpConnection> conn;
+    conn.emplace(timed.server->port());
+    conn->Send("GET /data.bin HTTP/1.1\r\nHost: x\r\n\r\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    const std::size_t failures = timed.Count("accept failed");
+    for (int fd : held) ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_EQ(failures, 1u) << "one line per run of failures";
+    EXPECT_EQ(conn->Read().body, Pattern(100)) << "the queued connection is served afterwards";
+    const auto resumed = [&] { return timed.Count("accepting again after "); };
+    EXPECT_EQ(resumed(), 1u);
+    // 600 ms of a 50 ms pause doubling: a handful of attempts, not a busy loop.
+    std::lock_guard lock(timed.mu);
+    for (auto& l : timed.lines) {
+        if (l.find("accepting again after ") != std::string::npos) {
+            EXPECT_LT(std::stoi(l.substr(std::strlen("accepting again after "))), 10) << l;
+        }
+    }
+}
+
+TEST_F(DevUpdateServerTest, AFileOutsideTheRootIsStreamedWithRanges) {
+    const fs::path apk = tmp.Write("app.apk", Pattern(700000));
+    TimedServer timed(tmp / "root", apk);
+    RawHttpConnection c(timed.server->port());
+    auto whole = c.Request("GET", "/app.apk");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_TRUE(whole.body == Pattern(700000));
+    auto part = c.Request("GET", "/app.apk", {{"Range", "bytes=600000-600009"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, Pattern(700000).substr(600000, 10));
+    EXPECT_EQ(RawHttpGet(timed.server->port(), "/secret.txt").status, 404);
 }
 
 TEST(DevUpdateServerStartTest, ARootThatIsNotAFolderIsRefused) {

@@ -2,8 +2,11 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "tests/support/disk_full.h"
 #include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
+#include "tests/update/unpack_fixture.h"
 #include "update/version_list.h"
 
 namespace reef {
@@ -223,11 +227,6 @@ TEST_F(PublishTest, BadInputIsRefusedByNameBeforeAnythingIsWritten) {
         {"percent in name", {{"a%20.zip", good}}, "", "holds '%'"},
         {"hidden file", {{".a.zip", good}}, "", "starts with '.'"},
         {"subfolder", {{"sub.zip/x.zip", good}}, "", "'sub.zip' in"},
-        {"entry leaving the folder",
-         {{"a.zip", StoredZip({{"../../etc/x", "x"}})}},
-         "",
-         "leaves the data folder"},
-        {"absolute entry", {{"a.zip", StoredZip({{"/etc/x", "x"}})}}, "", "absolute entry"},
         {"modules names a missing package", {{"a.zip", good}}, "b.zip 1\n", "'b.zip'"},
         {"modules value", {{"a.zip", good}}, "a.zip -1\n", "line 1"},
         {"modules twice", {{"a.zip", good}}, "a.zip 1\n# x\na.zip 2\n", "line 3"},
@@ -263,6 +262,200 @@ TEST_F(PublishTest, BadInputIsRefusedByNameBeforeAnythingIsWritten) {
     options.maxMergedBytes = fs::file_size(packages / "a.zip") + fs::file_size(packages / "b.zip");
     Publish(options);
     EXPECT_EQ(List(out).back().endPos, options.maxMergedBytes - 1);
+}
+
+TEST_F(PublishTest, PackagesThatClientsRefuseAreRefusedNamingTheEntry) {
+    std::string longName;
+    for (char c : std::string("abcd")) longName += std::string(255, c) + "/";
+    longName += "e";  // 4 * 256 + 1 bytes
+    ASSERT_EQ(longName.size(), 1025u);
+    struct Case {
+        const char* what;
+        std::vector<test::ZipEntry> entries;
+        const char* cause;
+        std::string patchFrom = {}, patchTo = {};
+        std::size_t cut = 0;  // bytes taken off the end
+    } cases[] = {
+        {"parent", {{"../../etc/x", "x"}}, "entry '../../etc/x' leaves the output folder"},
+        {"absolute", {{"/etc/x", "x"}}, "entry '/etc/x' has an absolute path"},
+        {"symbolic link",
+         {{"a.txt", "a"}, test::Link("lnk", "a.txt")},
+         "entry 'lnk' is a symbolic link"},
+        {"backslash", {{"sub\\x.txt", "x"}}, "entry 'sub\\x.txt' has a backslash"},
+        {"NUL", {{"okXXXX.txt", "x"}}, "has a NUL byte", "okXXXX", std::string("ok\0\0\0\0", 6)},
+        {"damaged central directory",
+         {{"a.txt", std::string(3000, 'a')}},
+         "central directory cannot be read",
+         {},
+         {},
+         10},
+        {"file, then a folder there",
+         {{"a", "x"}, {"a/b", "y"}},
+         "which an earlier entry made a file"},
+        {"folder, then a file there",
+         {{"a/b", "y"}, {"a", "x"}},
+         "entry 'a' is a file where an earlier entry made a folder"},
+        {"long segment", {{"d/" + std::string(256, 'n'), "x"}}, "name segment of 256 bytes"},
+        {"long name", {{longName, "x"}}, "has a name of 1025 bytes (at most 1024)"},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const fs::path zip = dir / "p/a.zip";
+        test::WriteZip(zip, c.entries);
+        std::string bytes = ReadFile(zip);
+        if (!c.patchFrom.empty())
+            for (auto at = bytes.find(c.patchFrom); at != std::string::npos;
+                 at = bytes.find(c.patchFrom, at))
+                bytes.replace(at, c.patchFrom.size(), c.patchTo);
+        dir.Write("p/a.zip", bytes.substr(0, bytes.size() - c.cut));
+        auto options = Options();
+        options.packagesDir = dir / "p";
+        options.outDir = dir / "out";
+        EXPECT_THAT([&] { Publish(options); },
+                    ::testing::ThrowsMessage<Error>(
+                        ::testing::AllOf(HasSubstr("package 'a.zip'"), HasSubstr(c.cause))));
+        EXPECT_FALSE(fs::exists(dir / "out"));
+    }
+}
+
+TEST_F(PublishTest, PackagesHoldingTheSameFileAreRefusedUnlessAllowed) {
+    tmp.Write("packages/a.zip", StoredZip({{"Lua/Main.lua", "a"}, {"a.txt", "a"}}));
+    tmp.Write("packages/b.zip", StoredZip({{"b.txt", "b"}, {"Lua/Main.lua", "b"}}));
+    EXPECT_THAT([&] { Publish(Options()); },
+                ::testing::ThrowsMessage<Error>(
+                    HasSubstr("packages 'a.zip' and 'b.zip' both hold 'Lua/Main.lua'")));
+    EXPECT_FALSE(fs::exists(out));
+
+    auto options = Options();
+    options.allowOverlap = true;
+    const PublishResult result = Publish(options);
+    EXPECT_EQ(result.overlaps, std::vector<std::string>{"Lua/Main.lua (a.zip, b.zip)"});
+    EXPECT_THAT(lines, ::testing::Contains(HasSubstr("warning: two packages hold Lua/Main.lua")));
+    EXPECT_EQ(List(out).size(), 2u);
+
+    // A file in one package where another needs a folder can never unpack: refused always.
+    tmp.Write("packages/c.zip", StoredZip({{"a.txt/inner", "c"}}));
+    EXPECT_THAT([&] { Publish(options); },
+                ::testing::ThrowsMessage<Error>(HasSubstr(
+                    "package 'c.zip' needs the folder 'a.txt', which is a file in 'a.zip'")));
+}
+
+TEST_F(PublishTest, EachVersionHasItsFolderThePointerTurnsAndKeepPrunes) {
+    Package("a.zip", "alpha");
+    Package("b.zip", "beta");
+    auto options = Options();
+    options.layout = PublishLayout::Versioned;
+    EXPECT_EQ(Publish(options).tree, out / "1");
+    EXPECT_EQ(fs::read_symlink(out / kPublishCurrent), "1");
+    EXPECT_EQ(ReadFile(out / "current" / kPublishVersionNum), "1");
+    const auto first = Snapshot(out / "1");
+
+    // A flat tree turning versioned goes on from its number.
+    test::TempDir flat;
+    auto turning = Options();
+    turning.outDir = flat / "out";
+    turning.versionNum = 7;
+    Publish(turning);
+    turning.layout = PublishLayout::Versioned;
+    turning.versionNum.reset();
+    EXPECT_EQ(Publish(turning).versionNum, 8);
+
+    // The current version is the base: the unchanged package keeps its record.
+    Package("b.zip", "beta 2");
+    const PublishResult second = Publish(options);
+    EXPECT_EQ(second.versionNum, 2);
+    EXPECT_EQ(second.unchanged, 1u);
+    EXPECT_EQ(second.changed, 1u);
+    EXPECT_EQ(CurrentPublishedVersion(out), 2);
+    EXPECT_EQ(Snapshot(out / "1"), first) << "a published version never changes";
+
+    // A version folder is never written again.
+    options.versionNum = 3;
+    fs::create_directory(out / "3");
+    EXPECT_THAT([&] { Publish(options); },
+                ::testing::ThrowsMessage<Error>(HasSubstr("version 3 is already published")));
+    fs::remove(out / "3");
+    EXPECT_EQ(CurrentPublishedVersion(out), 2);
+
+    options.keep = 2;
+    const PublishResult third = Publish(options);
+    EXPECT_EQ(third.removed, std::vector<std::int64_t>{1});
+    EXPECT_FALSE(fs::exists(out / "1"));
+    EXPECT_TRUE(fs::exists(out / "2" / kPublishMergedFile));
+    EXPECT_EQ(CurrentPublishedVersion(out), 3);
+    std::set<std::string> top;
+    for (auto& e : fs::directory_iterator(out)) top.insert(e.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"2", "3", "current"})) << "no staging left";
+}
+
+// A fresh key of the given type, as PEM in a file.
+fs::path WriteKey(const test::TempDir& dir, int type, const std::string& name) {
+    EVP_PKEY* key = nullptr;
+    EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(type, nullptr);
+    EXPECT_EQ(EVP_PKEY_keygen_init(ctx), 1);
+    if (type == EVP_PKEY_RSA) EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, 1024);
+    EXPECT_EQ(EVP_PKEY_keygen(ctx, &key), 1);
+    EVP_PKEY_CTX_free(ctx);
+    BIO* bio = BIO_new(BIO_s_mem());
+    PEM_write_bio_PrivateKey(bio, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* data = nullptr;
+    const long size = BIO_get_mem_data(bio, &data);
+    const fs::path path = dir.Write(name, std::string(data, std::size_t(size)));
+    BIO_free(bio);
+    EVP_PKEY_free(key);
+    return path;
+}
+
+bool Verifies(const fs::path& keyFile, const std::string& data, const std::string& sig) {
+    const std::string pem = ReadFile(keyFile);
+    BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+    EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    const bool ok =
+        EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1 &&
+        EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(sig.data()), sig.size(),
+                         reinterpret_cast<const unsigned char*>(data.data()), data.size()) == 1;
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+TEST_F(PublishTest, SigningWritesTheEd25519SignatureOfTheListBesideIt) {
+    Package("a.zip", "alpha");
+    const fs::path key = WriteKey(tmp, EVP_PKEY_ED25519, "key.pem");
+    auto options = Options();
+    options.layout = PublishLayout::Versioned;
+    options.signKey = key;
+    Publish(options);
+    const std::string list = ReadFile(out / "1" / kPublishVersionList);
+    const std::string sig = ReadFile(out / "1" / kPublishSignature);
+    EXPECT_EQ(sig.size(), 64u);
+    EXPECT_TRUE(Verifies(key, list, sig));
+    EXPECT_FALSE(Verifies(key, list + "x", sig));
+
+    for (const auto& [file, message] :
+         {std::pair{WriteKey(tmp, EVP_PKEY_RSA, "rsa.pem"), "is not an Ed25519 key"},
+          std::pair{tmp.Write("text.pem", "not a key"), "is not a PEM private key"},
+          std::pair{tmp / "missing.pem", "missing.pem"}}) {
+        SCOPED_TRACE(message);
+        options.signKey = file;
+        EXPECT_THAT([&] { Publish(options); }, ::testing::ThrowsMessage<Error>(HasSubstr(message)));
+        EXPECT_EQ(CurrentPublishedVersion(out), 1);
+        EXPECT_FALSE(fs::exists(out / "2"));
+    }
+
+    // Flat, an unsigned publish takes away the signature that no longer matches.
+    options = Options();
+    options.signKey = key;
+    Publish(options);
+    EXPECT_TRUE(
+        Verifies(key, ReadFile(out / kPublishVersionList), ReadFile(out / kPublishSignature)));
+    options.signKey.reset();
+    options.baseDir = out;
+    Publish(options);
+    EXPECT_FALSE(fs::exists(out / kPublishSignature));
 }
 
 }  // namespace

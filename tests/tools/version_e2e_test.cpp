@@ -30,6 +30,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/update/unpack_fixture.h"
 #include "tools/publish.h"
+
+#include <nlohmann/json.hpp>
 #include "update/version_list.h"
 
 extern char** environ;
@@ -186,11 +188,16 @@ protected:
     }
 
     // `reef serve-update` with the version endpoint, and the game copy pointing at it.
-    void StartVersionServer(const std::vector<std::string>& extra = {},
-                            bool enableInstall = false) {
-        std::vector<std::string> argv = {
-            REEF_BINARY, "serve-update", "--root",          (tmp / "www").string(),
-            "--quiet",   "--hot-url",    nginx->url("/cur")};
+    // `root` served at `hotUrl` (default: www/cur of the fixture's nginx).
+    void StartVersionServer(const std::vector<std::string>& extra = {}, bool enableInstall = false,
+                            const fs::path& root = {}, const std::string& hotUrl = {}) {
+        std::vector<std::string> argv = {REEF_BINARY,
+                                         "serve-update",
+                                         "--root",
+                                         root.empty() ? (tmp / "www").string() : root.string(),
+                                         "--quiet",
+                                         "--hot-url",
+                                         hotUrl.empty() ? nginx->url("/cur") : hotUrl};
         argv.insert(argv.end(), extra.begin(), extra.end());
         server.emplace(argv, std::vector<std::string>{}, tmp / "serve.out");
         int port = 0;
@@ -205,7 +212,8 @@ protected:
         }
         ASSERT_NE(port, 0) << server->Output();
         versionPort = port;
-        CopyTree(fs::path(REEF_BUILD_DIR) / "game-android", tmp / "game");
+        if (!fs::exists(tmp / "game"))  // a test may have made its own copy
+            CopyTree(fs::path(REEF_BUILD_DIR) / "game-android", tmp / "game");
         const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
         std::string text = ReadFile(cfg);
         text = std::regex_replace(text, std::regex("\"UpdateCheck\": \"false\""),
@@ -273,6 +281,63 @@ protected:
     int versionPort = 0;
     int runs = 0;
 };
+
+TEST_F(VersionE2eTest, TheServerTakesTheGamesKeyAndAnotherKeyIsNamedAsSuch) {
+    CopyTree(fs::path(REEF_BUILD_DIR) / "game-android", tmp / "game");
+    auto settings =
+        nlohmann::json::parse(ReadFile(fs::path(REEF_BUILD_DIR) / "game/settings.dev.json"));
+    settings["DESEncrypt.KEY"] = "0therKey";
+    tmp.Write("game/settings.dev.json", settings.dump());
+
+    StartVersionServer();  // the sample game's key
+    const fs::path p = tmp / "persistent";
+    std::string out;
+    ASSERT_EQ(Run(p, &out, {}, {"--answer", "cancel"}), 0) << out;
+    EXPECT_THAT(out, HasSubstr("the version answer is not encrypted with this game's key"));
+    EXPECT_THAT(out, Not(HasSubstr("E2E Main v1")));
+    server->Stop();
+
+    StartVersionServer({"--game", (tmp / "game").string()});
+    ASSERT_EQ(Run(p, &out), 0) << out;
+    EXPECT_THAT(out, HasSubstr("E2E Main v1; tips: tips v1"));
+    ExpectInstalled(p, v1);
+}
+
+TEST_F(VersionE2eTest, AVersionPublishedMidDownloadLeavesTheClientWithOneWholeVersion) {
+    // A versioned tree behind a slow nginx; the answer points into its current folder.
+    PublishOptions o;
+    o.layout = PublishLayout::Versioned;
+    o.outDir = tmp / "www/tree";
+    o.packagesDir = tmp / "packages-v1";
+    o.versionNum = 2;
+    Publish(o);
+    NginxOptions slow;
+    slow.limitRate = "16k";
+    NginxServer slowNginx(tmp / "www", slow);
+    StartVersionServer({}, false, tmp / "www/tree", slowNginx.url("/tree"));
+
+    const fs::path p = tmp / "persistent";
+    Child client({REEF_BINARY, "run", "--data", (tmp / "game").string(), "--platform", "android",
+                  "--persistent", p.string(), "--seconds", "60", "--log-level", "info"},
+                 {}, tmp / "client.out");
+    // Once the client holds version 2's list, version 3 is published.
+    for (int i = 0;
+         i < 2000 && slowNginx.accessLog().find("/tree/2/version.txt") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_THAT(slowNginx.accessLog(), HasSubstr("/tree/2/version.txt"));
+    o.packagesDir = tmp / "packages-v2";
+    o.versionNum = 3;
+    Publish(o);
+    ASSERT_EQ(client.Wait(), 0) << client.Output();
+    EXPECT_THAT(client.Output(), HasSubstr("E2E Main v1; tips: tips v1"));
+    ExpectInstalled(p, v1);
+    EXPECT_THAT(slowNginx.accessLog(), Not(HasSubstr("/tree/3/")));
+
+    std::string out;
+    ASSERT_EQ(Run(p, &out), 0) << out;
+    EXPECT_THAT(out, HasSubstr("E2E Main v2; tips: tips v2"));
+    ExpectInstalled(p, v2);
+}
 
 TEST_F(VersionE2eTest, FirstStartUpdatesAndStartsTheNewScriptsASecondDownloadsNothing) {
     StartVersionServer();

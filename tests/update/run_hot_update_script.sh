@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Publishes three packages with `reef publish`, serves the tree with `reef serve-update` on a
-# free loopback port, and runs tests/update/lua/hot_update.lua against it in the booted host.
+# free loopback port (the current version below "/current"), and runs tests/update/lua/hot_update.lua against it in the booted host.
 #   run_hot_update_script.sh REEF SCRIPT WORK_DIR
 set -euo pipefail
 reef=$1 script=$2 work=$3
@@ -26,6 +26,6 @@ for _ in $(seq 200); do
   sleep 0.05
 done
 [ -n "$url" ] || { echo "serve-update did not start"; exit 1; }
-REEF_UPDATE_URL="$url" REEF_UPDATE_EXPECT="$work/src" \
+REEF_UPDATE_URL="$url/current" REEF_UPDATE_EXPECT="$work/src" \
   "$reef" script "$script" --fast --quiet --persistent "$work/persistent" --frames 100000000
 echo "a script updated from $url"
