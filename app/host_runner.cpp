@@ -59,6 +59,7 @@
 #include "net/register_net.h"
 #include "paths/register_paths.h"
 #include "platform/register_platform.h"
+#include "platform/sdk_answers.h"
 #include "resources/register_resources.h"
 #include "script/main.h"
 #include "script/register_script.h"
@@ -270,6 +271,16 @@ bool WriteScreenshot(const HostOptions& o) {
     std::fprintf(stderr, "reef: the screenshot %s cannot be written: %s\n", o.screenshot.c_str(),
                  error.c_str());
     return false;
+}
+
+// --sdk: the platform stand-ins answer as the file says.
+void LoadSdkAnswers(const HostOptions& o) {
+    if (o.sdkFile.empty()) return;
+    try {
+        SdkAnswers::LoadFile(o.sdkFile);
+    } catch (const std::exception& e) {
+        throw StartFailure{e.what()};
+    }
 }
 
 void StartInputReplay(const HostOptions& o) {
@@ -531,6 +542,7 @@ HostOptions HostOptions::From(cli::Args& args) {
     o.fast = args.Flag("--fast");
     o.inputFile = args.Value("--input").value_or("");
     o.answer = args.Value("--answer").value_or("");
+    o.sdkFile = args.Value("--sdk").value_or("");
     if (!o.answer.empty() && o.answer != "confirm" && o.answer != "cancel")
         throw cli::UsageError{"--answer wants confirm or cancel, not \"" + o.answer + "\""};
     o.window = args.Flag("--window");
@@ -572,6 +584,11 @@ const char* HostOptions::HelpText() {
            "                     the start of the frame after it opens: confirm presses\n"
            "                     \"confirm\" (or \"confirm2\"), cancel presses \"cancel\" (a\n"
            "                     one-button notice is confirmed); each answer is logged\n"
+           "  --sdk FILE         answers for the desktop stand-ins of the phone: the host\n"
+           "                     activity's calls and messages, ads, social login and shares,\n"
+           "                     analytics (a JSON object; see ARCHITECTURE.md, \"Platform\n"
+           "                     stand-ins\"); without it ads load and close, logins are\n"
+           "                     cancelled and activity calls answer \"\"\n"
            "  --log-level LEVEL  what the console shows: debug (everything, the host's own\n"
            "                     chatter too), info (the game's log lines), warn (warnings and\n"
            "                     errors, the default) or error; the log file gets every line\n"
@@ -640,6 +657,7 @@ int RunHost(const HostOptions& o, const std::function<bool()>& done) {
         ConfigureCiphers();
         StartInputReplay(o);
         StartAnswering(o);
+        LoadSdkAnswers(o);
     } catch (const StartFailure& failure) {
         std::fprintf(stderr, "reef: %s\n", failure.message.c_str());
         RenderPass::Close();

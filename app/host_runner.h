@@ -19,6 +19,7 @@ struct HostOptions {
     std::string inputFile;   // a recorded list of pointer and key events to replay
     bool fast = false;       // frames back to back on a manual clock, 1/30 s each
     std::string answer;      // "confirm" or "cancel": answers every notice dialog; empty: none
+    std::string sdkFile;     // answers for the platform stand-ins (host activity, SDKs)
     bool window = false;     // draw into a desktop window
     bool headless = false;   // draw into an offscreen surface
     std::string screenshot;  // a PNG file for the last drawn frame (drawing offscreen if needed)

@@ -45,6 +45,7 @@ void DesktopCall(const std::string& method, const std::vector<std::string>& args
             return;
         }
         LOG::Log("HostActivity.ShareImage: shared " + to.string());
+        Send({{}, {{"OnShareCallBack", to.string()}}});
     }
 }
 

@@ -25,15 +25,11 @@ std::shared_ptr<Texture2D> CaptrueScreenShot::BottomCentre(const Texture2D& fram
     return shot;
 }
 
-void CaptrueScreenShot::CaptureShot(Camera* camera, const Rect& r,
+void CaptrueScreenShot::CaptureShot(Camera*, const Rect& r,
                                     std::optional<ScriptFunction> func) {
     const std::string where = "CaptrueScreenShot.CaptureShot on " + gameObject()->name + ": ";
     function = std::move(func);
     rect = r;
-    if (!camera) {
-        LOG::Error(where + "no camera");
-        return;
-    }
     if (!std::isfinite(r.width) || !std::isfinite(r.height) || r.width < 1 || r.height < 1) {
         LOG::Error(where + "the capture rectangle has no area");
         return;

@@ -1,5 +1,5 @@
--- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button and
--- a volume slider whose "Fill" image shows the value) carries a LuaBehaviour naming this module, so the host calls
+-- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button, a
+-- share button and a volume slider whose "Fill" image shows the value) carries a LuaBehaviour naming this module, so the host calls
 -- HallPanel.Awake(obj), HallPanel.Start() and HallPanel.OnDestroy() for it; the controls are
 -- bound here with AddClick and AddSliderListener. Start opens the fish pond (FishPond.lua). The
 -- hall starts its music (Sound.lua), at the slider's volume.
@@ -28,6 +28,7 @@ function HallPanel.Awake(obj)
     this.behaviour = obj:GetComponent(LuaBehaviour)
     this.title = t:Find("Title"):GetComponent(Text)
     this.startButton = t:Find("StartButton").gameObject
+    this.shareButton = t:Find("ShareButton").gameObject
     this.volumeSlider = t:Find("VolumeSlider").gameObject
     this.volumeLabel = t:Find("VolumeLabel"):GetComponent(Text)
     local fill = t:Find("VolumeSlider/Fill")
@@ -37,6 +38,7 @@ end
 
 function HallPanel.Start()
     this.behaviour:AddClick(this.startButton, HallPanel.OnStartClick)
+    this.behaviour:AddClick(this.shareButton, HallPanel.OnShareClick)
     this.behaviour:AddSliderListener(this.volumeSlider, HallPanel.OnVolumeChanged)
     require("Sound").Play("hall_music", 0, true, false)
     HallPanel.OnVolumeChanged(this.volumeSlider)
@@ -48,6 +50,12 @@ function HallPanel.OnStartClick(go)
     this.title.text = "Good luck! (" .. this.starts .. ")"
     log("HallPanel: {0} pressed", go.name)
     require("FishPond").Open()
+end
+
+-- The picture of the hall goes to the phone's share sheet (BridgeSDK.lua).
+function HallPanel.OnShareClick(go)
+    log("HallPanel: {0} pressed", go.name)
+    require("BridgeSDK").ShareScreen(this.gameObject)
 end
 
 -- The slider's value is read from the control: the listener is not given it.
@@ -67,6 +75,7 @@ function HallPanel.OnDestroy()
     log("HallPanel: closed after {0} starts", this.starts)
     this.gameObject, this.behaviour, this.title = nil, nil, nil
     this.startButton, this.volumeSlider, this.volumeLabel, this.volumeFill = nil, nil, nil, nil
+    this.shareButton = nil
 end
 
 return HallPanel

@@ -2,6 +2,7 @@
 -- OnLevelWasLoaded(level) is called after every scene load, Update(dt) every frame.
 require "Game"
 require "Network"
+require "BridgeSDK"
 
 local function log(text, ...)
     if LOG then LOG.Log(text, ...) else print(text, ...) end

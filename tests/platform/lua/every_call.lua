@@ -1,0 +1,40 @@
+-- Every platform call once, for the test that reads the whole log of the run for secrets.
+local bridge = BridgeSDK.Bridge()
+local function frames(n) for _ = 1, n do coroutine.step(1) end end
+
+bridge:Login("WxLogin")
+bridge:Logout()
+bridge:Customer()
+bridge:BindPhone()
+bridge:Pay("GooglePay", "order-1")
+bridge:Share("ShareLink", "para")
+bridge:UploadUserInfo("user")
+bridge:NativeCallNoArgs("GetChannel")
+bridge:NativeCallArgs1("GetChannel", "arg")
+bridge:GetInstallSource()
+bridge:CopyTextToClipboard("copied")
+bridge:UpdatePhoto("/tmp/none.png")
+bridge:GooglePlayInstallReferrer(function() end)
+bridge:GetDeviceId(); bridge:GetIMEI(1); bridge:GetMEID()
+bridge:GetIpList("no-such-host.invalid")
+bridge:InitSDK(); bridge:HideBrowserUI()
+bridge:InitAPPLovin("player-1")
+frames(5)
+bridge:PlayAd("hall", function() end)
+bridge:ShowRewardedAd("chest", function() end)
+FacebookUtil.Init(function() end)
+FacebookUtil.FBLogin(function() end, function() end)
+frames(3)
+FacebookUtil.GetMyInfo(function() end)
+FacebookUtil.GetFBFriendInGame(function() end)
+FacebookUtil.GetFBFriendInvitable()
+FacebookUtil.FBShareLink("https://game.example/s", "t", "d", "https://game.example/p.png")
+FacebookUtil.FBInvite("https://game.example/invite", "https://game.example/i.png")
+FacebookUtil.FBLogout()
+
+bridge:GetAccessToken("auth-code")
+local function webLogin() return BridgeSDK.login and BridgeSDK.login:find("unionid") end
+local deadline = os.time() + 10  -- wall-clock seconds: frames may run back to back
+while not webLogin() and os.time() < deadline do coroutine.step(1) end
+assert(webLogin(), "the web login did not come back: " .. tostring(BridgeSDK.login))
+assert(bridge.loginJson:find("unionid"), "no web login: " .. bridge.loginJson)
