@@ -49,6 +49,7 @@
 #include "fish/register_fish.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
+#include "modules/register_modules.h"
 #include "net/register_net.h"
 #include "paths/register_paths.h"
 #include "platform/register_platform.h"
@@ -77,7 +78,7 @@ constexpr void (*kLayers[])() = {
     RegisterEngineRender, RegisterEngineGui,     RegisterEngineDraw, RegisterLog,
     RegisterCore,         RegisterCrypto,        RegisterStartup,    RegisterScript,
     RegisterResources,    RegisterPlatform,      RegisterUpdate,     RegisterNet,
-    RegisterPaths,        RegisterFish,          RegisterBoot};
+    RegisterPaths,        RegisterModules,       RegisterFish,       RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {
