@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kLocked = "该文件无法写入,可能已经被锁定了";
 constexpr long kConnectTimeoutMs = 20000;
+constexpr std::size_t kWritebackBytes = 8u << 20;
 
 std::string RangeText(std::int64_t from, std::int64_t to) {
     return "bytes " + std::to_string(from) + "-" + std::to_string(to);
@@ -404,6 +405,12 @@ bool DownloadTask::WriteItem(int& fd, WriteData& item, std::size_t& written) {
             // Written: a retry after a later fragment's failure starts past it.
             item.current += std::int64_t(f.size());
             written += f.size();
+            // Writeback starts as the file grows, so the final sync has little left to wait for.
+            unsynced_ += f.size();
+            if (unsynced_ >= kWritebackBytes) {
+                ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+                unsynced_ = 0;
+            }
             f.clear();
             f.shrink_to_fit();
         }

@@ -103,7 +103,8 @@ private:
     std::size_t queuedBytes_ = 0;
     bool writerActive_ = false;
     std::string error_;
-    int writeFailures_ = 0;
+    int writeFailures_ = 0;     // writer only
+    std::size_t unsynced_ = 0;  // writer only
     std::atomic<bool> committed_{false};
 };
 
