@@ -26,6 +26,8 @@ constexpr std::string_view kModules[] = {
     "platform",
     // update, net, paths
     "update", "update_manager", "web_download", "downloader", "unpack", "version", "net", "paths",
+    // modules
+    "modules",
     // fish
     "fish", "gpu_animation", "hits",
     // boot

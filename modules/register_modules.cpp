@@ -1,10 +1,13 @@
 #include "modules/register_modules.h"
 
 #include "modules/download_task.h"
+#include "modules/lua_modules.h"
 
 namespace reef {
 
-void RegisterModules() {}
+void RegisterModules() {
+    RegisterModulesBindings();
+}
 
 void ResetModules() {
     DownloadTask::maxQueuedBytes = 16u << 20;
