@@ -225,7 +225,7 @@ void DownloadTask::OnProbe() {
         total = ParseCount(r.GetResponseHeader("content-length")).value_or(0);
     }
     if (!total) {
-        SetError(code >= 400 || code == 0 ? RequestFailure(r) : "HTTP " + std::to_string(code));
+        SetError(code == 0 ? RequestFailure(r) : "HTTP " + std::to_string(code));
         finish = true;
         Debug::LogError("error = " + error() + ", isStartSubTask = False");
         request.reset();

@@ -46,10 +46,10 @@ void ReportFailed(const std::vector<std::shared_ptr<Task>>& failed) {
 void ModuleDownload::Stop() {
     if (m_downloader) {
         m_downloader->Stop();
-        if (GameObject* go = m_downloader->gameObject())
-            Object::DestroyImmediate(m_downloader);
+        if (ownObject_)
+            GameObject::DestroyImmediate(m_downloader->gameObject());
         else
-            (void)go;
+            GameObject::DestroyImmediate(m_downloader);
         m_downloader = nullptr;
     }
     if (m_verifyTask) m_verifyTask->isStop = true;
@@ -85,13 +85,13 @@ Routine ModuleDownload::Run(Component* host, std::vector<FileEntity> list,
         if (steps.startDownload) steps.startDownload(download);
         FailedDownloads failed;
         bool ok = true;
-        if (AppConst::UseDownloadType == 3) {
+        if (AppConst::UseDownloadType == DownloadType::HttpClientDownload) {
             DownloadFilesTask task(download);
             co_await task.Run();
             ReportFailed(task.failedList);
             ok = task.failedList.empty();
             failed = task.failedList;
-        } else if (AppConst::UseDownloadType == 2) {
+        } else if (AppConst::UseDownloadType == DownloadType::WebDownload) {
             WebDownloadFilesTask task(download);
             co_await task.Run();
             ReportFailed(task.failedList);
@@ -99,9 +99,9 @@ Routine ModuleDownload::Run(Component* host, std::vector<FileEntity> list,
             failed = task.failedList;
         } else {
             Tormik::Downloader::MaxMergeCount = 524288;
-            m_downloader = steps.ownDownloaderObject ? Download::HotResDownloader::Get()
-                                                     : Download::HotResDownloader::Get(
-                                                           &host->gameObject());
+            ownObject_ = steps.ownDownloaderObject;
+            m_downloader = ownObject_ ? Download::HotResDownloader::Get()
+                                      : Download::HotResDownloader::Get(host->gameObject());
             m_downloader->SetDownloadFiles(steps.hotresGetsAll ? list : download,
                                            UpdateManager::Instance().hotresUpdateUrl, zipPath);
             if (!steps.ownDownloaderObject) m_downloader->SetConcurrentCount(steps.concurrentCount);

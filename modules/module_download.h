@@ -30,8 +30,8 @@ using FailedDownloads = std::variant<std::monostate, std::vector<std::shared_ptr
                                      std::vector<std::shared_ptr<WebDownloadTask>>>;
 
 struct ModuleDownloadSteps {
-    bool lastToFirst = false;       // examine the packages from the last to the first
-    bool hotresGetsAll = false;     // the hot-resource downloader is given every package
+    bool lastToFirst = false;          // examine the packages from the last to the first
+    bool hotresGetsAll = false;        // the hot-resource downloader is given every package
     bool ownDownloaderObject = false;  // ... on a new object of its own, default concurrency
     std::int32_t concurrentCount = 0;  // otherwise its concurrency
     bool skipCompress = false;         // end after the download
@@ -47,10 +47,12 @@ struct ModuleDownloadSteps {
 // One module's download in progress; the flags are what the components show.
 class ModuleDownload {
 public:
-    ~ModuleDownload() { Stop(); }
+    // The flags are the owner's.
+    ModuleDownload(bool& updateting_, bool& decompressing_)
+        : updateting(updateting_), decompressing(decompressing_) {}
 
-    bool updateting = false;
-    bool decompressing = false;
+    bool& updateting;
+    bool& decompressing;
     Download::HotResDownloader* m_downloader = nullptr;
     std::shared_ptr<VerifyCompressFilesTask> m_verifyTask;
     std::shared_ptr<DecompressTask> m_decompressTask;
@@ -60,6 +62,9 @@ public:
     Routine Run(Component* host, std::vector<FileEntity> list, ModuleDownloadSteps steps);
     // Stops and destroys the hot-resource downloader and tells the verifier and unpacker to stop.
     void Stop();
+
+private:
+    bool ownObject_ = false;
 };
 
 }  // namespace reef

@@ -2,6 +2,7 @@
 
 #include "modules/download_task.h"
 #include "modules/lua_modules.h"
+#include "modules/res_download_comp.h"
 
 namespace reef {
 
@@ -11,6 +12,7 @@ void RegisterModules() {
 
 void ResetModules() {
     DownloadTask::maxQueuedBytes = 16u << 20;
+    AsynLoadSceneGlobe::Reset();
 }
 
 }  // namespace reef
