@@ -6,19 +6,11 @@
 #include "engine/core/game_object.h"
 #include "engine/io/web_request.h"
 #include "modules/data_folder_prep.h"
+#include "modules/guarded.h"
 
 namespace reef {
 
 namespace {
-template <class F>
-void Guarded(const char* operation, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        Debug::LogException(std::string("FileFetchComp.") + operation + ": " + e.what());
-    }
-}
-
 // A request for `url`; null, logged, when it cannot be made.
 std::shared_ptr<WebRequest> MakeRequest(const std::string& url) {
     try {
@@ -37,12 +29,14 @@ FileFetchComp* FileFetchComp::GetComp(GameObject* go) {
 }
 
 void FileFetchComp::Finish(const char* operation) {
-    if (ScriptFunction f = onFinished) Guarded(operation, [&] { f.Call(); });
+    if (ScriptFunction f = onFinished)
+        Guarded(std::string("FileFetchComp.") + operation, [&] { f.Call(); });
 }
 
 template <class T>
 void FileFetchComp::Finish(const char* operation, const T& argument) {
-    if (ScriptFunction f = onFinished) Guarded(operation, [&] { f.Call(argument); });
+    if (ScriptFunction f = onFinished)
+        Guarded(std::string("FileFetchComp.") + operation, [&] { f.Call(argument); });
 }
 
 FileFetchComp* FileFetchComp::DownloadFile(GameObject* go, std::string url, ScriptFunction fn) {

@@ -8,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_slider.h"
 #include "modules/download_task.h"
+#include "modules/guarded.h"
 #include "script/util.h"
 #include "update/hot_res_downloader.h"
 #include "update/update_manager.h"
@@ -22,15 +23,6 @@ struct Running {
     explicit Running(bool* f) : flag(f) { *flag = true; }
     ~Running() { *flag = false; }
 };
-
-template <class F>
-void Guarded(const char* what, F&& call) {
-    try {
-        call();
-    } catch (const std::exception& e) {
-        Debug::LogException(std::string(what) + ": " + e.what());
-    }
-}
 
 template <class... A>
 void CallScript(const char* module, const char* func, const A&... args) {
