@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include "core/settings.h"
 #include "crypto/digest.h"
 #include "engine/core/component.h"
@@ -20,6 +17,7 @@
 #include "engine/io/web_request.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/http_server.h"
+#include "tests/update/ed25519_key.h"
 #include "tests/update/update_fixture.h"
 #include "update/list_signature.h"
 #include "update/update_manager.h"
@@ -298,39 +296,6 @@ TEST_F(GetUpdateFilesTaskTest, MissingOrDamagedRecordsStillEndWithOnCompelete) {
         EXPECT_EQ(log.Count("is damaged"), c.damaged ? 1u : 0u);
     }
 }
-
-// A key pair made with OpenSSL: the public half as PEM, and detached signatures.
-class TestKey {
-public:
-    explicit TestKey(const char* type = "ED25519") {
-        key_ = std::string_view(type) == "RSA" ? EVP_PKEY_Q_keygen(nullptr, nullptr, "RSA", 2048)
-                                               : EVP_PKEY_Q_keygen(nullptr, nullptr, type);
-    }
-    ~TestKey() { EVP_PKEY_free(key_); }
-    std::string PublicPem() const {
-        BIO* bio = BIO_new(BIO_s_mem());
-        PEM_write_bio_PUBKEY(bio, key_);
-        char* data = nullptr;
-        const long n = BIO_get_mem_data(bio, &data);
-        std::string out(data, std::size_t(n));
-        BIO_free(bio);
-        return out;
-    }
-    std::string Sign(const std::string& bytes) const {
-        EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-        std::string sig(64, '\0');
-        std::size_t len = sig.size();
-        EVP_DigestSignInit(ctx, nullptr, nullptr, nullptr, key_);
-        EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(sig.data()), &len,
-                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-        EVP_MD_CTX_free(ctx);
-        sig.resize(len);
-        return sig;
-    }
-
-private:
-    EVP_PKEY* key_ = nullptr;
-};
 
 TEST_F(GetUpdateFilesTaskTest, ASignedListIsTakenOnlyWhenItsSignatureMatches) {
     const std::string list = WriteVersionList({Rec("a.zip", 0, "1"), Rec("b.zip", 0, "1")});
