@@ -63,7 +63,7 @@ asan: bootstrap
 # The tests of the engine's rooms and the threaded layers (worker pool and web requests, log, net,
 # update, the development servers of tools) under ThreadSanitizer.
 ENGINE_ROOMS = core io input assets physics ui animation render gui draw
-TSAN_LAYERS = $(addprefix engine_,$(ENGINE_ROOMS)) log net update tools
+TSAN_LAYERS = $(addprefix engine_,$(ENGINE_ROOMS)) log net update modules tools
 tsan: bootstrap
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_TSAN=ON -DREEF_BENCH=OFF > /dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) $(foreach l,$(TSAN_LAYERS),--target reef_$(l)_tests)

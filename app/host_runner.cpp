@@ -56,6 +56,7 @@
 #include "log/debug_tools.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
+#include "modules/register_modules.h"
 #include "net/register_net.h"
 #include "paths/register_paths.h"
 #include "platform/register_platform.h"
@@ -90,7 +91,7 @@ constexpr void (*kLayers[])() = {
     RegisterEnginePool,   RegisterEngineRender,  RegisterEngineGui, RegisterEngineDraw,
     RegisterLog,          RegisterCore,          RegisterCrypto,    RegisterStartup,
     RegisterScript,       RegisterResources,     RegisterPlatform,  RegisterWidgets, RegisterUpdate,
-    RegisterNet,          RegisterPaths,         RegisterFish,      RegisterBoot};
+    RegisterNet,          RegisterPaths,         RegisterModules,       RegisterFish,      RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

@@ -28,6 +28,8 @@ constexpr std::string_view kModules[] = {
     "platform", "bridge", "social", "web_view", "widgets",
     // update, net, paths
     "update", "update_manager", "web_download", "downloader", "unpack", "version", "net", "paths",
+    // modules
+    "modules",
     // fish
     "fish", "gpu_animation", "hits",
     // boot

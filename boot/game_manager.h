@@ -60,14 +60,6 @@ public:
 
 private:
     Routine StartRoutine();
-    enum class Prep { Prepared, Kept, Failed };
-    // Wipes or creates the data folder and fills it for this platform.
-    Routine PrepareDataFolder(Prep* result);
-    bool ResetDataFolder(bool* isNew);
-    Routine ExtractPackagedFiles(bool* ok);
-    bool CopyVersionFiles();
-    static std::string StoredLocalVersion();
-    static void StoreLocalVersion();
     bool prepared_ = false;
 };
 

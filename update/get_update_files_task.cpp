@@ -16,6 +16,7 @@
 #include "engine/io/web_request.h"
 #include "log/log.h"
 #include "update/checked_sum.h"
+#include "update/list_signature.h"
 #include "update/local_ticks.h"
 #include "update/update_manager.h"
 #include "update/url_for_log.h"
@@ -145,10 +146,32 @@ Routine GetUpdateFilesTask::Work(std::string& failure) {
 }
 
 Routine GetUpdateFilesTask::Fetch(std::string& failure) {
-    auto request = WebRequest::Get(url + "/" + AppConst::HotresVersion +
-                                   "?t=" + std::to_string(LocalTicksNow()));
+    const std::string listUrl = url + "/" + AppConst::HotresVersion;
+    co_await FetchInto(listUrl, kMaxVersionListBytes, version, failure);
+    if (!failure.empty()) co_return;
+    const std::string key = ListSignature::PublicKey();
+    if (key.empty()) co_return;
+    std::string signature;
+    const std::string sigUrl = listUrl + ListSignature::kFileSuffix;
+    co_await FetchInto(sigUrl, 4096, signature, failure);
+    if (!failure.empty()) {
+        failure = "the signature of the version list " + UrlForLog(listUrl) +
+                  " could not be fetched: " + failure;
+    } else {
+        try {
+            ListSignature::Verify(key, version, signature, listUrl);
+        } catch (const Error& e) {
+            failure = e.what();
+        }
+    }
+    if (!failure.empty()) version.clear();
+}
+
+Routine GetUpdateFilesTask::FetchInto(std::string address, std::size_t maxBytes, std::string& body,
+                                      std::string& failure) {
+    auto request = WebRequest::Get(address + "?t=" + std::to_string(LocalTicksNow()));
     request->timeout = timeOut;
-    request->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(kMaxVersionListBytes));
+    request->SetDownloadHandler(std::make_shared<DownloadHandlerBuffer>(maxBytes));
     auto op = request->SendWebRequest();
     co_await op;
     if (request->result() != WebRequestResult::Success || !request->error().empty()) {
@@ -156,7 +179,7 @@ Routine GetUpdateFilesTask::Fetch(std::string& failure) {
         if (failure.empty()) failure = WebRequestResultName(request->result());
         co_return;
     }
-    version = request->data();
+    body = request->data();
 }
 
 void GetUpdateFilesTask::AddToTotal(const FileEntity& r) {

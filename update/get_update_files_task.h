@@ -3,6 +3,7 @@
 // download now, those to unpack after the download, and the pending module packages
 // (UpdateManager.update).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -51,6 +52,9 @@ private:
     Routine Work(std::string& failure);
     // Fetches the list into `version`; sets `failure` when the request fails.
     Routine Fetch(std::string& failure);
+    // Fetches `address` with a time suffix into `body`; sets `failure` when the request fails.
+    Routine FetchInto(std::string address, std::size_t maxBytes, std::string& body,
+                      std::string& failure);
     void Compare(const EntityMap& remote, const EntityMap& local);
     // totalSize += r.size, refusing a sum that overflows.
     void AddToTotal(const FileEntity& r);

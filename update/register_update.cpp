@@ -8,6 +8,7 @@
 #include "update/check_game_version.h"
 #include "update/decompress_progress.h"
 #include "update/hot_res_downloader.h"
+#include "update/list_signature.h"
 #include "update/lua_downloader.h"
 #include "update/lua_unpack.h"
 #include "update/lua_update.h"
@@ -64,6 +65,7 @@ void RegisterUpdate() {
 
 void ResetUpdate() {
     ResetWebDownload();
+    ListSignature::Reset();
     Download::HotResDownloader::ResetDefaults();
     DecompressProgress::Reset();
     UpdateManager::ResetForTests();

@@ -33,7 +33,7 @@ WebDownloadFilesTask::WebDownloadFilesTask(std::vector<FileEntity> files)
     for (const FileEntity& f : updateFiles) allSize += f.size;
 }
 
-void WebDownloadFilesTask::ReportProgress() const {
+void WebDownloadFilesTask::ReportProgress(std::int64_t currentSize, std::int64_t allSize) {
     const ProgressSink& sink = Sink();
     if (!sink) return;
     // Nothing announced: all of nothing is done.

@@ -23,6 +23,8 @@ public:
     // Where all of these tasks report (the loading panel and UpdateManager's percent and
     // description); none by default. ResetWebDownload() removes it.
     static void SetProgressSink(ProgressSink sink);
+    // Reports current of all bytes to the sink ("<current>M/<all>M", fraction limited to 0..1).
+    static void ReportProgress(std::int64_t current, std::int64_t all);
 
     explicit WebDownloadFilesTask(std::vector<FileEntity> files);
 
@@ -36,7 +38,7 @@ protected:
 
 private:
     Routine DownloadFile(FileEntity entity);
-    void ReportProgress() const;
+    void ReportProgress() const { ReportProgress(currentSize, allSize); }
 };
 
 // Puts the process-wide values of the single-file downloads back to their defaults

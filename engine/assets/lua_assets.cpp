@@ -130,8 +130,16 @@ void BindAssets(lua_State* L) {
         .Static(
             "LoadScene", [](int index) { SceneManager::LoadScene(index); },
             [](std::string name) { SceneManager::LoadScene(name); })
+        .Static(
+            "LoadSceneAsync", [](int index) { return SceneManager::LoadSceneAsync(index); },
+            [](std::string name) { return SceneManager::LoadSceneAsync(name); })
         .StaticProperty("sceneCountInBuildSettings", &SceneManager::sceneCountInBuildSettings)
         .StaticProperty("activeSceneIndex", &SceneManager::activeSceneIndex);
+    // Scripts know a scene load by its engine name.
+    Class<AsyncSceneLoad>(L, "AsyncOperation")
+        .Property("isDone", &AsyncSceneLoad::isDone)
+        .Property("progress", &AsyncSceneLoad::progress)
+        .Field("allowSceneActivation", &AsyncSceneLoad::allowSceneActivation);
     BindAssetClasses(L);
     Enum<FilterMode>(L, "FilterMode",
                      {{"Point", FilterMode::Point},

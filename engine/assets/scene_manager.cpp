@@ -1,7 +1,9 @@
 #include "engine/assets/scene_manager.h"
 
 #include "engine/assets/templates.h"
+#include "engine/core/debug.h"
 #include "engine/core/error.h"
+#include "engine/core/loop.h"
 #include "engine/core/world.h"
 
 namespace reef {
@@ -33,10 +35,24 @@ void SceneManager::SetStartSceneName(std::string name) {
     startName_ = std::move(name);
 }
 
-void SceneManager::LoadScene(int index) {
+void SceneManager::CheckIndex(int index) {
     if (index < 0 || index >= int(scenes_.size()))
         throw Error("SceneManager.LoadScene: no scene " + std::to_string(index) +
                     " (the list has " + std::to_string(scenes_.size()) + ")");
+}
+
+int SceneManager::IndexOf(std::string_view name) {
+    for (std::size_t i = 0; i < scenes_.size(); ++i) {
+        std::string_view path = scenes_[i];
+        const std::size_t slash = path.rfind('/');
+        if (path == name || path.substr(slash == std::string_view::npos ? 0 : slash + 1) == name)
+            return int(i);
+    }
+    throw Error("SceneManager.LoadScene: no scene named '" + std::string(name) + "'");
+}
+
+void SceneManager::LoadScene(int index) {
+    CheckIndex(index);
     const std::string& path = scenes_[std::size_t(index)];
     auto tmpl = Resources::Load(path);
     if (!tmpl) throw Error("SceneManager.LoadScene: the scene template " + path + " is not found");
@@ -47,13 +63,44 @@ void SceneManager::LoadScene(int index) {
 }
 
 void SceneManager::LoadScene(std::string_view name) {
-    for (std::size_t i = 0; i < scenes_.size(); ++i) {
-        std::string_view path = scenes_[i];
-        const std::size_t slash = path.rfind('/');
-        if (path == name || path.substr(slash == std::string_view::npos ? 0 : slash + 1) == name)
-            return LoadScene(int(i));
+    LoadScene(IndexOf(name));
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(int index) {
+    CheckIndex(index);
+    auto op = std::make_shared<AsyncSceneLoad>();
+    op->index_ = index;
+    op->pump_ = Loop::AddFramePump([op] { op->Step(); });
+    return op;
+}
+
+std::shared_ptr<AsyncSceneLoad> SceneManager::LoadSceneAsync(std::string_view name) {
+    return LoadSceneAsync(IndexOf(name));
+}
+
+void AsyncSceneLoad::Step() {
+    if (done_) return;
+    try {
+        if (!read_) {
+            // The list may have changed since the load began.
+            SceneManager::CheckIndex(index_);
+            const std::string& path = SceneManager::scenes_[std::size_t(index_)];
+            if (!Resources::Load(path))
+                throw Error("SceneManager.LoadSceneAsync: the scene template " + path +
+                            " is not found");
+            read_ = true;
+            progress_ = 0.9f;
+            return;
+        }
+        if (!allowSceneActivation) return;
+        SceneManager::LoadScene(index_);
+        progress_ = 1;
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        Debug::LogError(error_);
     }
-    throw Error("SceneManager.LoadScene: no scene named '" + std::string(name) + "'");
+    done_ = true;
+    Loop::RemoveFramePump(pump_);  // the pump's copy of this frame keeps `this` alive
 }
 
 void SceneManager::Reset() {

@@ -2,11 +2,38 @@
 // name. A load replaces every object that does not survive scene changes with the scene's
 // template, then reports the loaded scene (World::SceneLoaded), once its objects are awake.
 #pragma once
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/core/routine.h"
+
 namespace reef {
+
+// A scene load spread over frames. The template is read in the frame after the load starts
+// (progress 0.9); the scene replaces the old one in the first frame after that in which
+// allowSceneActivation is set (progress 1, isDone). A template that cannot be read or built
+// ends the load with `error` set and the error logged; the old scene then stays (or, when the
+// template fails while being built, only the survivors remain).
+class AsyncSceneLoad : public AsyncOperation {
+public:
+    bool isDone() const override { return done_; }
+    float progress() const override { return progress_; }
+    bool allowSceneActivation = true;
+    int sceneIndex() const { return index_; }
+    const std::string& error() const { return error_; }
+
+private:
+    friend class SceneManager;
+    void Step();
+    int index_ = -1;
+    int pump_ = -1;
+    bool read_ = false;
+    bool done_ = false;
+    float progress_ = 0;
+    std::string error_;
+};
 
 class SceneManager {
 public:
@@ -27,10 +54,17 @@ public:
     // built (the old scene is gone by then; the world holds only the survivors).
     static void LoadScene(int index);
     static void LoadScene(std::string_view name);
+    // Starts a load over frames (see AsyncSceneLoad); the same errors as LoadScene for an index
+    // or name not in the list, at once.
+    static std::shared_ptr<AsyncSceneLoad> LoadSceneAsync(int index);
+    static std::shared_ptr<AsyncSceneLoad> LoadSceneAsync(std::string_view name);
 
     static void Reset();  // tests
 
 private:
+    friend class AsyncSceneLoad;
+    static int IndexOf(std::string_view name);
+    static void CheckIndex(int index);
     static inline std::vector<std::string> scenes_;
     static inline int active_ = -1;
     static inline std::string startName_;

@@ -18,6 +18,7 @@
 
 #include "core/app_const.h"
 #include "core/data_folders.h"
+#include "core/settings.h"
 #include "engine/core/application.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -32,12 +33,14 @@
 #include "tests/support/log_recorder.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
+#include "tests/update/ed25519_key.h"
 #include "tests/update/unpack_fixture.h"
 #include "tools/publish.h"
 #include "update/decompress_task.h"
 #include "update/downloader.h"
 #include "update/get_update_files_task.h"
 #include "update/hot_res_downloader.h"
+#include "update/list_signature.h"
 #include "update/register_update.h"
 #include "update/update_manager.h"
 #include "update/verify_compress_files_task.h"
@@ -435,6 +438,62 @@ TEST_F(HotUpdateE2eTest, AFailedUnpackingIsRetriedFromTheDownloadedPackages) {
     EXPECT_EQ(ServedMerged(nginx).requests, 2);  // the failed pass's two
     ExpectUnpacked(packages);
     ExpectInstalled(tmp / "tree2");
+}
+
+TEST_F(HotUpdateE2eTest, ASignedTreeInstallsAndAChangedUnsignedOrForeignListInstallsNothing) {
+    if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
+    std::vector<Entries> packages;
+    for (int i = 0; i < 4; ++i) {
+        packages.push_back(MakeEntries(i, 0));
+        WritePackage(tmp / "pk", i, packages.back());
+    }
+    PublishOptions options;
+    options.packagesDir = tmp / "pk";
+    options.outDir = tmp / "tree";
+    Publish(options);
+    const TestKey key, other;
+    const fs::path list = tmp / "tree" / AppConst::HotresVersion;
+    const std::string published = ReadFile(list);
+    NginxServer nginx(tmp / "tree", {.limitRate = {}, .workDir = tmp / "nginx"});
+    const std::string url = nginx.url("");
+
+    struct Case {
+        const char* name;
+        std::string list;
+        std::optional<std::string> signature;  // none: no signature file
+        const char* error;
+    };
+    std::string changed = published;
+    changed[changed.size() - 1] ^= 1;
+    for (const Case& c :
+         {Case{"one byte changed", changed, key.Sign(published), "does not match"},
+          Case{"signature removed", published, std::nullopt, "could not be fetched"},
+          Case{"another key", published, other.Sign(published), "does not match"}}) {
+        SCOPED_TRACE(c.name);
+        Settings::Set(ListSignature::kSettingKey, key.PublicPem());
+        WriteFileAtomically(list.string(), c.list);
+        fs::remove(list.string() + ".sig");
+        if (c.signature) WriteFileAtomically(list.string() + ".sig", *c.signature);
+        auto task = std::make_unique<GetUpdateFilesTask>(url, DataFolders::DataZipPath(), "1");
+        std::optional<std::string> error;
+        task->OnCompelete = [&](const std::string& e) { error = e; };
+        host->StartCoroutine(task->Run());
+        ASSERT_TRUE(Frames([&] { return task->isFinish; }));
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+        EXPECT_NE(error->find(url + "/version.txt"), std::string::npos) << *error;
+        EXPECT_THAT(task->updateFiles, IsEmpty());
+        EXPECT_FALSE(fs::exists(fs::path(DataFolders::DataPath()) / AppConst::HotresRemoteVersion));
+        EXPECT_EQ(ServedMerged(nginx).requests, 0);
+    }
+
+    WriteFileAtomically(list.string(), published);
+    WriteFileAtomically(list.string() + ".sig", key.Sign(published));
+    const Pass pass = RunUpdate(url);
+    EXPECT_TRUE(pass.downloadOk);
+    EXPECT_EQ(pass.downloaded.size(), 4u);
+    ExpectUnpacked(packages);
+    ExpectInstalled(tmp / "tree");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/settings.h"
 #include "crypto/digest.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -16,7 +17,9 @@
 #include "engine/io/web_request.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/http_server.h"
+#include "tests/update/ed25519_key.h"
 #include "tests/update/update_fixture.h"
+#include "update/list_signature.h"
 #include "update/update_manager.h"
 
 namespace reef::test {
@@ -293,6 +296,73 @@ TEST_F(GetUpdateFilesTaskTest, MissingOrDamagedRecordsStillEndWithOnCompelete) {
         EXPECT_TRUE(fs::exists(Data("version_num.txt")));
         EXPECT_EQ(log.Count("is damaged"), c.damaged ? 1u : 0u);
     }
+}
+
+TEST_F(GetUpdateFilesTaskTest, ASignedListIsTakenOnlyWhenItsSignatureMatches) {
+    const std::string list = WriteVersionList({Rec("a.zip", 0, "1"), Rec("b.zip", 0, "1")});
+    std::string changed = list;
+    changed[changed.size() / 2] ^= 1;
+    const TestKey key, other, rsa("RSA");
+    struct Case {
+        const char* name;
+        std::string served;                    // version.txt
+        std::optional<std::string> signature;  // version.txt.sig, none: 404
+        std::string publicKey;
+        const char* error;  // empty: accepted
+    };
+    const Case cases[] = {
+        {"signed", list, key.Sign(list), key.PublicPem(), ""},
+        {"one byte changed", changed, key.Sign(list), key.PublicPem(), "does not match"},
+        {"signature missing", list, std::nullopt, key.PublicPem(), "could not be fetched: HTTP"},
+        {"other key", list, other.Sign(list), key.PublicPem(), "does not match"},
+        {"short signature", list, key.Sign(list).substr(0, 63), key.PublicPem(), "has 63 bytes"},
+        {"not a key", list, key.Sign(list), "garbage", "is not a PEM public key"},
+        {"RSA key", list, key.Sign(list), rsa.PublicPem(), "is not an Ed25519 public key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.served);
+        server.Route("/hot/version.txt.sig", [sig = c.signature](const HttpRequest&) {
+            return sig ? HttpResponse::Text(*sig) : HttpResponse::Text("missing", 404);
+        });
+        Settings::Set(ListSignature::kSettingKey, c.publicKey);
+        UpdateManager::Instance().remoteEntities = {};
+        Put(Data("version_num.txt"), "1");
+        Put(Data("version_remote.txt"), "OLD");
+        PutList("version.txt", {});
+        auto t = Task("2");
+        Run(*t);
+        if (!*c.error) {
+            EXPECT_EQ(completedWith, "");
+            EXPECT_EQ(ReadFile(Data("version_remote.txt")), list);
+            EXPECT_THAT(Names(t->updateFiles), ElementsAre("a.zip", "b.zip"));
+            continue;
+        }
+        EXPECT_THAT(completedWith, HasSubstr(c.error));
+        if (c.publicKey == key.PublicPem()) {  // names the list, without its time suffix
+            EXPECT_THAT(completedWith, HasSubstr(server.url("/hot/version.txt") + " "));
+        }
+        EXPECT_THAT(completedWith, Not(HasSubstr("t=")));
+        EXPECT_EQ(ReadFile(Data("version_num.txt")), "1");
+        EXPECT_EQ(ReadFile(Data("version_remote.txt")), "OLD");
+        EXPECT_THAT(t->updateFiles, IsEmpty());
+        EXPECT_THAT(Keys(UpdateManager::Instance().remoteEntities), IsEmpty());
+    }
+}
+
+TEST_F(GetUpdateFilesTaskTest, WithoutAPublicKeyListsAreTakenWithOneWarningPerStart) {
+    const std::string list = WriteVersionList({Rec("a.zip", 0, "1")});
+    Serve(list);
+    for (int run = 0; run < 2; ++run) {
+        Put(Data("version_num.txt"), "1");
+        auto t = Task("2");
+        Run(*t);
+        EXPECT_EQ(completedWith, "");
+    }
+    EXPECT_EQ(log.Count("Update.publicKey is not set: version lists are accepted without a "
+                        "signature"),
+              1);
+    EXPECT_EQ(server.requestCount(), 2u);  // the lists only
 }
 
 }  // namespace
