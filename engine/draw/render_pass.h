@@ -59,6 +59,8 @@ class RenderFont {
 public:
     static constexpr const char* kSetting = "Render.font";
     static constexpr const char* kEnvVar = "REEF_FONT";
+    // The largest font file read (only regular files are: a FIFO is refused, not waited on).
+    static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
     static void SetPath(std::string path);
     // The font file in use, or "" when there is none.
     static std::string Resolve();
