@@ -52,7 +52,12 @@ namespace {
 struct Fonts {
     std::string path;
     std::string bytes;  // the font file, read once (only a regular file, at most kMaxFontFileBytes)
-    std::map<int, TTF_Font*> bySizeAndStyle;  // size * 4 + style bits
+    struct Open {
+        TTF_Font* font;
+        long long lastUsed;
+    };
+    std::map<int, Open> bySizeAndStyle;  // size * 4 + style bits; at most kMaxOpenFonts
+    long long uses = 0;
     bool failed = false;
 };
 Fonts& OpenFonts() {
@@ -84,7 +89,18 @@ TTF_Font* Font(int size, bool bold, bool italic) {
         return nullptr;
     }
     const int key = size * 4 + (bold ? 1 : 0) + (italic ? 2 : 0);
-    if (auto it = f.bySizeAndStyle.find(key); it != f.bySizeAndStyle.end()) return it->second;
+    if (auto it = f.bySizeAndStyle.find(key); it != f.bySizeAndStyle.end()) {
+        it->second.lastUsed = ++f.uses;
+        return it->second.font;
+    }
+    if (f.bySizeAndStyle.size() >= std::size_t(RenderFont::kMaxOpenFonts)) {
+        // The least recently used goes (texts keep their rasters, not their fonts).
+        auto oldest = std::min_element(
+            f.bySizeAndStyle.begin(), f.bySizeAndStyle.end(),
+            [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; });
+        TTF_CloseFont(oldest->second.font);
+        f.bySizeAndStyle.erase(oldest);
+    }
     if (f.bytes.empty()) {
         try {
             f.bytes = ReadRegularFile(path, RenderFont::kMaxFileBytes);
@@ -102,7 +118,7 @@ TTF_Font* Font(int size, bool bold, bool italic) {
         return nullptr;
     }
     TTF_SetFontStyle(font, (bold ? TTF_STYLE_BOLD : 0) | (italic ? TTF_STYLE_ITALIC : 0));
-    f.bySizeAndStyle[key] = font;
+    f.bySizeAndStyle[key] = {font, ++f.uses};
     return font;
 }
 
@@ -222,7 +238,7 @@ std::string VisiblePart(TTF_Font* font, const Segment& s, int limit, int* x) {
 void CloseFonts() {
     Fonts& f = OpenFonts();
     if (TTF_WasInit())
-        for (auto& [key, font] : f.bySizeAndStyle) TTF_CloseFont(font);
+        for (auto& [key, open] : f.bySizeAndStyle) TTF_CloseFont(open.font);
     f.bySizeAndStyle.clear();
     f.path.clear();
     std::string().swap(f.bytes);
