@@ -101,9 +101,9 @@ struct State {
 // The open target; null while none is.
 extern State* g_state;
 
-// Drops the cached text rasters not drawn in this frame, least recently drawn first, until
-// they fit RenderFont::kTextCacheBytes.
-void TrimTexts(State& s);
+// Drops cached text rasters other than `keep`, least recently drawn first, until they fit
+// RenderFont::kTextCacheBytes.
+void TrimTexts(State& s, const CachedText* keep);
 
 // A quad in target pixels (top-left origin): corners p0 bottom-left, p1 top-left, p2 top-right,
 // p3 bottom-right, with their texture coordinates.

@@ -65,7 +65,7 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
         it = s.texts.emplace(std::move(key), entry).first;
         it->second.lastUsed = s.frames;
         s.textBytes += entry.bytes();
-        if (s.textBytes > RenderFont::kTextCacheBytes) TrimTexts(s);  // keeps `it`: drawn now
+        if (s.textBytes > RenderFont::kTextCacheBytes) TrimTexts(s, &it->second);
     }
     CachedText& entry = it->second;
     entry.lastUsed = s.frames;

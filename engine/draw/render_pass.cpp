@@ -217,12 +217,13 @@ void Sweep(State& s) {
 
 }  // namespace
 
-void TrimTexts(State& s) {
+void TrimTexts(State& s, const CachedText* keep) {
     // Down to three quarters of the budget, so that a full cache is not scanned at every text.
+    // Rasters drawn earlier in this frame may go too: the renderer has taken what it drew.
     const long long goal = RenderFont::kTextCacheBytes / 4 * 3;
     std::vector<std::pair<long long, const std::string*>> old;
     for (auto& [key, e] : s.texts)
-        if (e.lastUsed < s.frames) old.emplace_back(e.lastUsed, &key);
+        if (&e != keep) old.emplace_back(e.lastUsed, &key);
     std::sort(old.begin(), old.end());
     for (auto& [used, key] : old) {
         if (s.textBytes <= goal) break;

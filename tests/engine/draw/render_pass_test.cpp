@@ -316,6 +316,24 @@ TEST_F(RenderTest, HugeTextLayoutValuesAreClampedAndOnlyTheVisiblePartIsRastered
     }
 }
 
+TEST_F(RenderTest, TheTextCacheKeepsToItsBudget) {
+    if (!UseGoldenFont()) GTEST_SKIP() << "no font " << RenderFont::DefaultPaths().front();
+    Open(64, 32);
+    auto* canvas = MakeCanvas("Canvas");
+    auto* text = TextBox(canvas, 0, 0, 64, 32, "", 500);
+    text->horizontalOverflow = Text::HorizontalWrapMode::Overflow;
+    long long peak = 0;
+    for (int i = 0; i < 40; ++i) {  // each some 4 MB of raster, kept 120 frames when unused
+        text->text = "WWWW" + std::to_string(i);
+        text->fontSize = 400 + i;  // a font per size, too
+        Frame();
+        EXPECT_EQ(RenderPass::lastFrameStats().texts, 1);
+        peak = std::max(peak, RenderPass::lastFrameStats().textCacheBytes);
+    }
+    EXPECT_LE(peak, RenderFont::kTextCacheBytes);
+    EXPECT_GT(peak, RenderFont::kTextCacheBytes / 2);
+}
+
 TEST_F(RenderTest, TextsInThreeLanguages) {
     if (!UseGoldenFont())
         GTEST_SKIP() << "the golden font " << RenderFont::DefaultPaths().front()
