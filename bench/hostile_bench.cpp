@@ -88,7 +88,7 @@ void NestedCanvasesFrame(benchmark::State& state) {
     if (!OpenTarget(state, 640, 360)) return;
     GameObject* parent = nullptr;
     for (int i = 0; i < int(state.range(0)); ++i) {
-        parent = Box(parent, 0.1f, 0.1f, 320, 180);
+        parent = Box(parent, 0.1f, 0.1f, 4, 4);  // small: the walk, not the pixels, is measured
         parent->AddComponent<Canvas>();
         parent->AddComponent<Image>()->color = {0.1f, 0.2f, 0.3f, 1};
     }
