@@ -49,6 +49,19 @@ bool AxisAligned(const Quad& q) {
            q.uv[0].y == q.uv[3].y;
 }
 
+void Fill(State& s, const SDL_FRect& dst, SDL_Color color) {
+    SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(s.renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(s.renderer, &dst);
+}
+
+void Copy(State& s, SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, int flip) {
+    if (flip == SDL_FLIP_NONE)  // the plain copy: the software renderer's flipped one is slower
+        SDL_RenderCopyF(s.renderer, tex, &src, &dst);
+    else
+        SDL_RenderCopyExF(s.renderer, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+}
+
 // Whether an upright quad reaches far beyond the target (drawn clipped, not copied whole).
 // Quads up to this size are copied as they are, so ordinary pictures keep their exact pixels.
 constexpr float kOversize = 2;
@@ -121,11 +134,8 @@ void CopyOversized(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, 
     ApplyClip(s, clip);
     ++s.stats.clippedQuads;
     if (!tex) {
-        const SDL_FRect dst{x0, y0, x1 - x0, y1 - y0};
         ++s.stats.drawCalls;
-        SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(s.renderer, color.r, color.g, color.b, color.a);
-        SDL_RenderFillRectF(s.renderer, &dst);
+        Fill(s, {x0, y0, x1 - x0, y1 - y0}, color);
         return;
     }
     int tw = 0, th = 0;
@@ -141,10 +151,7 @@ void CopyOversized(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, 
             const SDL_Rect src{h.t, v.t, h.count, v.count};
             const SDL_FRect dst{h.lo, v.lo, h.hi - h.lo, v.hi - v.lo};
             ++s.stats.drawCalls;
-            if (flip == SDL_FLIP_NONE)
-                SDL_RenderCopyF(s.renderer, tex, &src, &dst);
-            else
-                SDL_RenderCopyExF(s.renderer, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+            Copy(s, tex, src, dst, flip);
         }
 }
 
@@ -156,9 +163,7 @@ void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_C
     const SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[3].x - q.p[1].x, q.p[3].y - q.p[1].y};
     ++s.stats.drawCalls;
     if (!tex) {
-        SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(s.renderer, color.r, color.g, color.b, color.a);
-        SDL_RenderFillRectF(s.renderer, &dst);
+        Fill(s, dst, color);
         return;
     }
     int tw = 0, th = 0;
@@ -172,10 +177,7 @@ void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_C
     const SDL_Rect src{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex, color.a);
-    if (flip == SDL_FLIP_NONE)  // the plain copy: the software renderer's flipped one is slower
-        SDL_RenderCopyF(s.renderer, tex, &src, &dst);
-    else
-        SDL_RenderCopyExF(s.renderer, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    Copy(s, tex, src, dst, flip);
 }
 
 SDL_Texture* Placeholder(State& s) {

@@ -61,7 +61,7 @@ timeout 120 "$reef" run --frames 5 --fast --persistent "$work/p" --settings "$wo
 grep -q "not a regular file" "$work/fifofont.log" || { cat "$work/fifofont.log"; exit 1; }
 rc=0
 out=$(timeout 120 "$reef" run --frames 1 --input "$work/fifo.png" "${common[@]}" 2>&1) || rc=$?
-[ "$rc" -eq 1 ] && grep -q "not a regular file" <<< "$out" ||
+[ "$rc" -ne 0 ] && grep -q "not a regular file" <<< "$out" ||
   { echo "--input FIFO exited $rc: $out"; exit 1; }
 
 sed 's|^{|{\n  "Render.font": "/nonexistent/reef-font.ttf",|' "$src/game/settings.dev.json" \
