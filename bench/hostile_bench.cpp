@@ -20,6 +20,7 @@
 #include "engine/draw/render_pass.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
+#include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_rect_transform.h"
 
 namespace {
@@ -98,6 +99,22 @@ void NestedCanvasesFrame(benchmark::State& state) {
     RenderPass::Close();
 }
 BENCHMARK(NestedCanvasesFrame)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// One frame of a chain of nested layout groups (each places the next).
+void NestedLayoutsFrame(benchmark::State& state) {
+    Debug::SetEcho(Debug::Echo::Errors);
+    auto* root = Box(nullptr, 0, 0, 640, 360);
+    root->AddComponent<Canvas>();
+    GameObject* parent = root;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        parent = Box(parent, 0, 0, 4, 4);
+        parent->AddComponent<VerticalLayoutGroup>();
+    }
+    Loop::Step(1.0 / 30);
+    for (auto _ : state) Loop::Step(1.0 / 30);
+    World::Get().Clear();
+}
+BENCHMARK(NestedLayoutsFrame)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // An image of the full screen, and one zoomed to `range(0)` times the screen per side (drawn
 // headless): the zoomed one should cost at most twice the full-screen one. Counter "rss_mib".
