@@ -32,6 +32,7 @@
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
+#include "engine/core/json_limits.h"
 #include "engine/core/loop.h"
 #include "engine/core/register_core.h"
 #include "engine/core/time.h"
@@ -183,7 +184,7 @@ std::vector<std::string> ReadSceneList(const GameFolders& folders) {
     const fs::path file = folders.game / "scenes.json";
     if (!fs::exists(file)) return {};
     try {
-        auto list = nlohmann::json::parse(ReadRegularFile(file)).get<std::vector<std::string>>();
+        auto list = ParseJson(ReadRegularFile(file)).get<std::vector<std::string>>();
         if (list.empty()) throw Error("the list is empty");
         return list;
     } catch (const std::exception& e) {

@@ -366,7 +366,12 @@ struct Convert<std::tuple<T...>> {
     }
 };
 
-// Scene objects by pointer (nil and destroyed objects are nullptr) and value-owned objects.
+namespace detail {
+[[noreturn]] void ThrowDestroyed(const ClassInfo* cls);
+}  // namespace detail
+
+// Scene objects by pointer (nil is nullptr; a destroyed object raises "attempt to use a
+// destroyed <Class>") and value-owned objects.
 template <class T>
 struct Convert<T*, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, lua_State>>> {
     using U = std::remove_const_t<T>;
@@ -388,7 +393,10 @@ struct Convert<T*, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, lua
         if constexpr (kIsHandle<U>) {
             if (!b || !b->cls->handle) ThrowTypeError(L, idx, Name(L));
             Object* o = b->ref.get();
-            if (!o) return nullptr;
+            if (!o) {
+                if (b->ref.stale()) detail::ThrowDestroyed(b->cls);
+                return nullptr;
+            }
             U* t = dynamic_cast<U*>(o);
             if (!t) ThrowTypeError(L, idx, Name(L));
             return t;
@@ -416,10 +424,17 @@ struct Convert<T*, std::enable_if_t<std::is_class_v<T> && !std::is_same_v<T, lua
     }
 };
 
+// A handle that may name a destroyed object (read as null, never raised): for calls such as
+// Destroy that accept one.
 template <class T>
 struct Convert<Ref<T>> {
     static bool Check(lua_State* L, int idx) { return Convert<T*>::Check(L, idx); }
-    static Ref<T> Get(lua_State* L, int idx) { return Ref<T>(Convert<T*>::Get(L, idx)); }
+    static Ref<T> Get(lua_State* L, int idx) {
+        if (Box* b = lua_type(L, idx) > LUA_TNIL ? ToBox(L, idx) : nullptr;
+            b && b->cls->handle && b->ref.stale())
+            return Ref<T>();
+        return Ref<T>(Convert<T*>::Get(L, idx));
+    }
     static int Push(lua_State* L, const Ref<T>& v) { return Convert<T*>::Push(L, v.get()); }
 };
 

@@ -84,7 +84,6 @@ namespace detail {
 void PushArgError(lua_State* L, const ThunkBase* t, const ArgError& e);
 [[noreturn]] void ThrowNoOverload(lua_State* L, const ThunkBase* t, int first);
 [[noreturn]] void ThrowSelfError(lua_State* L, const ClassInfo* cls);
-[[noreturn]] void ThrowDestroyed(const ClassInfo* cls);
 // Pushes a userdata that owns `t` (deleted by the collector).
 void PushThunk(lua_State* L, ThunkBase* t);
 }  // namespace detail

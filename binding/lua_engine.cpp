@@ -54,8 +54,8 @@ void BindEngine(lua_State* L) {
     Class<Object>(L, "Object")
         .Method("GetInstanceID", &Object::GetInstanceID)
         .Method("TypeName", &Object::TypeName)
-        .Static("Destroy", [](Object* o) { GameObject::Destroy(o); })
-        .Static("DestroyImmediate", [](Object* o) { GameObject::DestroyImmediate(o); })
+        .Static("Destroy", [](Ref<Object> o) { GameObject::Destroy(o.get()); })
+        .Static("DestroyImmediate", [](Ref<Object> o) { GameObject::DestroyImmediate(o.get()); })
         .Static("DontDestroyOnLoad", [](GameObject* go) { GameObject::DontDestroyOnLoad(go); });
 
     Class<GameObject>(L, "GameObject")

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/error.h"
+#include "engine/core/json_limits.h"
 
 namespace reef {
 
@@ -31,7 +32,7 @@ void Settings::LoadFile(const std::string& path) {
 void Settings::LoadText(const std::string& json, const std::string& origin) {
     nlohmann::json doc;
     try {
-        doc = nlohmann::json::parse(json);
+        doc = ParseJson(json);
     } catch (const nlohmann::json::parse_error& e) {
         throw Error("settings file \"" + origin + "\" is not valid JSON: " + e.what());
     }

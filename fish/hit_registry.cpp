@@ -4,6 +4,7 @@
 
 #include "engine/core/component_registry.h"
 #include "engine/core/error.h"
+#include "engine/core/json_limits.h"
 #include "fish/hit_effects.h"
 
 namespace reef {
@@ -20,7 +21,7 @@ void PathsFromJson(ObjectList& l, const json& j) {
     if (!j.is_array()) throw Error("expects an array of object paths");
     std::vector<std::string> paths;
     for (const json& e : j) {
-        if (!e.is_string()) throw Error("expects an array of object paths, got " + e.dump());
+        if (!e.is_string()) throw Error("expects an array of object paths, got " + DescribeJson(e));
         paths.push_back(e.get<std::string>());
     }
     l.paths = std::move(paths);

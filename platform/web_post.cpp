@@ -9,6 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
+#include "engine/core/json_limits.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
 
@@ -147,7 +148,7 @@ Routine WebPost::ManagementPost(int ntype, std::string url, std::string payload,
         const std::string& body = request->text();
         LOG::Log("DDWebPost result " + body);
         try {
-            const auto answer = nlohmann::json::parse(body);
+            const auto answer = ParseJson(body);
             if (!answer.is_object() || !answer.contains("error_code") ||
                 !answer["error_code"].is_number_integer())
                 throw Error("解析失败");

@@ -6,6 +6,7 @@
 #include "core/app_const.h"
 #include "crypto/crypto_prefs.h"
 #include "engine/core/error.h"
+#include "engine/core/json_limits.h"
 #include "log/log.h"
 #include "startup/app_main.h"
 
@@ -64,7 +65,7 @@ void AppMain::InitConfig(const std::string& content, const std::string& source) 
     LOG::Log("content-------------------" + content);
     json doc;
     try {
-        doc = json::parse(content);
+        doc = ParseJson(content);
     } catch (const json::parse_error& e) {
         throw Error(source + " is not valid JSON: " + e.what());
     }
@@ -106,7 +107,7 @@ void AppMain::ReplaceConfig() {
     const std::string stored = CryptoPrefs::GetString("tormik_nerla_evn_key", "{}");
     json doc;
     try {
-        doc = json::parse(stored);
+        doc = ParseJson(stored);
     } catch (const json::parse_error& e) {
         LOG::Error(e.what());
         return;

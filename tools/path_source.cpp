@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/core/error.h"
+#include "engine/core/json_limits.h"
 
 namespace reef {
 
@@ -103,7 +104,7 @@ std::shared_ptr<PathData> ParsePath(const json& p, std::size_t index) {
 std::vector<std::shared_ptr<PathData>> ParsePathSource(const std::string& jsonText) {
     json doc;
     try {
-        doc = json::parse(jsonText);
+        doc = ParseJson(jsonText);
     } catch (const json::parse_error& e) {
         throw Error(std::string("not JSON: ") + e.what());
     }

@@ -17,6 +17,7 @@
 #include "engine/core/component.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
+#include "engine/core/json_limits.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
@@ -248,7 +249,7 @@ Routine DownloadApkRoutine(std::string apkurl) {
 VersionEntry ParseVersionAnswer(std::string_view body) {
     json root;
     try {
-        root = json::parse(body);
+        root = ParseJson(body);
     } catch (const json::exception& e) {
         throw Error(std::string("the answer is not JSON: ") + e.what());
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -37,6 +38,7 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
         return fail("\"states\" must be a non-empty array");
     auto ctl = std::make_shared<AnimatorController>(std::move(name));
     std::vector<std::string> nexts;
+    std::unordered_map<std::string, int> byName;  // keeps parsing linear in the state count
     auto number = [](const json& s, const char* key, float def, float* out) {
         auto it = s.find(key);
         if (it == s.end()) {
@@ -60,7 +62,8 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
         if (!s.is_object()) return fail(where + " must be an object");
         State st;
         if (!text(s, "name", &st.name) || st.name.empty()) return fail(where + " needs a \"name\"");
-        if (ctl->FindState(st.name) >= 0) return fail("state '" + st.name + "' is listed twice");
+        if (!byName.emplace(st.name, int(i)).second)
+            return fail("state '" + st.name + "' is listed twice");
         auto clip = std::make_shared<AnimationClip>();
         clip->name = st.name;
         std::string tag, next;
@@ -105,7 +108,11 @@ std::shared_ptr<AnimatorController> AnimatorController::FromJson(std::string nam
     }
     for (std::size_t i = 0; i < nexts.size(); ++i) {
         if (nexts[i].empty()) continue;
-        ctl->states_[i].next = ctl->FindState(nexts[i]);
+        std::string_view nextName = nexts[i];
+        if (nextName.starts_with(kLayerPrefix)) nextName.remove_prefix(kLayerPrefix.size());
+        auto it = byName.find(std::string(nextName));
+        if (it == byName.end()) it = byName.find(nexts[i]);
+        ctl->states_[i].next = it == byName.end() ? -1 : it->second;
         if (ctl->states_[i].next < 0)
             return fail("state '" + ctl->states_[i].name + "': \"next\" names no state ('" +
                         nexts[i] + "')");

@@ -10,6 +10,7 @@
 #include "engine/animation/animation_registry.h"
 #include "engine/animation/animator.h"
 #include "engine/assets/asset.h"
+#include "engine/core/json_limits.h"
 
 namespace reef::lua {
 
@@ -52,8 +53,8 @@ void BindAnimator(lua_State* L) {
         .Base<Asset>()
         .Static("Parse",
                 [](const std::string& name, const std::string& text) {
-                    auto doc = nlohmann::json::parse(text, nullptr, false);
-                    std::string error = "not valid JSON";
+                    std::string error;
+                    auto doc = ParseJsonOrDiscard(text, &error);
                     auto ctl = doc.is_discarded() ? nullptr
                                                   : AnimatorController::FromJson(name, doc, &error);
                     if (!ctl) throw Error("AnimatorController '" + name + "': " + error);

@@ -8,6 +8,7 @@
 #include "engine/assets/material.h"
 #include "engine/assets/template_asset.h"
 #include "engine/assets/texture.h"
+#include "engine/core/json_limits.h"
 
 namespace reef {
 
@@ -59,11 +60,8 @@ void Asset::Destroy() {
 
 std::shared_ptr<DataAsset> DataAsset::Parse(std::string name, std::string text,
                                             std::string* error) {
-    auto tree = nlohmann::json::parse(text, nullptr, false);
-    if (tree.is_discarded()) {
-        if (error) *error = "not valid JSON";
-        return nullptr;
-    }
+    auto tree = ParseJsonOrDiscard(text, error);
+    if (tree.is_discarded()) return nullptr;
     return std::make_shared<DataAsset>(std::move(name), std::move(text), std::move(tree));
 }
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "engine/core/debug.h"
+#include "engine/core/json_limits.h"
 
 namespace reef {
 
@@ -15,8 +16,9 @@ std::shared_ptr<AssetBundleManifest> AssetBundleManifest::Parse(std::string name
         if (error) *error = std::move(what);
         return nullptr;
     };
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return fail("not valid JSON");
+    std::string why;
+    json doc = ParseJsonOrDiscard(text, &why);
+    if (doc.is_discarded()) return fail(why);
     if (!doc.is_object()) return fail("the manifest must be an object of bundle names");
     Graph deps;
     for (auto& [bundle, list] : doc.items()) {

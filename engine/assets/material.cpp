@@ -1,4 +1,5 @@
 #include "engine/assets/material.h"
+#include "engine/core/json_limits.h"
 
 namespace reef {
 
@@ -18,12 +19,17 @@ Material::Material(const Material& source)
 
 std::shared_ptr<Material> Material::Parse(std::string name, std::string_view text,
                                           std::string* error) {
+    json doc = ParseJsonOrDiscard(text, error);
+    if (doc.is_discarded()) return nullptr;
+    return FromJson(std::move(name), doc, error);
+}
+
+std::shared_ptr<Material> Material::FromJson(std::string name, const json& doc,
+                                             std::string* error) {
     auto fail = [&](std::string what) -> std::shared_ptr<Material> {
         if (error) *error = std::move(what);
         return nullptr;
     };
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) return fail("not valid JSON");
     if (!doc.is_object()) return fail("a material must be a JSON object");
     auto mat = std::make_shared<Material>("Standard", std::move(name));
     if (auto it = doc.find("shader"); it != doc.end()) {

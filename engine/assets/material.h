@@ -34,9 +34,7 @@ public:
     static std::shared_ptr<Material> Parse(std::string name, std::string_view text,
                                            std::string* error);
     static std::shared_ptr<Material> FromJson(std::string name, const nlohmann::json& doc,
-                                              std::string* error) {
-        return Parse(std::move(name), doc.dump(), error);
-    }
+                                              std::string* error);
     nlohmann::json ToJson() const;
 
     const std::string& shader() const { return shader_; }

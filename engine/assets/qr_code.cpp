@@ -15,9 +15,10 @@ std::shared_ptr<Texture2D> EncodeQrCode(std::string_view text, int width, int he
         return nullptr;
     };
     if (text.empty()) return fail("the text is empty");
-    if (width < 1 || height < 1 || width > 16384 || height > 16384)
+    if (width < 1 || height < 1 || !Texture2D::RefusalFor(width, height).empty())
         return fail("a QR picture of " + std::to_string(width) + "x" + std::to_string(height) +
-                    " pixels cannot be made");
+                    " pixels cannot be made" +
+                    (width < 1 || height < 1 ? "" : ": " + Texture2D::RefusalFor(width, height)));
     // The largest symbol holds 2953 bytes; far longer texts are refused before encoding.
     errno = 0;
     QRcode* code = text.size() > 65536

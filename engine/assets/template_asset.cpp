@@ -2,15 +2,16 @@
 
 #include "engine/assets/templates.h"
 #include "engine/core/error.h"
+#include "engine/core/json_limits.h"
 
 namespace reef {
 
 std::shared_ptr<TemplateAsset> TemplateAsset::Parse(std::string name, std::string_view text,
                                                     std::string* error) {
-    auto tree = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    auto tree = ParseJsonOrDiscard(text, &why, kMaxTemplateJsonDepth);
     if (tree.is_discarded() || !tree.is_object()) {
-        if (error)
-            *error = tree.is_discarded() ? "not valid JSON" : "a template must be a JSON object";
+        if (error) *error = tree.is_discarded() ? why : "a template must be a JSON object";
         return nullptr;
     }
     return std::make_shared<TemplateAsset>(std::move(name), std::move(tree));

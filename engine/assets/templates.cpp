@@ -11,6 +11,7 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
+#include "engine/core/json_limits.h"
 #include "engine/core/transform.h"
 
 namespace reef {
@@ -330,7 +331,7 @@ Found Lookup(std::string_view path, json& out) {
     }
     if (text) {  // parsed and logged outside the lock: a log listener may load templates
         try {
-            out = json::parse(*text);
+            out = ParseJson(*text, kMaxTemplateJsonDepth);
         } catch (const json::exception& e) {
             Debug::LogError("Resources.Load: '" + std::string(path) +
                             "' is not valid JSON: " + e.what());
@@ -354,7 +355,7 @@ Found Lookup(std::string_view path, json& out) {
             return Found::Broken;
         }
         try {
-            out = json::parse(text.str());
+            out = ParseJson(text.str(), kMaxTemplateJsonDepth);
         } catch (const json::exception& e) {
             Debug::LogError("Resources.Load: '" + std::string(path) + "' (" + file.string() +
                             ") is not valid JSON: " + e.what());

@@ -4,10 +4,13 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <limits>
 
 #include "engine/assets/sprite.h"
+#include "engine/core/debug.h"
+#include "engine/core/error.h"
 
 namespace reef {
 
@@ -19,8 +22,8 @@ void FlipRows(const std::uint8_t* src, std::uint8_t* dst, int rows, std::size_t 
 
 namespace {
 
-// The largest side a texture may have; a larger image header is refused before decoding.
-constexpr int kMaxTextureSize = 16384;
+std::atomic<std::int64_t> g_textureMemory{0};
+std::atomic<std::int64_t> g_textureBudget{Texture2D::kDefaultMemoryBudget};
 
 struct Decoded {
     int width = 0, height = 0;
@@ -37,10 +40,9 @@ bool DecodeImage(std::span<const std::uint8_t> bytes, Decoded& out, std::string*
         if (error) *error = std::string("not a PNG or JPEG image (") + stbi_failure_reason() + ")";
         return false;
     }
-    if (w > kMaxTextureSize || h > kMaxTextureSize) {
-        if (error)
-            *error = "image of " + std::to_string(w) + "x" + std::to_string(h) +
-                     " pixels is larger than " + std::to_string(kMaxTextureSize) + " per side";
+    // The header is checked before decoding: a small file may claim a huge picture.
+    if (std::string why = Texture2D::RefusalFor(w, h); !why.empty()) {
+        if (error) *error = "image of " + std::to_string(w) + "x" + std::to_string(h) + ": " + why;
         return false;
     }
     stbi_uc* data = stbi_load_from_memory(bytes.data(), int(bytes.size()), &w, &h, &channels, 4);
@@ -64,11 +66,49 @@ void AppendBytes(void* context, void* data, int size) {
 
 }  // namespace
 
+void Texture2D::SetMemoryBudget(std::int64_t bytes) {
+    g_textureBudget = std::max<std::int64_t>(bytes, 0);
+}
+std::int64_t Texture2D::memoryBudget() {
+    return g_textureBudget;
+}
+std::int64_t Texture2D::memoryInUse() {
+    return g_textureMemory;
+}
+
+std::string Texture2D::RefusalFor(std::int64_t width, std::int64_t height) {
+    if (width > kMaxSide || height > kMaxSide)
+        return "larger than " + std::to_string(kMaxSide) + " pixels per side";
+    const std::int64_t pixels =
+        std::max<std::int64_t>(width, 0) * std::max<std::int64_t>(height, 0);
+    if (pixels > kMaxPixels)
+        return "more than " + std::to_string(kMaxPixels) + " pixels in one picture";
+    if (pixels > 0 && g_textureMemory + pixels * 4 > g_textureBudget)
+        return "the texture memory budget of " + std::to_string(g_textureBudget) +
+               " bytes would be exceeded (" + std::to_string(g_textureMemory) + " in use)";
+    return {};
+}
+
 Texture2D::Texture2D(int width, int height, std::string name)
     : Asset(std::move(name), AssetType::Texture),
       width_(std::max(width, 0)),
-      height_(std::max(height, 0)),
-      pixels_(std::size_t(width_) * std::size_t(height_) * 4, 0) {}
+      height_(std::max(height, 0)) {
+    if (std::string why = RefusalFor(width_, height_); !why.empty())
+        throw Error("Texture2D '" + this->name() + "' of " + std::to_string(width_) + "x" +
+                    std::to_string(height_) + ": " + why);
+    pixels_.assign(std::size_t(width_) * std::size_t(height_) * 4, 0);
+    Account();
+}
+
+Texture2D::~Texture2D() {
+    g_textureMemory -= accounted_;
+}
+
+void Texture2D::Account() {
+    const auto bytes = std::int64_t(pixels_.size());
+    g_textureMemory += bytes - accounted_;
+    accounted_ = bytes;
+}
 
 std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, std::span<const std::uint8_t> bytes,
                                              std::string* error) {
@@ -78,6 +118,7 @@ std::shared_ptr<Texture2D> Texture2D::Decode(std::string name, std::span<const s
     tex->width_ = d.width;
     tex->height_ = d.height;
     tex->pixels_ = std::move(d.pixels);
+    tex->Account();
     return tex;
 }
 
@@ -101,10 +142,20 @@ void Texture2D::SetPixel(int x, int y, Color32 c) {
 
 bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
     Decoded d;
-    if (!DecodeImage(bytes, d, nullptr)) return false;
+    std::string error;
+    // The pixels replaced are not counted against the budget while the new ones decode.
+    g_textureMemory -= accounted_;
+    const bool ok = DecodeImage(bytes, d, &error);
+    g_textureMemory += accounted_;
+    if (!ok) {
+        if (error.starts_with("image of "))
+            Debug::LogError("Texture2D '" + name() + "'.LoadImage: " + error);
+        return false;
+    }
     width_ = d.width;
     height_ = d.height;
     pixels_ = std::move(d.pixels);
+    Account();
     ++version_;
     return true;
 }
@@ -112,6 +163,10 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
 std::vector<std::uint8_t> Texture2D::EncodeToPNG() const {
     std::vector<std::uint8_t> out;
     if (width_ == 0 || height_ == 0) return out;
+    // The encoder sizes its buffers in int: (w * 4 + 1) * h must fit, computed in 64 bits.
+    if ((std::int64_t(width_) * 4 + 1) * std::int64_t(height_) >
+        std::int64_t(std::numeric_limits<int>::max()) / 2)
+        return out;
     std::vector<std::uint8_t> topDown(pixels_.size());
     FlipRows(pixels_.data(), topDown.data(), height_, std::size_t(width_) * 4);
     stbi_write_png_to_func(AppendBytes, &out, width_, height_, 4, topDown.data(), width_ * 4);
@@ -130,6 +185,7 @@ std::vector<std::uint8_t> Texture2D::EncodeToJPG(int quality) const {
 
 void Texture2D::ReleaseData() {
     std::vector<std::uint8_t>().swap(pixels_);
+    Account();
     width_ = height_ = 0;
     ++version_;
 }

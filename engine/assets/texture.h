@@ -26,8 +26,25 @@ enum class FilterMode { Point = 0, Bilinear = 1, Trilinear = 2 };
 // image file's first (top) row is the texture's last.
 class Texture2D : public Asset {
 public:
-    // A transparent black texture; sizes below 0 count as 0.
+    // Limits on one picture: its side, and its pixels in total (a 16384 x 16384 RGBA8 picture
+    // would be 1 GiB). Larger pictures are refused where they are made or decoded.
+    static constexpr int kMaxSide = 16384;
+    static constexpr std::int64_t kMaxPixels = std::int64_t(8192) * 4096;
+    // Pixel memory all textures of the process may hold together (default 1 GiB).
+    static constexpr std::int64_t kDefaultMemoryBudget = std::int64_t(1) << 30;
+    static void SetMemoryBudget(std::int64_t bytes);
+    static std::int64_t memoryBudget();
+    static std::int64_t memoryInUse();
+    // Why a texture of this size cannot be made now (the limits above, the budget); empty
+    // when it can.
+    static std::string RefusalFor(std::int64_t width, std::int64_t height);
+
+    // A transparent black texture; sizes below 0 count as 0. Throws reef::Error (naming the
+    // texture) for a size the limits or the memory budget refuse.
     Texture2D(int width, int height, std::string name = {});
+    ~Texture2D() override;
+    Texture2D(const Texture2D&) = delete;
+    Texture2D& operator=(const Texture2D&) = delete;
     std::string TypeName() const override { return "Texture2D"; }
 
     // Decodes a PNG or JPEG image; nullptr with `error` set when it cannot be decoded.
@@ -60,9 +77,9 @@ public:
     void Apply() { ++version_; }
 
     // Replaces size and pixels with a decoded PNG or JPEG; false (texture unchanged) when the
-    // bytes cannot be decoded.
+    // bytes cannot be decoded (a picture the limits refuse is also logged, naming the texture).
     bool LoadImage(std::span<const std::uint8_t> bytes);
-    // The texture as a PNG file; empty for an empty texture.
+    // The texture as a PNG file; empty for an empty texture or one too large for the encoder.
     std::vector<std::uint8_t> EncodeToPNG() const;
     // The texture as a JPEG file (quality 1..100); empty for an empty texture.
     std::vector<std::uint8_t> EncodeToJPG(int quality = 75) const;
@@ -73,9 +90,12 @@ protected:
     void ReleaseData() override;
 
 private:
+    // Keeps the process-wide count of pixel memory in step with pixels_.
+    void Account();
     int width_ = 0, height_ = 0;
     std::vector<std::uint8_t> pixels_;
     std::uint64_t version_ = 0;
+    std::int64_t accounted_ = 0;  // bytes of pixels_ in the process-wide count
 };
 
 // An off-screen drawing target (a camera's targetTexture), with the bits of its depth buffer

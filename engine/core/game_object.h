@@ -123,6 +123,7 @@ private:
     bool activeInHierarchy_ = true;
     bool dontDestroyOnLoad_ = false;
     bool pendingDestroy_ = false;
+    bool hasDeadChildren_ = false;  // a destroy batch left destroyed objects in children_
 };
 
 template <class T>

@@ -189,7 +189,7 @@ void World::DestroyComponent(Component* c, bool detach) {
         components_[c->slot_] = nullptr;
     compactComponents_ = true;
     // A whole object tree leaves the start list in one pass, in DestroyObject.
-    if (detach && !c->started_) std::erase(pendingStart_, c);
+    if (detach && !c->started_ && destroyBatch_ == 0) std::erase(pendingStart_, c);
     if (detach) {
         auto& list = c->owner_->components_;
         auto it = std::find_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; });
@@ -219,11 +219,20 @@ void World::DestroyObject(GameObject* go) {
         for (auto c = components.rbegin(); c != components.rend(); ++c)
             DestroyComponent(c->get(), false);
     }
-    std::erase_if(pendingStart_, [](Component* c) { return !c->alive(); });
-    if (go->parent_)
-        std::erase(go->parent_->children_, go);
-    else
-        DetachRoot(go);
+    if (destroyBatch_ > 0) {
+        if (!go->parent_) {
+            rootsHaveDead_ = true;
+        } else if (!go->parent_->hasDeadChildren_) {
+            go->parent_->hasDeadChildren_ = true;
+            parentsWithDead_.push_back(go->parent_);
+        }
+    } else {
+        std::erase_if(pendingStart_, [](Component* c) { return !c->alive(); });
+        if (go->parent_)
+            std::erase(go->parent_->children_, go);
+        else
+            DetachRoot(go);
+    }
     go->parent_ = nullptr;
     for (auto* o : tree) {
         auto it = objects_.find(o);
@@ -344,13 +353,29 @@ void World::RunRoutines() {
     std::erase_if(routines_, [](auto& e) { return e->dead; });
 }
 
+void World::EndDestroyBatch() {
+    if (--destroyBatch_ > 0) return;
+    auto dead = [](const Object* o) { return !o->alive(); };
+    std::erase_if(pendingStart_, dead);
+    if (rootsHaveDead_) std::erase_if(roots_, dead);
+    rootsHaveDead_ = false;
+    // Parents destroyed in the batch are still in memory (the graveyard) until the frame ends.
+    for (GameObject* p : parentsWithDead_) {
+        std::erase_if(p->children_, dead);
+        p->hasDeadChildren_ = false;
+    }
+    parentsWithDead_.clear();
+}
+
 void World::EndFrame() {
+    BeginDestroyBatch();
     for (int pass = 0; pass < 16 && !destroyQueue_.empty(); ++pass) {
         auto queue = std::move(destroyQueue_);
         destroyQueue_.clear();
         for (auto& ref : queue)
             if (auto* obj = ref.get()) DestroyImmediate(obj);
     }
+    EndDestroyBatch();
     if (compactComponents_) {
         std::erase(components_, nullptr);
         for (std::size_t i = 0; i < components_.size(); ++i) components_[i]->slot_ = i;
@@ -362,8 +387,10 @@ void World::EndFrame() {
 
 void World::UnloadScene() {
     auto roots = roots_;
+    BeginDestroyBatch();
     for (auto* r : roots)
         if (r->alive() && !r->dontDestroyOnLoad_) DestroyObject(r);
+    EndDestroyBatch();
 }
 
 int World::AddSceneLoadedListener(std::function<void(int level)> listener) {
@@ -398,8 +425,10 @@ void World::SceneLoaded(int level) {
 void World::Clear() {
     // Newest root first: the start-up object, made first, goes last (it closes the log).
     auto roots = roots_;
+    BeginDestroyBatch();
     for (auto r = roots.rbegin(); r != roots.rend(); ++r)
         if ((*r)->alive()) DestroyObject(*r);
+    EndDestroyBatch();
     destroyQueue_.clear();
     pendingStart_.clear();
     if (!steppingRoutines_) routines_.clear();

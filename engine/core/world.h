@@ -65,6 +65,11 @@ private:
     void DestroyImmediate(Object* obj);
     void DestroyObject(GameObject* go);
     void DestroyComponent(Component* c, bool detach);
+    // Inside a batch (the deferred destroys, scene unload, Clear), destroyed objects leave the
+    // lists of roots, children and pending starts in one pass when the batch ends, so
+    // destroying n objects costs O(n) rather than O(n * siblings).
+    void BeginDestroyBatch() { ++destroyBatch_; }
+    void EndDestroyBatch();
     void StopRoutinesOf(Component* c);
 
     RoutineId StartRoutine(Component* owner, Routine r);
@@ -91,6 +96,9 @@ private:
     bool compactComponents_ = false;
     bool steppingRoutines_ = false;
     std::uint64_t destroyCount_ = 0;
+    int destroyBatch_ = 0;
+    bool rootsHaveDead_ = false;
+    std::vector<GameObject*> parentsWithDead_;  // each once (GameObject::hasDeadChildren_)
     std::vector<std::pair<int, std::function<void(int)>>> sceneLoadedListeners_;
     int nextSceneLoadedListener_ = 1;
 };

@@ -70,6 +70,7 @@ struct CachedText {
     SDL_Texture* texture = nullptr;
     int width = 0, height = 0;
     long long lastUsed = 0;
+    long long bytes() const { return texture ? 4ll * width * height : 0; }
 };
 
 struct State {
@@ -84,6 +85,7 @@ struct State {
     RenderStats stats, lastStats;
     std::unordered_map<const Texture2D*, CachedTexture> textures;
     std::unordered_map<std::string, CachedText> texts;
+    long long textBytes = 0;         // pixel memory of `texts`
     std::set<std::string> reported;  // assets already reported as undrawable
     SDL_Texture* placeholder = nullptr;
     int pumpId = 0;
@@ -98,6 +100,10 @@ struct State {
 
 // The open target; null while none is.
 extern State* g_state;
+
+// Drops cached text rasters other than `keep`, least recently drawn first, until they fit
+// RenderFont::kTextCacheBytes.
+void TrimTexts(State& s, const CachedText* keep);
 
 // A quad in target pixels (top-left origin): corners p0 bottom-left, p1 top-left, p2 top-right,
 // p3 bottom-right, with their texture coordinates.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "engine/draw/draw_context.h"
+#include "engine/draw/render_pass.h"
 #include "engine/draw/render_text.h"
 #include "engine/draw/rich_text.h"
 #include "engine/ui/ui_graphic.h"
@@ -20,8 +21,12 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
     // Pixels per layout unit (the canvas's scale and the rectangle's own).
     const float localWidth = rt->placedRect().width;
     float scale = localWidth > 0 ? (r.x1 - r.x0) / localWidth : 1;
-    if (!(scale > 0)) scale = 1;
-    const int size = std::clamp(int(std::lround(text.fontSize * scale)), 1, 500);
+    if (!(scale > 0) || scale > 1e4f) scale = scale > 1e4f ? 1e4f : 1;
+    const int size = int(std::lround(std::clamp(double(text.fontSize) * scale, 1.0, 500.0)));
+    const float spacing = std::isfinite(text.lineSpacing)
+                              ? std::clamp(text.lineSpacing, -RenderFont::kMaxLineSpacing,
+                                           RenderFont::kMaxLineSpacing)
+                              : 1;
     const int wrap = text.horizontalOverflow == Text::HorizontalWrapMode::Wrap
                          ? std::max(1, int(std::lround(r.x1 - r.x0)))
                          : 0;
@@ -30,8 +35,8 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
     std::string key = valid;
     key += '\0';
     for (int v : {size, int(std::lround(scale * 1000)), wrap, int(text.alignment),
-                  int(text.supportRichText), int(std::lround(text.lineSpacing * 100)), int(c.r),
-                  int(c.g), int(c.b), int(c.a)})
+                  int(text.supportRichText), int(std::lround(spacing * 100)), int(c.r), int(c.g),
+                  int(c.b), int(c.a)})
         key += std::to_string(v) + ",";
     auto it = s.texts.find(key);
     if (it == s.texts.end()) {
@@ -40,13 +45,13 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
         if (text.supportRichText) {
             rq.runs = ParseRichText(valid, text.fontSize, base);
             for (auto& run : rq.runs)
-                run.size = std::clamp(int(std::lround(run.size * scale)), 1, 500);
+                run.size = int(std::lround(std::clamp(double(run.size) * scale, 1.0, 500.0)));
         } else {
             rq.runs = {TextRun{valid, size, base}};
         }
         rq.wrapWidth = wrap;
         rq.alignment = text.alignment;
-        rq.lineSpacing = text.lineSpacing;
+        rq.lineSpacing = spacing;
         render::TextBlock block = render::RasteriseText(rq);
         CachedText entry;
         if (block.surface) {
@@ -58,6 +63,9 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
             ++s.stats.uploads;
         }
         it = s.texts.emplace(std::move(key), entry).first;
+        it->second.lastUsed = s.frames;
+        s.textBytes += entry.bytes();
+        if (s.textBytes > RenderFont::kTextCacheBytes) TrimTexts(s, &it->second);
     }
     CachedText& entry = it->second;
     entry.lastUsed = s.frames;

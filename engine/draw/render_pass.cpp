@@ -3,7 +3,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -47,6 +49,112 @@ bool AxisAligned(const Quad& q) {
            q.uv[0].y == q.uv[3].y;
 }
 
+void Fill(State& s, const SDL_FRect& dst, SDL_Color color) {
+    SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(s.renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(s.renderer, &dst);
+}
+
+void Copy(State& s, SDL_Texture* tex, const SDL_Rect& src, const SDL_FRect& dst, int flip) {
+    if (flip == SDL_FLIP_NONE)  // the plain copy: the software renderer's flipped one is slower
+        SDL_RenderCopyF(s.renderer, tex, &src, &dst);
+    else
+        SDL_RenderCopyExF(s.renderer, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+}
+
+// Whether an upright quad reaches far beyond the target (drawn clipped, not copied whole).
+// Quads up to this size are copied as they are, so ordinary pictures keep their exact pixels.
+constexpr float kOversize = 2;
+bool Oversized(const State& s, const Quad& q) {
+    return q.p[3].x - q.p[1].x > kOversize * float(s.width) ||
+           q.p[0].y - q.p[1].y > kOversize * float(s.height);
+}
+
+// A piece of one axis of an oversized quad: texels [t, t + count) of the texture drawn over
+// [lo, hi) of the target.
+struct Piece {
+    int t, count;
+    float lo, hi;
+};
+
+// One axis of an oversized quad spanning [lo, hi) with texture coordinates cLo..cHi (fractions
+// of `texels`), cut to [v0, v1): whole texels only (copies take whole-texel sources), so the
+// kept part is at most the visible span plus a texel on each side. Where a texel is itself
+// larger than the visible span, each texel is a piece cut to it (a one-texel source is one
+// colour). Empty when nothing shows.
+std::vector<Piece> CutAxis(float lo, float hi, float cLo, float cHi, float v0, float v1,
+                           int texels) {
+    const float n = float(texels);
+    const float a = std::min(cLo, cHi) * n, b = std::max(cLo, cHi) * n;
+    if (!(b > a) || !(hi > lo)) return {};
+    const bool flipped = cLo > cHi;
+    const float perTexel = (hi - lo) / (b - a);
+    // Texel coordinate (rising) at a target position, and back.
+    auto texel = [&](float p) {
+        return flipped ? b - (p - lo) / perTexel : a + (p - lo) / perTexel;
+    };
+    auto at = [&](float t) { return flipped ? lo + (b - t) * perTexel : lo + (t - a) * perTexel; };
+    int t0 = int(std::floor(std::min(texel(v0), texel(v1))));
+    int t1 = int(std::ceil(std::max(texel(v0), texel(v1))));
+    t0 = std::max(t0, int(std::floor(a)));
+    t1 = std::min(t1, int(std::ceil(b)));
+    if (t1 <= t0) return {};
+    auto span = [&](int from, int to) {
+        const float p = at(float(from)), q = at(float(to));
+        return std::pair{std::min(p, q), std::max(p, q)};
+    };
+    std::vector<Piece> out;
+    if (perTexel <= v1 - v0) {
+        auto [p, q] = span(t0, t1);
+        out.push_back({t0, t1 - t0, p, q});
+        return out;
+    }
+    for (int t = t0; t < t1; ++t) {
+        auto [p, q] = span(t, t + 1);
+        p = std::max(p, v0), q = std::min(q, v1);
+        if (q > p) out.push_back({t, 1, p, q});
+    }
+    return out;
+}
+
+// Draws an upright quad far larger than the target as copies of only the part that shows.
+void CopyOversized(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Color color) {
+    float x0 = 0, y0 = 0, x1 = float(s.width), y1 = float(s.height);
+    if (clip.on) {
+        x0 = std::max(x0, float(clip.rect.x));
+        y0 = std::max(y0, float(clip.rect.y));
+        x1 = std::min(x1, float(clip.rect.x + clip.rect.w));
+        y1 = std::min(y1, float(clip.rect.y + clip.rect.h));
+    }
+    const float left = q.p[1].x, top = q.p[1].y, right = q.p[3].x, bottom = q.p[3].y;
+    x0 = std::max(x0, left), y0 = std::max(y0, top);
+    x1 = std::min(x1, right), y1 = std::min(y1, bottom);
+    if (x0 >= x1 || y0 >= y1) return;
+    Flush(s);
+    ApplyClip(s, clip);
+    ++s.stats.clippedQuads;
+    if (!tex) {
+        ++s.stats.drawCalls;
+        Fill(s, {x0, y0, x1 - x0, y1 - y0}, color);
+        return;
+    }
+    int tw = 0, th = 0;
+    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    const float uL = q.uv[1].x, uR = q.uv[2].x, vT = q.uv[1].y, vB = q.uv[0].y;
+    int flip = SDL_FLIP_NONE;
+    if (uL > uR) flip |= SDL_FLIP_HORIZONTAL;
+    if (vT > vB) flip |= SDL_FLIP_VERTICAL;
+    SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(tex, color.a);
+    for (const Piece& h : CutAxis(left, right, uL, uR, x0, x1, tw))
+        for (const Piece& v : CutAxis(top, bottom, vT, vB, y0, y1, th)) {
+            const SDL_Rect src{h.t, v.t, h.count, v.count};
+            const SDL_FRect dst{h.lo, v.lo, h.hi - h.lo, v.hi - v.lo};
+            ++s.stats.drawCalls;
+            Copy(s, tex, src, dst, flip);
+        }
+}
+
 // An upright quad as one copy (exact texel mapping on every renderer; SDL batches copies
 // itself). Rotated quads go through the geometry batch.
 void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Color color) {
@@ -55,9 +163,7 @@ void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_C
     const SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[3].x - q.p[1].x, q.p[3].y - q.p[1].y};
     ++s.stats.drawCalls;
     if (!tex) {
-        SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
-        SDL_SetRenderDrawColor(s.renderer, color.r, color.g, color.b, color.a);
-        SDL_RenderFillRectF(s.renderer, &dst);
+        Fill(s, dst, color);
         return;
     }
     int tw = 0, th = 0;
@@ -71,10 +177,7 @@ void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_C
     const SDL_Rect src{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
     SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex, color.a);
-    if (flip == SDL_FLIP_NONE)  // the plain copy: the software renderer's flipped one is slower
-        SDL_RenderCopyF(s.renderer, tex, &src, &dst);
-    else
-        SDL_RenderCopyExF(s.renderer, tex, &src, &dst, 0, nullptr, SDL_RendererFlip(flip));
+    Copy(s, tex, src, dst, flip);
 }
 
 SDL_Texture* Placeholder(State& s) {
@@ -105,6 +208,7 @@ void Sweep(State& s) {
     }
     for (auto it = s.texts.begin(); it != s.texts.end();) {
         if (s.frames - it->second.lastUsed > kTextKeepFrames) {
+            s.textBytes -= it->second.bytes();
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = s.texts.erase(it);
         } else {
@@ -114,6 +218,23 @@ void Sweep(State& s) {
 }
 
 }  // namespace
+
+void TrimTexts(State& s, const CachedText* keep) {
+    // Down to three quarters of the budget, so that a full cache is not scanned at every text.
+    // Rasters drawn earlier in this frame may go too: the renderer has taken what it drew.
+    const long long goal = RenderFont::kTextCacheBytes / 4 * 3;
+    std::vector<std::pair<long long, const std::string*>> old;
+    for (auto& [key, e] : s.texts)
+        if (&e != keep) old.emplace_back(e.lastUsed, &key);
+    std::sort(old.begin(), old.end());
+    for (auto& [used, key] : old) {
+        if (s.textBytes <= goal) break;
+        auto it = s.texts.find(*key);
+        s.textBytes -= it->second.bytes();
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        s.texts.erase(it);
+    }
+}
 
 void ApplyClip(State& s, const Clip& clip) {
     if (s.appliedClip == clip) return;
@@ -135,7 +256,13 @@ void AddQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Co
     if (color.a == 0 || clip.empty()) return;
     ++s.stats.quads;
     if (AxisAligned(q)) {
-        CopyQuad(s, tex, clip, q, color);
+        if (!Oversized(s, q)) {
+            CopyQuad(s, tex, clip, q, color);
+            return;
+        }
+        // Far larger than the target (a zoomed camera, a huge Image): the scaled copy would
+        // cost the whole destination, so only the part on the target is drawn.
+        CopyOversized(s, tex, clip, q, color);
         return;
     }
     if (tex != s.batchTexture || !(clip == s.batchClip)) {
@@ -211,6 +338,7 @@ void DropCaches(State& s) {
         if (e.texture) SDL_DestroyTexture(e.texture);
     s.textures.clear();
     s.texts.clear();
+    s.textBytes = 0;
 }
 
 }  // namespace draw
@@ -239,6 +367,7 @@ void RenderPass::Draw() {
         SDL_RenderCopy(s->renderer, s->frame, nullptr, nullptr);
         SDL_RenderPresent(s->renderer);
     }
+    s->stats.textCacheBytes = s->textBytes;
     s->lastStats = s->stats;
     if (s->frames == 1) {
         const double ms = std::chrono::duration<double, std::milli>(

@@ -14,6 +14,8 @@ struct RenderStats {
     int quads = 0;      // quads drawn
     int uploads = 0;    // textures uploaded (pictures and texts) this frame
     int texts = 0;      // texts drawn
+    int clippedQuads = 0;          // upright quads far larger than the target, drawn cut to it
+    long long textCacheBytes = 0;  // held by the cached text rasters after the frame
 };
 
 // The render pass. Open() installs it in the frame loop (after LateUpdate); every frame then
@@ -59,6 +61,14 @@ class RenderFont {
 public:
     static constexpr const char* kSetting = "Render.font";
     static constexpr const char* kEnvVar = "REEF_FONT";
+    // The largest font file read (only regular files are: a FIFO is refused, not waited on).
+    static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+    // Fonts (one per pixel size and style) open at once; the least recently used is closed.
+    static constexpr int kMaxOpenFonts = 32;
+    // Pixel memory of the cached text rasters; past it the least recently drawn go first.
+    static constexpr std::int64_t kTextCacheBytes = std::int64_t(64) << 20;
+    // The line spacing used is clamped to +-kMaxLineSpacing.
+    static constexpr float kMaxLineSpacing = 1000;
     static void SetPath(std::string path);
     // The font file in use, or "" when there is none.
     static std::string Resolve();

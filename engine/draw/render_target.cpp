@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -261,6 +262,14 @@ std::shared_ptr<Texture2D> RenderPass::Capture(std::string* error) {
 }
 
 bool RenderPass::SaveScreenshot(const std::string& path, std::string* error) {
+    // The write renames a new file over the target: never over a FIFO, a device, a folder or a
+    // symbolic link (which would be replaced, not followed).
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        if (error) *error = "'" + path + "' exists and is not a regular file";
+        return false;
+    }
     auto frame = Capture(error);
     if (!frame) return false;
     const auto png = frame->EncodeToPNG();

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "engine/core/debug.h"
 #include "engine/draw/render_pass.h"
+#include "engine/io/regular_file.h"
 
 namespace reef {
 
@@ -49,7 +51,13 @@ namespace {
 
 struct Fonts {
     std::string path;
-    std::map<int, TTF_Font*> bySizeAndStyle;  // size * 4 + style bits
+    std::string bytes;  // the font file, read once (only a regular file, at most kMaxFontFileBytes)
+    struct Open {
+        TTF_Font* font;
+        long long lastUsed;
+    };
+    std::map<int, Open> bySizeAndStyle;  // size * 4 + style bits; at most kMaxOpenFonts
+    long long uses = 0;
     bool failed = false;
 };
 Fonts& OpenFonts() {
@@ -81,15 +89,36 @@ TTF_Font* Font(int size, bool bold, bool italic) {
         return nullptr;
     }
     const int key = size * 4 + (bold ? 1 : 0) + (italic ? 2 : 0);
-    if (auto it = f.bySizeAndStyle.find(key); it != f.bySizeAndStyle.end()) return it->second;
-    TTF_Font* font = TTF_OpenFont(path.c_str(), size);
+    if (auto it = f.bySizeAndStyle.find(key); it != f.bySizeAndStyle.end()) {
+        it->second.lastUsed = ++f.uses;
+        return it->second.font;
+    }
+    if (f.bySizeAndStyle.size() >= std::size_t(RenderFont::kMaxOpenFonts)) {
+        // The least recently used goes (texts keep their rasters, not their fonts).
+        auto oldest = std::min_element(
+            f.bySizeAndStyle.begin(), f.bySizeAndStyle.end(),
+            [](const auto& a, const auto& b) { return a.second.lastUsed < b.second.lastUsed; });
+        TTF_CloseFont(oldest->second.font);
+        f.bySizeAndStyle.erase(oldest);
+    }
+    if (f.bytes.empty()) {
+        try {
+            f.bytes = ReadRegularFile(path, RenderFont::kMaxFileBytes);
+        } catch (const std::exception& e) {
+            f.failed = true;
+            LogFontError(std::string("the font cannot be read (") + e.what() + ")");
+            return nullptr;
+        }
+    }
+    TTF_Font* font =
+        TTF_OpenFontRW(SDL_RWFromConstMem(f.bytes.data(), int(f.bytes.size())), 1, size);
     if (!font) {
         f.failed = true;
         LogFontError("the font " + path + " cannot be opened (" + TTF_GetError() + ")");
         return nullptr;
     }
     TTF_SetFontStyle(font, (bold ? TTF_STYLE_BOLD : 0) | (italic ? TTF_STYLE_ITALIC : 0));
-    f.bySizeAndStyle[key] = font;
+    f.bySizeAndStyle[key] = {font, ++f.uses};
     return font;
 }
 
@@ -166,14 +195,53 @@ struct Line {
     bool wrapped = false;  // begun by wrapping, not by a line break
 };
 
+// a + b, held far below int overflow (widths of overlong lines).
+int Saturated(int a, int b) {
+    return int(std::min<long long>((long long)a + b, std::numeric_limits<int>::max() / 4));
+}
+
+// The bytes of the first `chars` UTF-8 characters of `text`.
+std::size_t BytesOf(std::string_view text, int chars) {
+    std::size_t i = 0;
+    for (; i < text.size() && chars > 0; --chars) {
+        std::size_t len;
+        DecodeAt(std::string(text.substr(i, 4)), 0, &len);
+        i += len;
+    }
+    return i;
+}
+
+// The part of segment `s`, drawn from *x, that falls within [0, limit): a segment inside is
+// drawn whole; an overlong one (a huge unspaced line) is cut first, so only what can be seen is
+// rasterised. *x becomes where the part starts.
+std::string VisiblePart(TTF_Font* font, const Segment& s, int limit, int* x) {
+    if (*x >= limit || *x + s.width <= 0) return {};
+    if (*x >= 0 && *x + s.width <= limit) return s.text;
+    std::string_view text = s.text;
+    if (*x < 0) {  // drop the characters wholly left of the block
+        int extent = 0, count = 0;
+        TTF_MeasureUTF8(font, s.text.c_str(), -*x, &extent, &count);
+        const std::size_t cut = BytesOf(text, count);
+        text.remove_prefix(cut);
+        int dropped = 0;
+        TTF_SizeUTF8(font, s.text.substr(0, cut).c_str(), &dropped, nullptr);
+        *x += dropped;
+    }
+    int extent = 0, count = 0;
+    const std::string rest(text);
+    TTF_MeasureUTF8(font, rest.c_str(), limit - std::max(*x, 0), &extent, &count);
+    return rest.substr(0, BytesOf(rest, count + 1));  // and the character cut by the edge
+}
+
 }  // namespace
 
 void CloseFonts() {
     Fonts& f = OpenFonts();
     if (TTF_WasInit())
-        for (auto& [key, font] : f.bySizeAndStyle) TTF_CloseFont(font);
+        for (auto& [key, open] : f.bySizeAndStyle) TTF_CloseFont(open.font);
     f.bySizeAndStyle.clear();
     f.path.clear();
+    std::string().swap(f.bytes);
     f.failed = false;
 }
 
@@ -188,19 +256,28 @@ TextBlock RasteriseText(const TextLayoutRequest& rq) {
     for (const auto& r : rq.runs)
         if (!FontOf(r)) return block;
     std::vector<Token> tokens = Tokenise(rq.runs);
-    for (auto& t : tokens)
-        if (!t.lineBreak) TTF_SizeUTF8(FontOf(rq.runs[t.run]), t.text.c_str(), &t.width, nullptr);
 
     std::vector<Line> lines(1);
     auto touch = [&](Line& line, int run) {
         TTF_Font* f = FontOf(rq.runs[run]);
         line.ascent = std::max(line.ascent, TTF_FontAscent(f));
-        line.height = std::max(line.height, int(std::lround(TTF_FontLineSkip(f) * rq.lineSpacing)));
+        // Clamped: a huge or negative spacing must not overflow (nor fold lines upwards).
+        const float skip =
+            std::clamp(float(TTF_FontLineSkip(f)) * rq.lineSpacing, 0.f, float(kMaxRenderSize));
+        line.height = std::max(line.height, int(std::lround(skip)));
     };
-    for (const Token& t : tokens) {
+    int heightAbove =
+        0;  // of the lines before the last: lines past the block's limit are not laid out
+    for (Token& t : tokens) {
         Line* line = &lines.back();
+        if (heightAbove >= kMaxRenderSize) {
+            lines.pop_back();
+            break;
+        }
+        if (!t.lineBreak) TTF_SizeUTF8(FontOf(rq.runs[t.run]), t.text.c_str(), &t.width, nullptr);
         if (t.lineBreak) {
             touch(*line, t.run);
+            heightAbove += line->height;
             lines.emplace_back();
             continue;
         }
@@ -211,6 +288,7 @@ TextBlock RasteriseText(const TextLayoutRequest& rq) {
                 line->width -= line->segments.back().width;
                 line->segments.pop_back();
             }
+            heightAbove += line->height;
             lines.emplace_back();
             line = &lines.back();
             line->wrapped = true;
@@ -223,7 +301,7 @@ TextBlock RasteriseText(const TextLayoutRequest& rq) {
         } else {
             line->segments.push_back({t.run, t.text, line->width, 0});
         }
-        line->width += t.width;
+        line->width = Saturated(line->width, t.width);
     }
     // Segment widths as rendered (merged text may kern differently from its tokens).
     int blockWidth = 0, blockHeight = 0;
@@ -232,7 +310,7 @@ TextBlock RasteriseText(const TextLayoutRequest& rq) {
         for (Segment& s : line.segments) {
             s.x = x;
             TTF_SizeUTF8(FontOf(rq.runs[s.run]), s.text.c_str(), &s.width, nullptr);
-            x += s.width;
+            x = Saturated(x, s.width);
         }
         line.width = x;
         if (line.height == 0) touch(line, 0);
@@ -262,10 +340,13 @@ TextBlock RasteriseText(const TextLayoutRequest& rq) {
             };
             SDL_Color c{channel(run.color.r), channel(run.color.g), channel(run.color.b),
                         channel(run.color.a)};
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, s.text.c_str(), c);
+            int x = offset + s.x;
+            const std::string visible = VisiblePart(font, s, blockWidth, &x);
+            if (visible.empty()) continue;
+            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, visible.c_str(), c);
             if (!glyphs) continue;
             SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);  // pieces do not overlap
-            SDL_Rect at{offset + s.x, y + line.ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
+            SDL_Rect at{x, y + line.ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
             SDL_BlitSurface(glyphs, nullptr, surface, &at);
             SDL_FreeSurface(glyphs);
         }

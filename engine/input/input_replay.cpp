@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
 
 #include "engine/core/error.h"
+#include "engine/core/json_limits.h"
 
 namespace reef {
 
@@ -42,23 +44,25 @@ public:
         const json& v = Need(key);
         if (!v.is_number_integer() || v.get<std::int64_t>() < INT32_MIN ||
             v.get<std::int64_t>() > INT32_MAX)
-            Fail(std::string("\"") + key + "\" must be a whole number, got " + v.dump());
+            Fail(std::string("\"") + key + "\" must be a whole number, got " + DescribeJson(v));
         return v.get<int>();
     }
     float Number(const char* key) const {
         const json& v = Need(key);
-        if (!v.is_number()) Fail(std::string("\"") + key + "\" must be a number, got " + v.dump());
+        if (!v.is_number())
+            Fail(std::string("\"") + key + "\" must be a number, got " + DescribeJson(v));
         return v.get<float>();
     }
     bool Bool(const char* key) const {
         const json& v = Need(key);
         if (!v.is_boolean())
-            Fail(std::string("\"") + key + "\" must be true or false, got " + v.dump());
+            Fail(std::string("\"") + key + "\" must be true or false, got " + DescribeJson(v));
         return v.get<bool>();
     }
     std::string String(const char* key) const {
         const json& v = Need(key);
-        if (!v.is_string()) Fail(std::string("\"") + key + "\" must be a string, got " + v.dump());
+        if (!v.is_string())
+            Fail(std::string("\"") + key + "\" must be a string, got " + DescribeJson(v));
         return v.get<std::string>();
     }
 
@@ -108,9 +112,11 @@ InputReplay InputReplay::Parse(std::string_view text, std::string_view source) {
     const std::string file = "input file '" + std::string(source) + "'";
     json doc;
     try {
-        doc = json::parse(text);
+        doc = ParseJson(text);
     } catch (const json::exception& e) {
         throw Error(file + ": not valid JSON: " + e.what());
+    } catch (const Error& e) {
+        throw Error(file + ": " + e.what());
     }
     if (!doc.is_array()) throw Error(file + ": a JSON array of events is expected");
     InputReplay replay;
@@ -122,8 +128,15 @@ InputReplay InputReplay::Parse(std::string_view text, std::string_view source) {
 }
 
 InputReplay InputReplay::Load(const std::string& path) {
+    const std::string file = "input file '" + path + "'";
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) throw Error(file + ": cannot be opened");
+    if (!std::filesystem::is_regular_file(status)) throw Error(file + ": not a regular file");
+    if (std::filesystem::file_size(path, ec) > kMaxFileBytes)
+        throw Error(file + ": larger than " + std::to_string(kMaxFileBytes) + " bytes");
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw Error("input file '" + path + "': cannot be opened");
+    if (!in) throw Error(file + ": cannot be opened");
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) throw Error("input file '" + path + "': cannot be read");

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,7 +31,10 @@ public:
         InputEvent event;
     };
 
-    // Throws reef::Error naming the file, and the entry index for a malformed entry.
+    // The largest replay file read.
+    static constexpr std::uintmax_t kMaxFileBytes = 64u << 20;
+    // Throws reef::Error naming the file, and the entry index for a malformed entry. Only a
+    // regular file of at most kMaxFileBytes is read (a FIFO or a device is refused unopened).
     static InputReplay Load(const std::string& path);
     // The same from text; `source` names it in errors.
     static InputReplay Parse(std::string_view text, std::string_view source);

@@ -45,13 +45,21 @@ int OpenRegularFile(const std::filesystem::path& path) {
     return fd;
 }
 
-std::string ReadRegularFile(const std::filesystem::path& path) {
+std::string ReadRegularFile(const std::filesystem::path& path, std::uintmax_t maxBytes) {
     const int fd = OpenRegularFile(path);
+    auto tooLarge = [&] {
+        ::close(fd);
+        throw Error("'" + path.string() + "' is larger than " + std::to_string(maxBytes) +
+                    " bytes");
+    };
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && std::uintmax_t(st.st_size) > maxBytes) tooLarge();
     std::string bytes;
     char chunk[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, chunk, sizeof chunk);
         if (n == 0) break;
+        if (n > 0 && bytes.size() + std::size_t(n) > maxBytes) tooLarge();  // it grew meanwhile
         if (n < 0) {
             if (errno == EINTR) continue;
             const int err = errno;

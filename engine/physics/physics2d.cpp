@@ -245,8 +245,16 @@ struct PhysicsWorld2D : b2ContactListener, b2ContactFilter {
     }
 
     void Dispatch() {
-        // Listeners may start more contacts (by disabling colliders): deliver in waves.
-        for (int wave = 0; wave < 8 && !events.empty(); ++wave) {
+        // Listeners may start or end more contacts (by disabling colliders): deliver in waves
+        // until none is left. Past the limit the rest waits for the next step, never dropped.
+        for (int wave = 0; !events.empty(); ++wave) {
+            if (wave == Physics2D::kMaxContactWaves) {
+                Debug::LogWarning("Physics2D: contact listeners caused more than " +
+                                  std::to_string(Physics2D::kMaxContactWaves) +
+                                  " waves of reports in one step; " +
+                                  std::to_string(events.size()) + " wait for the next step");
+                return;
+            }
             std::vector<Event> batch;
             batch.swap(events);
             for (const Event& e : batch) {
@@ -257,7 +265,6 @@ struct PhysicsWorld2D : b2ContactListener, b2ContactFilter {
                 if ((a = e.a.get()) && (b = e.b.get())) DeliverPair(b, a, e.enter);
             }
         }
-        events.clear();
     }
 
     static void DeliverPair(Collider2D* self, Collider2D* other, bool enter) {

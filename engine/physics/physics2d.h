@@ -104,6 +104,9 @@ public:
     static constexpr int IgnoreRaycastLayer = 1 << 2;
     static constexpr int DefaultRaycastLayers = ~IgnoreRaycastLayer;
     static constexpr int AllLayers = -1;
+    // Listeners may cause more contact reports (by moving or disabling colliders); a step
+    // delivers at most this many such waves, and what is left waits for the next step.
+    static constexpr int kMaxContactWaves = 1000;
 
     static Vector2 gravity;
     // Whether the frame loop steps the world after each fixed step.

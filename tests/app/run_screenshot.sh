@@ -43,6 +43,27 @@ out=$("$reef" run --frames 1 --screenshot "$work/hall.png/x.png" "${common[@]}" 
 grep -q "the screenshot $work/hall.png/x.png cannot be written" <<< "$out" ||
   { echo "unexpected message: $out"; exit 1; }
 
+# A target that is not a regular file is refused and left as it is (never replaced).
+mkfifo "$work/fifo.png"
+ln -s "$work/hall.png" "$work/link.png"
+for target in "$work/fifo.png" "$work/link.png"; do
+  rc=0
+  out=$(timeout 120 "$reef" run --frames 1 --screenshot "$target" "${common[@]}" 2>&1) || rc=$?
+  [ "$rc" -eq 1 ] || { echo "--screenshot $target exited $rc"; exit 1; }
+  grep -q "exists and is not a regular file" <<< "$out" || { echo "$target: $out"; exit 1; }
+done
+[ -p "$work/fifo.png" ] && [ -L "$work/link.png" ] || { echo "a refused target was replaced"; exit 1; }
+
+# A font or replay naming a FIFO is refused at once, never waited on.
+sed 's|^{|{\n  "Render.font": "'"$work/fifo.png"'",|' "$src/game/settings.dev.json" >"$work/fifo.json"
+timeout 120 "$reef" run --frames 5 --fast --persistent "$work/p" --settings "$work/fifo.json" \
+  --headless >"$work/fifofont.log" 2>&1 || { echo "a FIFO font:"; cat "$work/fifofont.log"; exit 1; }
+grep -q "not a regular file" "$work/fifofont.log" || { cat "$work/fifofont.log"; exit 1; }
+rc=0
+out=$(timeout 120 "$reef" run --frames 1 --input "$work/fifo.png" "${common[@]}" 2>&1) || rc=$?
+[ "$rc" -ne 0 ] && grep -q "not a regular file" <<< "$out" ||
+  { echo "--input FIFO exited $rc: $out"; exit 1; }
+
 sed 's|^{|{\n  "Render.font": "/nonexistent/reef-font.ttf",|' "$src/game/settings.dev.json" \
   >"$work/settings.json"
 "$reef" run --frames 5 --fast --persistent "$work/p" --settings "$work/settings.json" \

@@ -63,10 +63,13 @@ TEST_F(ObjectTest, DestroyedObjectsReadAsNilAndStaleHandlesRaise) {
         {"return held.nothingHere", "attempt to use a destroyed GameObject"},
         {"return t.localPosition", "attempt to use a destroyed Transform"},
         {"return t:GetInstanceID()", "attempt to use a destroyed Transform"},
+        // As an argument too, never read as nil (which would mean "the root" here).
+        {"GameObject.New('kid').transform:SetParent(t)", "attempt to use a destroyed Transform"},
+        {"GameObject.New('kid').transform.parent = t", "attempt to use a destroyed Transform"},
     };
     for (auto [code, want] : cases) EXPECT_THAT(ErrorOf(code), HasSubstr(want)) << code;
-    // As an argument a stale handle is a null object.
-    EXPECT_EQ(Eval<GameObject*>("return held"), nullptr);
+    // Destroying a destroyed object is allowed and does nothing.
+    Run("Object.Destroy(held); Object.DestroyImmediate(t)");
     EXPECT_FALSE(Eval<bool>("return IsNull(GameObject.New('fresh'))"));
 }
 

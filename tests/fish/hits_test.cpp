@@ -1,5 +1,6 @@
 #include "fish/hit_effects.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -205,6 +206,18 @@ TEST_F(HitsTest, EffectGroupsFromATemplateShowOnlyInRange) {
     for (auto [num, shown] : cases) {
         e->UpdateEffect(num);
         EXPECT_EQ(Shown(objs), shown) << num;
+    }
+    // A malformed list is refused with a short message, the value never printed whole.
+    const std::string nested = std::string(400, '[') + std::string(400, ']');
+    try {
+        Templates::Instantiate(nlohmann::json::parse(
+            R"({"name": "bad", "components": [{"type": "EffectLod", "fields": {"highList": [)" +
+            nested + "]}}]}"));
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+        EXPECT_THAT(e.what(),
+                    ::testing::HasSubstr("expects an array of object paths, got an array"));
+        EXPECT_LT(std::string(e.what()).size(), 300u);
     }
     // One empty group by default: nothing to show, nothing fails.
     auto* plain = GameObject::Create("plain")->AddComponent<EffectShowOrHide>();

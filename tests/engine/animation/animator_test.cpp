@@ -163,6 +163,27 @@ TEST_F(AnimatorTest, MalformedControllersAreRefusedWithTheReason) {
     }
 }
 
+TEST_F(AnimatorTest, LargeControllersParseInLinearTime) {
+    // 100,000 states (each naming the next, some by full path) and a duplicate at the very end:
+    // a lookup per state that walks the list takes minutes here.
+    constexpr int kStates = 100000;
+    json doc = {{"states", json::array()}};
+    for (int i = 0; i < kStates; ++i) {
+        json st = {{"name", "S" + std::to_string(i)}};
+        if (i + 1 < kStates) st["next"] = (i % 2 ? "Base Layer.S" : "S") + std::to_string(i + 1);
+        doc["states"].push_back(std::move(st));
+    }
+    std::string error;
+    auto ctl = AnimatorController::FromJson("big", doc, &error);
+    ASSERT_TRUE(ctl) << error;
+    EXPECT_EQ(ctl->FindState("S99999"), kStates - 1);
+    EXPECT_EQ(ctl->states()[1].next, 2);
+    EXPECT_EQ(ctl->states()[2].next, 3);
+    doc["states"].push_back({{"name", "S5"}});
+    EXPECT_FALSE(AnimatorController::FromJson("big", doc, &error));
+    EXPECT_THAT(error, HasSubstr("'S5' is listed twice"));
+}
+
 TEST_F(AnimatorTest, TemplatesGiveTheControllerInlineOrByName) {
     RegisterAnimationComponents();
     json t = {

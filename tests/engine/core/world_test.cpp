@@ -140,6 +140,57 @@ TEST_F(WorldTest, DestroyedObjectsReadAsNull) {
     EXPECT_EQ(childRef.get(), nullptr);
 }
 
+TEST_F(WorldTest, DestroyingManyInOneFrameKeepsEveryListInOrder) {
+    // Roots and the children of one parent, every third one destroyed, plus a parent with its
+    // own child queued too; the rest keep their order, and a listener destroyed meanwhile sees
+    // the hierarchy consistent. 60,000 objects: removing each from its list by search took
+    // seconds here.
+    struct Lookout : Component {
+        std::string TypeName() const override { return "Lookout"; }
+        void OnDestroy() override {
+            g_events.push_back(GameObject::Find("keep") ? "found" : "lost");
+        }
+    };
+    constexpr int kEach = 30000;
+    auto* parent = GameObject::Create("parent");
+    std::vector<GameObject*> roots, children;
+    for (int i = 0; i < kEach; ++i) {
+        roots.push_back(GameObject::Create("r" + std::to_string(i)));
+        children.push_back(GameObject::Create("c" + std::to_string(i)));
+        children.back()->SetParent(parent);
+    }
+    auto* keep = GameObject::Create("keep");
+    auto* doomedParent = GameObject::Create("doomedParent");
+    GameObject::Create("kid")->SetParent(doomedParent);
+    roots[1]->AddComponent<Lookout>();
+    Loop::Step(0.02);
+    std::vector<std::string> wantRoots{"parent"}, wantChildren;
+    for (int i = 0; i < kEach; ++i) {
+        if (i % 3 == 1) {
+            GameObject::Destroy(roots[i]);
+            GameObject::Destroy(children[i]);
+        } else {
+            wantRoots.push_back(roots[i]->name);
+            wantChildren.push_back(children[i]->name);
+        }
+    }
+    wantRoots.push_back("keep");
+    GameObject::Destroy(doomedParent->children().front());
+    GameObject::Destroy(doomedParent);
+    g_events.clear();
+    Loop::Step(0.02);
+    auto names = [](const std::vector<GameObject*>& list) {
+        std::vector<std::string> out;
+        for (auto* go : list) out.push_back(go->name);
+        return out;
+    };
+    EXPECT_EQ(names(World::Get().roots()), wantRoots);
+    EXPECT_EQ(names(parent->children()), wantChildren);
+    EXPECT_EQ(g_events, std::vector<std::string>{"found"});
+    EXPECT_EQ(keep->GetSiblingIndex(), int(wantRoots.size()) - 1);
+    EXPECT_EQ(World::Get().objectCount(), wantRoots.size() + wantChildren.size());
+}
+
 TEST_F(WorldTest, FindByNameAndPath) {
     auto* a = GameObject::Create("Canvas");
     auto* b = GameObject::Create("HallPanel");

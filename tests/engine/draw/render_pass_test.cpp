@@ -232,7 +232,8 @@ TEST_F(RenderTest, UndrawablePicturesShowAPlaceholderAndAreReportedOnce) {
     test::LogRecorder log;
     Open(48, 16);
     auto* canvas = MakeCanvas("Canvas");
-    // Two images of one corrupt file, one of a missing file, one texture too large to draw.
+    // Two images of one corrupt file, one of a missing file, one empty texture (one too large
+    // to draw cannot be made).
     for (int i = 0; i < 2; ++i) {
         auto* go = test::RectBox(canvas, "Broken", float(i * 12), 0, 8, 8);
         go->AddComponent<Image>();
@@ -245,7 +246,7 @@ TEST_F(RenderTest, UndrawablePicturesShowAPlaceholderAndAreReportedOnce) {
     escape->AddComponent<Image>();
     escape->AddComponent<ImageSource>()->path = "../outside.png";
     ImageBox(canvas, "Huge", 36, 0, 8, 8, Color::white())->sprite =
-        Sprite::FromTexture(std::make_shared<Texture2D>(kMaxRenderSize + 1, 1, "huge"));
+        Sprite::FromTexture(std::make_shared<Texture2D>(0, 0, "empty"));
     auto frame = Frame();
     Frame();
     for (int x : {0, 12, 24, 36}) {  // every one is the magenta and black checkerboard
@@ -258,9 +259,79 @@ TEST_F(RenderTest, UndrawablePicturesShowAPlaceholderAndAreReportedOnce) {
     EXPECT_NE(errors[0].find("\"broken.png\""), std::string::npos) << errors[0];
     EXPECT_NE(errors[1].find("\"nowhere.png\""), std::string::npos) << errors[1];
     EXPECT_NE(errors[2].find("relative to the Resources folder"), std::string::npos) << errors[2];
-    EXPECT_NE(errors[3].find("\"huge\" of 16385x1"), std::string::npos) << errors[3];
-    EXPECT_NE(errors[3].find("limit"), std::string::npos) << errors[3];
+    EXPECT_NE(errors[3].find("\"empty\" of 0x0"), std::string::npos) << errors[3];
+    EXPECT_NE(errors[3].find("it is empty"), std::string::npos) << errors[3];
     if (!oldData.empty()) Application::SetStreamingAssetsPath(oldData);
+}
+
+TEST_F(RenderTest, PicturesFarLargerThanTheTargetDrawOnlyWhatShows) {
+    Open(64, 64);
+    auto* canvas = MakeCanvas("Canvas");
+    const Color32 red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+        white{255, 255, 255, 255};
+    auto sprite = Sprite::FromTexture(MakeTexture(8, 8, {red, green, blue, white}));
+    auto* image = ImageBox(canvas, "Zoomed", 0, 0, 64, 64, Color::white());
+    image->sprite = sprite;
+    // Centred on the target, so its four quarters meet in the middle of the frame.
+    for (float side : {64.f, 20000.f, 100000.f}) {
+        SCOPED_TRACE(side);
+        auto* rt = image->gameObject()->GetComponent<RectTransform>();
+        rt->anchoredPosition = {32 - side / 2, 32 - side / 2};
+        rt->sizeDelta = {side, side};
+        auto frame = Frame();
+        EXPECT_EQ(frame->GetPixel(16, 16), red);
+        EXPECT_EQ(frame->GetPixel(48, 16), green);
+        EXPECT_EQ(frame->GetPixel(16, 48), blue);
+        EXPECT_EQ(frame->GetPixel(48, 48), white);
+        EXPECT_EQ(RenderPass::lastFrameStats().clippedQuads, side > 64 ? 1 : 0);
+    }
+}
+
+TEST_F(RenderTest, HugeTextLayoutValuesAreClampedAndOnlyTheVisiblePartIsRastered) {
+    if (!UseGoldenFont()) GTEST_SKIP() << "no font " << RenderFont::DefaultPaths().front();
+    Open(64, 32);
+    auto* canvas = MakeCanvas("Canvas");
+    struct Case {
+        const char* what;
+        std::string text;
+        float lineSpacing;
+    };
+    const Case cases[] = {
+        {"spacing", "W\nW", 1e7f},  // overflowed an int
+        {"a long unspaced line", "W" + std::string(200000, 'm'), 1},
+        {"many lines", "W" + std::string(100000, '\n'), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* text = TextBox(canvas, 0, 0, 64, 32, c.text, 14);
+        text->lineSpacing = c.lineSpacing;
+        text->horizontalOverflow = Text::HorizontalWrapMode::Overflow;
+        auto frame = Frame();
+        EXPECT_EQ(RenderPass::lastFrameStats().texts, 1);
+        int lit = 0;  // the first line's "W" shows at the top left
+        for (int y = 18; y < 32; ++y)
+            for (int x = 0; x < 14; ++x) lit += frame->GetPixel(x, y).r > 128;
+        EXPECT_GT(lit, 5);
+        GameObject::DestroyImmediate(text->gameObject());
+    }
+}
+
+TEST_F(RenderTest, TheTextCacheKeepsToItsBudget) {
+    if (!UseGoldenFont()) GTEST_SKIP() << "no font " << RenderFont::DefaultPaths().front();
+    Open(64, 32);
+    auto* canvas = MakeCanvas("Canvas");
+    auto* text = TextBox(canvas, 0, 0, 64, 32, "", 500);
+    text->horizontalOverflow = Text::HorizontalWrapMode::Overflow;
+    long long peak = 0;
+    for (int i = 0; i < 40; ++i) {  // each some 4 MB of raster, kept 120 frames when unused
+        text->text = "WWWW" + std::to_string(i);
+        text->fontSize = 400 + i;  // a font per size, too
+        Frame();
+        EXPECT_EQ(RenderPass::lastFrameStats().texts, 1);
+        peak = std::max(peak, RenderPass::lastFrameStats().textCacheBytes);
+    }
+    EXPECT_LE(peak, RenderFont::kTextCacheBytes);
+    EXPECT_GT(peak, RenderFont::kTextCacheBytes / 2);
 }
 
 TEST_F(RenderTest, TextsInThreeLanguages) {

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -237,6 +238,30 @@ TEST_F(InputTest, MalformedReplayNamesTheFileAndEntry) {
         }
     }
     EXPECT_THROW(InputReplay::Load((dir / "missing.json").string()), Error);
+}
+
+TEST_F(InputTest, HostileReplayFilesAreRefusedWithoutHangingOrCrashing) {
+    test::TempDir dir;
+    const std::string fifo = (dir / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string longValue =
+        "[{\"frame\": \"" + std::string(1 << 20, 'x') + "\", \"type\": \"pause\"}]";
+    const std::pair<std::string, const char*> cases[] = {
+        {fifo, "not a regular file"},         // would wait for a writer for good
+        {"/dev/zero", "not a regular file"},  // would read until memory runs out
+        {dir.Write("deep.json", deep).string(), "nested deeper than"},
+        {dir.Write("long.json", longValue).string(), "\"frame\" must be a whole number, got \"xxx"},
+    };
+    for (const auto& [file, what] : cases) {
+        try {
+            InputReplay::Load(file);
+            ADD_FAILURE() << file << ": no error";
+        } catch (const Error& e) {
+            EXPECT_THAT(e.what(), HasSubstr(what)) << file;
+            EXPECT_LT(std::string(e.what()).size(), 400u) << file;
+        }
+    }
 }
 
 TEST(KeyCodeNames, RoundTrip) {

@@ -205,6 +205,34 @@ TEST_F(Physics2DTest, DisablingEndsContactsAndListenersMayDestroyObjects) {
     EXPECT_EQ(Physics2D::bodyCount(), 1);
 }
 
+TEST_F(Physics2DTest, ReportsCausedByListenersAreAllDelivered) {
+    // Each box, on hearing its own exit, disables the next one: one wave of reports per box.
+    struct Chain : Component {
+        std::string TypeName() const override { return "Chain"; }
+        Collider2D* next = nullptr;
+        void OnTriggerExit2D(Collider2D*) override {
+            if (next) next->set_enabled(false);
+        }
+    };
+    auto* bullet = Box("bullet", 0, 0, true, true);
+    auto* log = bullet->gameObject()->AddComponent<ContactLog>();
+    constexpr int kBoxes = 20;
+    std::vector<BoxCollider2D*> boxes;
+    std::vector<std::string> want;
+    for (int i = 0; i < kBoxes; ++i) {
+        boxes.push_back(Box("f" + std::to_string(i), 0.1f * float(i % 5), 0, false, false));
+        want.push_back("exit:f" + std::to_string(i));
+    }
+    for (int i = 0; i + 1 < kBoxes; ++i)
+        boxes[i]->gameObject()->AddComponent<Chain>()->next = boxes[i + 1];
+    Frame();
+    ASSERT_EQ(log->events.size(), std::size_t(kBoxes));
+    log->events.clear();
+    boxes[0]->set_enabled(false);
+    Frame();
+    EXPECT_EQ(log->events, want);
+}
+
 TEST_F(Physics2DTest, RigidbodiesMoveByVelocityAndGravity) {
     auto* falling = GameObject::Create("falling");
     falling->AddComponent<Rigidbody2D>();
