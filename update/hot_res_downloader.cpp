@@ -234,12 +234,13 @@ void HotResDownloader::OnProgressFun(std::int64_t size) {
 }
 
 void HotResDownloader::OnCompleteFun(bool isSucces) {
-    LOG::Log("OnComplete {0}, cost time {1}", isSucces, Time::realtimeSinceStartup() - m_startTime);
-    // A package that could not be saved (a full disk) fails the run.
+    // A package that could not be saved (a full disk) fails the run; the outcome is decided
+    // before it is logged.
     if (isSucces && m_saveFailed) {
         LOG::Error("HotResDownloader: a package could not be saved; the download failed");
         isSucces = false;
     }
+    LOG::Log("OnComplete {0}, cost time {1}", isSucces, Time::realtimeSinceStartup() - m_startTime);
     m_isDone = true;
     m_isSuccess = isSucces;
     if (OnComplete) {

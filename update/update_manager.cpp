@@ -132,6 +132,7 @@ void UpdateManager::InsertUpdateBundle(const std::string& filename, const FileEn
 
 void UpdateManager::ClearUpdateFiles() {
     update.Clear();
+    m_cacheModuleSize.clear();  // the sums were of the list just cleared
 }
 
 std::int32_t UpdateManager::GetUpdateModuleAssetsSize(std::int32_t module) {

@@ -53,6 +53,7 @@ public:
     // clears m_cacheModuleSize.
     void UpdateVersion(std::int32_t module);
     void InsertUpdateBundle(const std::string& filename, const FileEntity& entity);
+    // Empties `update` and the cached module sums of it.
     void ClearUpdateFiles();
     // Sum of the sizes (each cut to 32 bits) of the pending packages sharing a bit with
     // `module`; cached per argument until UpdateVersion.

@@ -170,6 +170,14 @@ TEST_F(HotResDownloaderTest, AFailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(std::distance(fs::directory_iterator(zips.path()), fs::directory_iterator()), 1);
     EXPECT_TRUE(d->SaveToFile("pkg.zip", bytes.data(), 1, 10));
     EXPECT_EQ(test::ReadFile(zips / "pkg.zip"), std::string(10, '\x09'));
+    // A unit whose package cannot be saved: the run ends failed, and its log line says so.
+    Tormik::DownloadData unit(2);
+    unit.AddPackage(0, 99, "pkg.zip");
+    d->OnFileCompleteFun("pkg.zip", Tormik::Bytes(10, 1), unit);  // 10 of the 100 bytes
+    d->OnCompleteFun(true);
+    EXPECT_FALSE(d->IsSuccess());
+    EXPECT_TRUE(log.Contains("OnComplete False, cost time"));
+    EXPECT_FALSE(log.Contains("OnComplete True"));
 }
 
 TEST_F(HotResDownloaderTest, ProgressHoldsTreesAboveTwoGigabytes) {

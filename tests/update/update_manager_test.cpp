@@ -175,8 +175,12 @@ TEST_F(UpdateManagerTest, ModuleQueries) {
     EXPECT_EQ(m.decompressPercent, 0);
     EXPECT_EQ(m.description, "");
 
+    EXPECT_EQ(m.GetUpdateModuleAssetsSize(8), 23);  // cached
     m.ClearUpdateFiles();
     EXPECT_FALSE(m.NeedUpdate(UpdateManager::allAssetsModule));
+    // A second comparison clears the pending list and its cached sums with it.
+    m.InsertUpdateBundle("next.zip", Rec("next.zip", 8, "1", "", 9));
+    EXPECT_EQ(m.GetUpdateModuleAssetsSize(8), 9);
 }
 
 }  // namespace
