@@ -157,6 +157,13 @@ void BindHotResDownloader(lua_State* L) {
                         d.StartWithCB(nullptr);
                     }
                 })
+        // The routine runs on the driver's object; a script routine waits for IsDone.
+        .Method("StartWithCor",
+                [](HotResDownloader& d) {
+                    d.StartCoroutine(d.StartWithCor());
+                    return &d;
+                })
+        .Property("IsDone", &HotResDownloader::IsDone)
         .Property("AllSize", &HotResDownloader::AllSize)
         .Property("CurrentSize", &HotResDownloader::CurrentSize)
         .Property("IsSuccess", &HotResDownloader::IsSuccess);

@@ -14,8 +14,9 @@
 //   Tormik.Downloader.New(config), Downloader.ConcurrentCount, Downloader.MaxMergeCount
 //     (writable), downloader:SetConcurrentCount(n), Start(), Stop(), Update()
 //   Download.HotResDownloader.Get([go]), SetDownloadFiles(entities, hotResUrl, saveFilePath),
-//     SetConcurrentCount(n), Stop(), StartWithCB(fn), AllSize, CurrentSize, IsSuccess
-//     (StartWithCor is a host routine; scripts wait with StartWithCB or IsSuccess).
+//     SetConcurrentCount(n), Stop(), StartWithCB(fn), StartWithCor() (runs the routine on the
+//     driver's object and returns the driver: a script routine waits for IsDone), AllSize,
+//     CurrentSize, IsSuccess, IsDone
 #include "binding/lua_api.h"
 
 namespace reef {

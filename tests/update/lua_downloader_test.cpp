@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <filesystem>
 #include <string>
 
 #include "binding/class.h"
@@ -158,6 +159,22 @@ TEST_F(LuaDownloaderTest, AScriptDrivesTheHotResourceDriver) {
     EXPECT_EQ(state.Eval<int>("return d.CurrentSize"), 4000);
     EXPECT_TRUE(test::ReadFile(zips / "b.zip") == tree.packages[1].bytes);
     state.DoString("d:Stop()", "=test");
+
+    // The routine form: a script routine waits for IsDone.
+    std::filesystem::remove(zips / "b.zip");
+    state.DoString(R"(
+        local list = {}
+        local e = FileEntity.New()
+        e.fileName, e.md5, e.size, e.startPos, e.endPos = "b.zip", md5s[2], #bytes[2], starts[2], ends[2]
+        list[1] = e
+        d2 = Download.HotResDownloader.Get()
+        d2:SetDownloadFiles(list, host, folder)
+        assert(d2:StartWithCor() == d2 and not d2.IsDone)
+    )",
+                   "=test");
+    ASSERT_TRUE(test::RunFrames([&] { return state.Eval<bool>("return d2.IsDone"); }));
+    EXPECT_TRUE(state.Eval<bool>("return d2.IsSuccess"));
+    EXPECT_TRUE(test::ReadFile(zips / "b.zip") == tree.packages[1].bytes);
 }
 
 }  // namespace
