@@ -617,8 +617,9 @@ void CheckGameVersion::RetryDialog(Text text) {
     VersionUi::Show(
         GetText(text),
         [self] {
-            self->CheckHotRes();
+            // The retry is counted before the check it starts can post anything of its own.
             Post(3);
+            self->CheckHotRes();
         },
         [] { VersionUi::Quit(); });
 }

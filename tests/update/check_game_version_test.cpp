@@ -576,7 +576,21 @@ TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkOffersARetry) {
               "again?");
     EXPECT_FALSE(outcome);
     Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
+    // The retry's analytics event 3 goes out before the check it starts (whose first step
+    // makes a "WebDownloadComp" object).
+    auto fetchers = [] {
+        int n = 0;
+        for (auto* root : World::Get().roots()) n += root->name == "WebDownloadComp";
+        return n;
+    };
+    const int before = fetchers();
+    int atEvent3 = -1;
+    const int id = Debug::AddMainThreadListener([&](const std::string& m, const std::string&, LogType) {
+        if (atEvent3 < 0 && m.find("\"type\":\"3\"") != std::string::npos) atEvent3 = fetchers();
+    });
     ui.dialogs[0].confirm();
+    Debug::RemoveListener(id);
+    EXPECT_EQ(atEvent3, before);
     ASSERT_TRUE(Frames([&] { return sized() == 3; }));
 }
 
