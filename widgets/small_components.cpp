@@ -112,6 +112,20 @@ void TextSpacing::ModifyMesh(std::vector<Vector3>& triangles, std::vector<Vector
     Apply(text->text, _textSpacing, triangles, quads);
 }
 
+void TextSpacing::LateUpdate() {
+    auto* text = gameObject()->GetComponent<Text>();
+    if (!text) {
+        if (!missingReported_) Debug::LogError("Missing Text component");
+        missingReported_ = true;
+        return;
+    }
+    text->letterSpacing = std::isfinite(_textSpacing) ? _textSpacing : 0;
+}
+
+void TextSpacing::OnDisable() {
+    if (auto* text = gameObject()->GetComponent<Text>()) text->letterSpacing = 0;
+}
+
 // Line 0 starts at vertex 0 and covers its length + 1 characters (its line feed has
 // vertices too); each later line starts after the previous one's last vertex, the last line
 // covering only its length. A line of start s and n characters ends at s + 6n − 1.

@@ -15,6 +15,13 @@
 
 namespace reef::draw {
 
+namespace {
+float LetterSpacing(const Text& text) {
+    const float v = text.letterSpacing;
+    return std::isfinite(v) ? std::clamp(v, -1000.f, 1000.f) : 0;
+}
+}  // namespace
+
 void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, const UiState& st) {
     if (text.text.empty()) return;
     // Pixels per layout unit (the canvas's scale and the rectangle's own).
@@ -30,8 +37,9 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
     std::string key = valid;
     key += '\0';
     for (int v : {size, int(std::lround(scale * 1000)), wrap, int(text.alignment),
-                  int(text.supportRichText), int(std::lround(text.lineSpacing * 100)), int(c.r),
-                  int(c.g), int(c.b), int(c.a)})
+                  int(text.supportRichText), int(std::lround(text.lineSpacing * 100)),
+                  int(std::lround(LetterSpacing(text) * scale * 100)), int(c.r), int(c.g), int(c.b),
+                  int(c.a)})
         key += std::to_string(v) + ",";
     auto it = s.texts.find(key);
     if (it == s.texts.end()) {
@@ -47,6 +55,7 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
         rq.wrapWidth = wrap;
         rq.alignment = text.alignment;
         rq.lineSpacing = text.lineSpacing;
+        rq.letterSpacing = LetterSpacing(text) * scale;
         render::TextBlock block = render::RasteriseText(rq);
         CachedText entry;
         if (block.surface) {
