@@ -31,7 +31,10 @@ void Gray::Init() {
         material = std::make_shared<Material>(kShader, "UIGray");
     }
     graphic = gameObject()->GetComponent<Graphic>();
-    if (graphic) graphic->material = material;
+    if (graphic)
+        graphic->material = material;
+    else
+        Debug::LogError("Gray: no graphic to grey on " + gameObject()->Path());
     if (isGray)
         material->EnableKeyword(kKeyword);
     else
@@ -182,7 +185,10 @@ void SetFlowTexMaterial::Awake() {
 
 void SetFlowTexMaterial::Start() {
     Graphic* g = maskableGraphic.get();
-    if (!g) return;
+    if (!g) {
+        Debug::LogError("SetFlowTexMaterial: no graphic on " + gameObject()->Path());
+        return;
+    }
     // The graphic's own copy, so that images sharing a material keep theirs.
     auto m = g->material ? std::make_shared<Material>(*g->material)
                          : std::make_shared<Material>(kShader);
