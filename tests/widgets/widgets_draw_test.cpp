@@ -181,6 +181,8 @@ TEST_F(WidgetsDrawTest, ReelAtRest) {
     auto* loop = reel->AddComponent<LoopList>();
     reel->SetActive(true);
     Frames(1);
+    // At rest the items keep their pitch when the rectangles are placed for drawing.
+    EXPECT_EQ(reel->FindChild("1")->GetComponent<RectTransform>()->anchoredPosition.y, 46);
     bool stopped = false;
     loop->speed = 8;
     loop->Run(
