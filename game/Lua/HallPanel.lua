@@ -1,6 +1,6 @@
--- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button, a
--- volume slider whose "Fill" image shows the value, a fish catalogue in a recycling grid, a
--- paged view of tips and a reel that a swipe spins) carries a LuaBehaviour naming this module, so the host calls
+-- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button and
+-- a volume slider whose "Fill" image shows the value; "Prefabs/HallExtras" adds a fish
+-- catalogue in a recycling grid, a paged view of tips and a reel that a swipe spins) carries a LuaBehaviour naming this module, so the host calls
 -- HallPanel.Awake(obj), HallPanel.Start() and HallPanel.OnDestroy() for it; the controls are
 -- bound here with AddClick and AddSliderListener. Start opens the fish pond (FishPond.lua).
 HallPanel = HallPanel or {}
@@ -33,15 +33,16 @@ function HallPanel.Awake(obj)
     local fill = t:Find("VolumeSlider/Fill")
     this.volumeFill = fill and fill:GetComponent(Image)
     this.starts = 0
-    local catalogue = t:Find("Catalogue")
-    this.catalogue = catalogue and catalogue:GetComponent(ScrollView)
-    local pages = t:Find("Pages")
-    this.pages = pages and pages:GetComponent(PageView)
-    this.pageLabel = t:Find("PageLabel"):GetComponent(Text)
-    this.reelWindow = t:Find("Reel").gameObject
-    local items = t:Find("Reel/Items")
-    this.reel = items and items:GetComponent(LoopList)
-    this.reelLabel = t:Find("ReelLabel"):GetComponent(Text)
+    -- The catalogue, the tips and the reel ("Prefabs/HallExtras"), where the host has them.
+    if ScrollView and PageView and LoopList then
+        local x = Resources.Instantiate("Prefabs/HallExtras", obj).transform
+        this.catalogue = x:Find("Catalogue"):GetComponent(ScrollView)
+        this.pages = x:Find("Pages"):GetComponent(PageView)
+        this.pageLabel = x:Find("PageLabel"):GetComponent(Text)
+        this.reelWindow = x:Find("Reel").gameObject
+        this.reel = x:Find("Reel/Items"):GetComponent(LoopList)
+        this.reelLabel = x:Find("ReelLabel"):GetComponent(Text)
+    end
 end
 
 -- The catalogue: many entries in a recycling grid, each cell filled when it is shown.
