@@ -18,6 +18,7 @@
 #include "tests/support/engine_test.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/ui_stage.h"
+#include "widgets/dlist_view.h"
 #include "widgets/guide_mask.h"
 #include "widgets/loop_list.h"
 #include "widgets/page_view.h"
@@ -191,6 +192,33 @@ TEST_F(WidgetsDrawTest, ReelAtRest) {
     ASSERT_TRUE(stopped);
     EXPECT_EQ(reel->FindChild("3")->transform()->localPosition.y, 0);
     EXPECT_TRUE(test::MatchesGolden(*Frame(), "reel_at_rest"));
+}
+
+TEST_F(WidgetsDrawTest, ListOfMixedSizesScrolled) {
+    GameObject* view = test::RectBox(canvas_, "list", 20, 10, 120, 100);
+    view->SetActive(false);
+    view->AddComponent<Image>()->color = {0.1f, 0.1f, 0.15f, 1};
+    view->AddComponent<RectMask2D>();
+    Box(view, "item", 0, 0, 100, 20, Color::white())->rectTransform()->pivot = {0.5f, 0.5f};
+    auto* list = view->AddComponent<DListView>();
+    list->fixedItemSize = 20;
+    list->itemSpacing = 4;
+    view->SetActive(true);
+    // Sizes 20, 30 and 40 in turn; each item coloured by its record.
+    list->onGetItemSizeEvent = [](ListViewItemData& d) {
+        return Vector2{100, 20.f + float(d.dataIndex % 3) * 10};
+    };
+    list->onBindItem = [](ListViewItem& item) {
+        item.gameObject()->GetComponent<Image>()->color = Hue(item.data->dataIndex * 2);
+        item.rectTransform()->sizeDelta = {100, 20.f + float(item.data->dataIndex % 3) * 10};
+    };
+    for (int i = 0; i < 12; ++i) list->AddData({});
+    Frames(2);
+    list->scrollOffset = -40;
+    list->isViewDirty = true;
+    Frames(2);
+    EXPECT_EQ(list->datas[3]->cachedPosition, 3 * 24 + 10 + 20);  // 20 + 30 + 40 before it
+    EXPECT_TRUE(test::MatchesGolden(*Frame(), "dlist_mixed"));
 }
 
 // Four colours in quarters.
