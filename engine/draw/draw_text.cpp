@@ -33,13 +33,14 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
                          ? std::max(1, int(std::lround(r.x1 - r.x0)))
                          : 0;
     const std::string valid = ValidUtf8(text.text);
+    const bool grey = EffectOf(text.material.get()) == ImageEffect::Grey;
     const SDL_Color c = ToSdl(text.color);
     std::string key = valid;
     key += '\0';
     for (int v : {size, int(std::lround(scale * 1000)), wrap, int(text.alignment),
                   int(text.supportRichText), int(std::lround(text.lineSpacing * 100)),
                   int(std::lround(LetterSpacing(text) * scale * 100)), int(c.r), int(c.g), int(c.b),
-                  int(c.a)})
+                  int(c.a), int(grey)})
         key += std::to_string(v) + ",";
     auto it = s.texts.find(key);
     if (it == s.texts.end()) {
@@ -52,6 +53,8 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
         } else {
             rq.runs = {TextRun{valid, size, base}};
         }
+        if (grey)
+            for (auto& run : rq.runs) run.color = GreyColor(run.color);
         rq.wrapWidth = wrap;
         rq.alignment = text.alignment;
         rq.lineSpacing = text.lineSpacing;

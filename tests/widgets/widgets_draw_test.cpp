@@ -253,18 +253,23 @@ TEST_F(WidgetsDrawTest, GreyedButtonAndFlowingLight) {
     for (int y : {65, 95}) EXPECT_EQ(frame->GetPixel(65, y), frame->GetPixel(13, y)) << y;
 }
 
-TEST_F(WidgetsDrawTest, TextSpacingPerLine) {
+TEST_F(WidgetsDrawTest, TextSpacingPerLineAndGreyText) {
     const std::string font = RenderFont::DefaultPaths().front();
     if (!std::filesystem::exists(font)) GTEST_SKIP() << "the golden font " << font << " is missing";
     RenderFont::SetPath(font);
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto* text =
-            test::RectBox(canvas_, "text" + std::to_string(i), 4, float(64 - 60 * i), 152, 52)
+            test::RectBox(canvas_, "text" + std::to_string(i), 4, float(80 - 40 * i), 152, 40)
                 ->AddComponent<Text>();
         text->text = "AB CD\nEFG";
-        text->fontSize = 20;
+        text->fontSize = 16;
         text->color = Color::white();
         if (i == 0) text->gameObject()->AddComponent<TextSpacing>()->_textSpacing = 8;
+        if (i == 2) {  // greyed, markup colours too
+            text->text = "<color=#ff4040>Red</color> and blue";
+            text->color = {0.3f, 0.5f, 1, 1};
+            text->gameObject()->AddComponent<Gray>()->EnableGray();
+        }
     }
     EXPECT_TRUE(test::MatchesGolden(*Frame(), "text_spacing", 8, 4));
 }
