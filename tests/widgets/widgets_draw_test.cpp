@@ -164,6 +164,32 @@ TEST_F(WidgetsDrawTest, GuideMaskHoles) {
     EXPECT_TRUE(test::MatchesGolden(*Frame(), "guide_square"));
 }
 
+// Hole values a script cannot mean (NaN, negative, huge) draw the mask whole or clipped, never
+// out of the image.
+TEST_F(WidgetsDrawTest, GuideMaskWithBadHoleValues) {
+    Image* button = GuideScene(canvas_);
+    Image* mask = Box(canvas_, "mask", 0, 0, 160, 120, {0, 0, 0, 1});
+    auto* guide = mask->gameObject()->AddComponent<GuideHighlightMask>();
+    guide->Execute(button, nullptr, {}, {}, 20);
+    Material& m = *guide->material;
+    const float nan = std::nanf("");
+    struct Case {
+        Vector4 centre;
+        float radius;
+        bool hole;  // the button's centre shows through
+    };
+    for (const Case& c : {Case{{nan, 0, 0, 0}, 20, false}, Case{{0, 0, 0, 0}, nan, false},
+                          Case{{0, 0, 0, 0}, -5, false}, Case{{0, 0, 0, 0}, 1e30f, true}}) {
+        guide->set_enabled(false);  // the values as set, not smoothed
+        m.SetVector("_Center", c.centre);
+        m.SetFloat("_Silder", c.radius);
+        auto frame = Frame();
+        const Color32 at = frame->GetPixel(70, 52);  // the button's centre
+        EXPECT_EQ(at.r != 0, c.hole) << c.radius;
+        EXPECT_EQ(frame->GetPixel(2, 2).r != 0, c.hole) << c.radius;
+    }
+}
+
 TEST_F(WidgetsDrawTest, ReelAtRest) {
     GameObject* window = test::RectBox(canvas_, "window", 50, 10, 60, 100);
     window->AddComponent<Image>()->color = {0.15f, 0.1f, 0.1f, 1};
