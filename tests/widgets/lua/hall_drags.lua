@@ -1,13 +1,8 @@
 -- The hall's catalogue grid, tips pages and reel, driven by the drags of hall_drags.json
 -- (replayed with --input): the grid shows later entries, the pages move on by one, and the
 -- reel spins and stops on the fish of the draw.
-local function waitFor(what, frames, ok)
-    for _ = 1, frames do
-        if ok() then return end
-        coroutine.yield()
-    end
-    error(what .. " within " .. frames .. " frames", 2)
-end
+local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
+local waitFor = assert(loadfile(here .. "/wait.lua"))()
 
 waitFor("the hall opened", 300, function() return HallPanel and HallPanel.catalogue ~= nil end)
 assert(HallPanel.lastFilled == 18, "first fill ended at " .. tostring(HallPanel.lastFilled))

@@ -1,6 +1,9 @@
 -- A variable-size list with the centring swipe handler, built over the hall and dragged by the
 -- replay list_drags.json: the drag scrolls it on, the release centres the nearest record and
 -- reports it; a second, quick flick goes one page further.
+local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
+local waitFor = assert(loadfile(here .. "/wait.lua"))()
+
 local canvasGo = GameObject.New("ListCanvas")
 canvasGo:AddComponent(RectTransform)
 canvasGo:AddComponent(Canvas).sortingOrder = 50
