@@ -27,13 +27,6 @@ for i = 1, 40 do list:AddData(i) end
 local centred = {}
 swipe.centerOn = function(index) centred[#centred + 1] = index end
 
-local function waitFor(what, frames, ok)
-    for _ = 1, frames do
-        if ok() then return end
-        coroutine.yield()
-    end
-    error(what .. " within " .. frames .. " frames", 2)
-end
 assert(Time.frameCount < 60, "the script started at frame " .. Time.frameCount .. ", after the drags")
 
 waitFor("a centred record after the drag", 200, function() return #centred >= 1 end)
