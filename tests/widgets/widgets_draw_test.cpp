@@ -71,9 +71,7 @@ protected:
     }
     static Image* Box(GameObject* parent, const std::string& name, float x, float y, float w,
                       float h, Color c) {
-        auto* img = test::RectBox(parent, name, x, y, w, h)->AddComponent<Image>();
-        img->color = c;
-        return img;
+        return test::ColorBox(parent, name, x, y, w, h, c);
     }
 
     GameObject* canvas_ = nullptr;
