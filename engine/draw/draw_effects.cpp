@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -28,30 +28,50 @@ float Luma(float r, float g, float b) {
     return 0.299f * r + 0.587f * g + 0.114f * b;
 }
 
-struct GreyCopy {
+// Copies of a picture drawn by an effect: grey, or white with the picture's alpha (what the
+// light band lights).
+enum class CopyKind { Grey, Alpha };
+
+struct DerivedCopy {
     std::weak_ptr<Texture2D> source;
     std::uint64_t version = 0;
-    std::shared_ptr<Texture2D> grey;
+    std::shared_ptr<Texture2D> copy;
 };
 
-// Grey copies of pictures, made once per picture and version; copies of freed pictures go.
-std::unordered_map<const Texture2D*, GreyCopy>& GreyCopies() {
-    static std::unordered_map<const Texture2D*, GreyCopy> copies;
-    return copies;
+// Made once per picture, kind and version; copies of freed pictures go.
+std::shared_ptr<Texture2D> Derived(const std::shared_ptr<Texture2D>& tex, CopyKind kind) {
+    static std::map<std::pair<const Texture2D*, CopyKind>, DerivedCopy> copies;
+    if (copies.size() > 64)
+        std::erase_if(copies, [](const auto& e) { return e.second.source.expired(); });
+    DerivedCopy& c = copies[{tex.get(), kind}];
+    if (c.source.lock() == tex && c.copy && c.version == tex->version()) return c.copy;
+    c.source = tex;
+    c.version = tex->version();
+    if (!c.copy || c.copy->width() != tex->width() || c.copy->height() != tex->height())
+        c.copy = std::make_shared<Texture2D>(
+            tex->width(), tex->height(),
+            tex->name() + (kind == CopyKind::Grey ? " grey" : " alpha"));
+    c.copy->filterMode = tex->filterMode;
+    const auto& from = std::as_const(*tex).pixels();
+    auto& to = c.copy->pixels();
+    for (std::size_t i = 0; i + 3 < from.size() && i + 3 < to.size(); i += 4) {
+        const auto l = kind == CopyKind::Grey
+                           ? std::uint8_t(std::lround(Luma(from[i], from[i + 1], from[i + 2])))
+                           : std::uint8_t(255);
+        to[i] = to[i + 1] = to[i + 2] = l;
+        to[i + 3] = from[i + 3];
+    }
+    return c.copy;
 }
 
-// The light band's profile: transparent at both ends, full in the middle (drawn additively).
-const std::shared_ptr<Texture2D>& BandTexture() {
-    static const std::shared_ptr<Texture2D> band = [] {
-        constexpr int kWidth = 32;
-        auto t = std::make_shared<Texture2D>(kWidth, 1, "flowlight band");
-        for (int x = 0; x < kWidth; ++x) {
-            const float d = std::abs((x + 0.5f) / kWidth * 2 - 1);
-            t->SetPixel(x, 0, {255, 255, 255, std::uint8_t(std::lround((1 - d) * 255))});
-        }
+// A white pixel: the light over an image without a picture.
+const std::shared_ptr<Texture2D>& WhitePixel() {
+    static const std::shared_ptr<Texture2D> white = [] {
+        auto t = std::make_shared<Texture2D>(1, 1, "flowlight white");
+        t->SetPixel(0, 0, {255, 255, 255, 255});
         return t;
     }();
-    return band;
+    return white;
 }
 
 bool Finite(float v) {
@@ -107,26 +127,7 @@ Color GreyColor(Color c) {
 }
 
 std::shared_ptr<Texture2D> GreyTexture(const std::shared_ptr<Texture2D>& tex) {
-    auto& copies = GreyCopies();
-    if (copies.size() > 64)
-        std::erase_if(copies, [](const auto& e) { return e.second.source.expired(); });
-    GreyCopy& c = copies[tex.get()];
-    if (c.source.lock() != tex || !c.grey || c.version != tex->version()) {
-        c.source = tex;
-        c.version = tex->version();
-        if (!c.grey || c.grey->width() != tex->width() || c.grey->height() != tex->height())
-            c.grey =
-                std::make_shared<Texture2D>(tex->width(), tex->height(), tex->name() + " grey");
-        c.grey->filterMode = tex->filterMode;
-        const auto& from = std::as_const(*tex).pixels();
-        auto& to = c.grey->pixels();
-        for (std::size_t i = 0; i + 3 < from.size() && i + 3 < to.size(); i += 4) {
-            const auto l = std::uint8_t(std::lround(Luma(from[i], from[i + 1], from[i + 2])));
-            to[i] = to[i + 1] = to[i + 2] = l;
-            to[i + 3] = from[i + 3];
-        }
-    }
-    return c.grey;
+    return Derived(tex, CopyKind::Grey);
 }
 
 // The image everywhere on its rectangle except the hole(s), row span by row span: rows with
@@ -201,7 +202,8 @@ void DrawGuideHole(State& s, Image& img, SDL_Texture* tex, const Rect& uv, const
     draw(run, runTop, bottom);
 }
 
-// A slanted band of light crossing the image, additive, clipped to the image's rectangle.
+// A slanted band of light crossing the image, added where its picture is opaque: in horizontal
+// strips (the slant as steps), each of three nested widths for a soft edge.
 void DrawFlowLight(State& s, Image& img, const ScreenRect& r, const UiState& st) {
     const Material& m = *img.material;
     const float w = r.x1 - r.x0, h = r.y1 - r.y0;
@@ -211,23 +213,38 @@ void DrawFlowLight(State& s, Image& img, const ScreenRect& r, const UiState& st)
     if (!Finite(speed)) speed = 0;
     if (!Finite(width) || width <= 0) width = 1;
     const float band = std::clamp(0.25f * width, 0.02f, 1.f) * w;  // band width, pixels
-    const float slant = 0.25f * h;
+    const float slant = 0.25f * h;                                 // the top leans right
     // One pass every 4 / speed seconds, from fully left of the image to fully right.
     float phase = std::fmod(float(Time::timeAsDouble()) * speed * 0.25f, 1.f);
     if (phase < 0) phase += 1;
     const float cx = r.x0 - band - slant + phase * (w + 2 * (band + slant));
-    SDL_Texture* t = Upload(s, BandTexture());
+
+    std::shared_ptr<Texture2D> lit = WhitePixel();
+    Rect uv{0, 1, 1, -1};
+    if (img.sprite && img.sprite->texture()) {
+        const auto& tex = img.sprite->texture();
+        const Rect sr = img.sprite->rect();
+        const float tw = float(tex->width()), th = float(tex->height());
+        if (tw > 0 && th > 0) {
+            lit = Derived(tex, CopyKind::Alpha);
+            uv = {sr.x / tw, 1 - sr.y / th, sr.width / tw, -sr.height / th};
+        }
+    }
+    SDL_Texture* t = Upload(s, lit);
     if (!t || t == s.placeholder) return;
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_ADD);
-    Color c{tint[0], tint[1], tint[2], tint[3] * img.color.a * st.alpha};
-    Clip clip{true};
-    clip.rect = {int(std::floor(r.x0 + 0.5f)), int(std::floor(s.height - r.y1 + 0.5f)),
-                 int(std::lround(w)), int(std::lround(h))};
-    clip = Intersect(st.clip, clip);
-    Quad q = ScreenQuad(s, cx - band / 2, r.y0, cx + band / 2, r.y1);
-    q.p[1].x += slant;  // the top leans right
-    q.p[2].x += slant;
-    AddQuad(s, t, clip, q, ToSdl(c));
+    const Color c{tint[0], tint[1], tint[2], tint[3] * img.color.a * st.alpha / 3};
+    const int strips = std::clamp(int(h / 4), 1, 16);
+    for (int k = 0; k < strips; ++k) {
+        const float y0 = r.y0 + h * float(k) / float(strips);
+        const float y1 = r.y0 + h * float(k + 1) / float(strips);
+        const float centre = cx + slant * (float(k) + 0.5f) / float(strips);
+        for (float part : {1.f, 2.f / 3, 1.f / 3}) {
+            const float x0 = std::max(r.x0, centre - band * part / 2);
+            const float x1 = std::min(r.x1, centre + band * part / 2);
+            DrawPart(s, t, uv, r, x0, y0, x1, y1, ToSdl(c), st.clip);
+        }
+    }
 }
 
 }  // namespace reef::draw

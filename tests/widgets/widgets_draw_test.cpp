@@ -265,12 +265,22 @@ TEST_F(WidgetsDrawTest, GreyedButtonAndFlowingLight) {
     greyed->gameObject()->AddComponent<Gray>()->EnableGray();
     Image* tinted = Box(canvas_, "tinted", 112, 60, 40, 40, {1, 0.2f, 0.2f, 1});
     tinted->gameObject()->AddComponent<Gray>()->EnableGray();
+    // A bar whose picture is transparent in its top and bottom quarters: the light shows only
+    // where the picture does.
+    auto bar = std::make_shared<Texture2D>(16, 4, "bar");
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 16; ++x)
+            bar->SetPixel(x, y, {255, 255, 255, std::uint8_t(y == 0 || y == 3 ? 0 : 255)});
     Image* light = Box(canvas_, "light", 8, 10, 144, 36, {0.3f, 0.3f, 0.8f, 1});
+    light->sprite = Sprite::FromTexture(bar);
     auto* flow = light->gameObject()->AddComponent<SetFlowTexMaterial>();
     flow->tintCol = {1, 1, 0.6f, 0.9f};
     flow->speed = 1;
     Frames(59);  // two seconds: the band halfway across
-    EXPECT_TRUE(test::MatchesGolden(*Frame(), "gray_button"));
+    auto lit = Frame();
+    EXPECT_TRUE(test::MatchesGolden(*lit, "gray_button"));
+    EXPECT_EQ(lit->GetPixel(81, 12), lit->GetPixel(2, 12));  // transparent: the background
+    EXPECT_GT(lit->GetPixel(85, 28).r, lit->GetPixel(20, 28).r + 100);
     // Greying off again: the picture's own colours.
     greyed->gameObject()->GetComponent<Gray>()->DisableGray();
     auto frame = Frame();
