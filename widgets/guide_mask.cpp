@@ -51,7 +51,11 @@ Material* GuideHighlightMask::Mat() {
         material = img && img->material ? std::make_shared<Material>(*img->material)
                                         : std::make_shared<Material>(kShader);
     }
-    if (img) img->material = material;
+    if (img)
+        img->material = material;
+    else if (!missingImageReported_)
+        Debug::LogError("GuideHighlightMask: no mask image on " + gameObject()->Path());
+    missingImageReported_ = !img;
     return material.get();
 }
 

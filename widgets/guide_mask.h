@@ -47,6 +47,8 @@ public:
 private:
     bool Show();
     Material* Mat();
+
+    bool missingImageReported_ = false;
 };
 
 }  // namespace reef

@@ -16,8 +16,13 @@ Vector3 Pos(GameObject* go) {
     return go->transform()->localPosition;
 }
 
+// Moves an item. An item with a rectangle is placed first (a first placement takes the
+// rectangle's own position) and takes the move at once, so later placements keep it.
 void Place(GameObject* go, Vector3 p) {
+    auto* rt = go->GetComponent<RectTransform>();
+    if (rt) rt->Resolve();
     go->transform()->localPosition = p;
+    if (rt) rt->Resolve();
 }
 
 }  // namespace

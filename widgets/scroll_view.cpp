@@ -23,6 +23,16 @@ float Lerp(float a, float b, float t) {
     return a + (b - a) * std::clamp(t, 0.f, 1.f);
 }
 
+// Puts a cell at `pos` of the content's top left: a cell with a rectangle is anchored there,
+// so that the content's own placement never moves it.
+void PlaceCell(GameObject* cell, const Vector3& pos) {
+    if (auto* rt = cell->GetComponent<RectTransform>()) {
+        rt->anchorMin = rt->anchorMax = {0, 1};
+        rt->anchoredPosition = {pos.x, pos.y};
+    }
+    cell->transform()->localPosition = pos;
+}
+
 }  // namespace
 
 GameObject* ScrollView::CacahePool::Take(int index, GameObject* parent) {
@@ -149,7 +159,7 @@ void ScrollView::SetPosition(Vector2 p) {
         auto used = std::find_if(m_UseList.begin(), m_UseList.end(),
                                  [i](const Template& t) { return t.index == i; });
         if (used != m_UseList.end()) {
-            used->cell->transform()->localPosition = pos;
+            PlaceCell(used->cell, pos);
             continue;
         }
         GameObject* cell = m_Pool.Take(i, content_->gameObject());
@@ -158,7 +168,7 @@ void ScrollView::SetPosition(Vector2 p) {
         Transform* t = cell->transform();
         t->localRotation = Quaternion{};
         t->localScale = {1, 1, 1};
-        t->localPosition = pos;
+        PlaceCell(cell, pos);
         cell->SetActive(true);
         m_UseList.push_back({cell, i});
         Fire("ScrollView.SetElement", SetElement, cell, i);

@@ -31,7 +31,10 @@ void Gray::Init() {
         material = std::make_shared<Material>(kShader, "UIGray");
     }
     graphic = gameObject()->GetComponent<Graphic>();
-    if (graphic) graphic->material = material;
+    if (graphic)
+        graphic->material = material;
+    else
+        Debug::LogError("Gray: no graphic to grey on " + gameObject()->Path());
     if (isGray)
         material->EnableKeyword(kKeyword);
     else
@@ -112,6 +115,20 @@ void TextSpacing::ModifyMesh(std::vector<Vector3>& triangles, std::vector<Vector
     Apply(text->text, _textSpacing, triangles, quads);
 }
 
+void TextSpacing::LateUpdate() {
+    auto* text = gameObject()->GetComponent<Text>();
+    if (!text) {
+        if (!missingReported_) Debug::LogError("Missing Text component");
+        missingReported_ = true;
+        return;
+    }
+    text->letterSpacing = std::isfinite(_textSpacing) ? _textSpacing : 0;
+}
+
+void TextSpacing::OnDisable() {
+    if (auto* text = gameObject()->GetComponent<Text>()) text->letterSpacing = 0;
+}
+
 // Line 0 starts at vertex 0 and covers its length + 1 characters (its line feed has
 // vertices too); each later line starts after the previous one's last vertex, the last line
 // covering only its length. A line of start s and n characters ends at s + 6n − 1.
@@ -168,7 +185,10 @@ void SetFlowTexMaterial::Awake() {
 
 void SetFlowTexMaterial::Start() {
     Graphic* g = maskableGraphic.get();
-    if (!g) return;
+    if (!g) {
+        Debug::LogError("SetFlowTexMaterial: no graphic on " + gameObject()->Path());
+        return;
+    }
     // The graphic's own copy, so that images sharing a material keep theirs.
     auto m = g->material ? std::make_shared<Material>(*g->material)
                          : std::make_shared<Material>(kShader);

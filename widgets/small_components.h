@@ -85,12 +85,20 @@ public:
     std::string TypeName() const override { return "TextSpacing"; }
     float _textSpacing = 1;
 
+    // The drawn text follows the spacing (Text::letterSpacing) while the component is enabled;
+    // without a text, one error.
+    void LateUpdate() override;
+    void OnDisable() override;
+
     // Moves the vertices of each line's characters right by the spacing times their place in
     // the line (the first stays). `quads` may be empty.
     void ModifyMesh(std::vector<Vector3>& triangles, std::vector<Vector3>& quads);
     // The same for a given text (no component needed).
     static void Apply(const std::string& text, float spacing, std::vector<Vector3>& triangles,
                       std::vector<Vector3>& quads);
+
+private:
+    bool missingReported_ = false;
 };
 
 // A band of light flowing over the image on its object, described to its material.

@@ -125,12 +125,18 @@ UiState ChildState(const State& s, const Parts& p, UiState st) {
 void DrawImage(State& s, Image& img, const ScreenRect& r, const UiState& st) {
     Color c = img.color;
     c.a *= st.alpha;
+    const ImageEffect fx = EffectOf(img.material.get());
+    if (fx == ImageEffect::Grey) c = GreyColor(c);
     if (!img.sprite || !img.sprite->texture()) {
-        AddQuad(s, nullptr, st.clip, ScreenQuad(s, r.x0, r.y0, r.x1, r.y1), ToSdl(c));
+        if (fx == ImageEffect::GuideHole)
+            DrawGuideHole(s, img, nullptr, {}, r, ToSdl(c), st.clip);
+        else
+            AddQuad(s, nullptr, st.clip, ScreenQuad(s, r.x0, r.y0, r.x1, r.y1), ToSdl(c));
+        if (fx == ImageEffect::FlowLight) DrawFlowLight(s, img, r, st);
         return;
     }
     const auto& tex = img.sprite->texture();
-    SDL_Texture* t = Upload(s, tex);
+    SDL_Texture* t = Upload(s, fx == ImageEffect::Grey ? GreyTexture(tex) : tex);
     const Rect sr = img.sprite->rect();
     float u0 = 0, u1 = 1, vb = 1, vt = 0;
     if (t != s.placeholder) {
@@ -159,17 +165,24 @@ void DrawImage(State& s, Image& img, const ScreenRect& r, const UiState& st) {
         d.x1 = d.x0 + (d.x1 - d.x0) * f;
         u1 = u0 + (u1 - u0) * f;
     }
+    if (fx == ImageEffect::GuideHole) {
+        DrawGuideHole(s, img, t, {u0, vb, u1 - u0, vt - vb}, d, ToSdl(c), st.clip);
+        return;
+    }
     AddQuad(s, t, st.clip, ScreenQuad(s, d.x0, d.y0, d.x1, d.y1, u0, vb, u1, vt), ToSdl(c));
+    if (fx == ImageEffect::FlowLight) DrawFlowLight(s, img, d, st);
 }
 
 void DrawRawImage(State& s, RawImage& img, const ScreenRect& r, const UiState& st) {
     Color c = img.color;
     c.a *= st.alpha;
+    const bool grey = EffectOf(img.material.get()) == ImageEffect::Grey;
+    if (grey) c = GreyColor(c);
     if (!img.texture) {
         AddQuad(s, nullptr, st.clip, ScreenQuad(s, r.x0, r.y0, r.x1, r.y1), ToSdl(c));
         return;
     }
-    SDL_Texture* t = Upload(s, img.texture);
+    SDL_Texture* t = Upload(s, grey ? GreyTexture(img.texture) : img.texture);
     const Rect uv = img.uvRect;
     AddQuad(s, t, st.clip,
             ScreenQuad(s, r.x0, r.y0, r.x1, r.y1, uv.x, 1 - uv.y, uv.x + uv.width,

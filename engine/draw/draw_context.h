@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "engine/assets/texture.h"
+#include "engine/core/rect.h"
 #include "engine/core/ui_color.h"
 #include "engine/draw/render_pass.h"
 
 namespace reef {
+class Image;
+class Material;
 class RectTransform;
 class Text;
 }  // namespace reef
@@ -156,6 +159,19 @@ void DrawCameras(State& s);
 void DrawCanvases(State& s);
 // A canvas text, laid out and rasterised once per look (cached), placed in `r`.
 void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, const UiState& st);
+
+// What the art's shader of an image's material does (draw_effects.cpp).
+enum class ImageEffect { None, Grey, GuideHole, FlowLight };
+ImageEffect EffectOf(const Material* material);
+Color GreyColor(Color c);
+// A grey copy of a picture (made once per picture and version).
+std::shared_ptr<Texture2D> GreyTexture(const std::shared_ptr<Texture2D>& tex);
+// The image on `r` but for the hole its material describes; `uv`: the picture's part
+// (x, y at the lower left, height negative for top-down pictures).
+void DrawGuideHole(State& s, Image& img, SDL_Texture* tex, const Rect& uv, const ScreenRect& r,
+                   SDL_Color color, const Clip& clip);
+// The band of light flowing over an image drawn at `r`.
+void DrawFlowLight(State& s, Image& img, const ScreenRect& r, const UiState& st);
 
 // The window's drawable size; the frame texture follows it.
 void FitWindow(State& s);

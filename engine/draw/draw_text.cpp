@@ -16,6 +16,13 @@
 
 namespace reef::draw {
 
+namespace {
+float LetterSpacing(const Text& text) {
+    const float v = text.letterSpacing;
+    return std::isfinite(v) ? std::clamp(v, -1000.f, 1000.f) : 0;
+}
+}  // namespace
+
 void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, const UiState& st) {
     if (text.text.empty()) return;
     // Pixels per layout unit (the canvas's scale and the rectangle's own).
@@ -31,12 +38,14 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
                          ? std::max(1, int(std::lround(r.x1 - r.x0)))
                          : 0;
     const std::string valid = ValidUtf8(text.text);
+    const bool grey = EffectOf(text.material.get()) == ImageEffect::Grey;
     const SDL_Color c = ToSdl(text.color);
     std::string key = valid;
     key += '\0';
     for (int v : {size, int(std::lround(scale * 1000)), wrap, int(text.alignment),
-                  int(text.supportRichText), int(std::lround(spacing * 100)), int(c.r), int(c.g),
-                  int(c.b), int(c.a)})
+                  int(text.supportRichText), int(std::lround(spacing * 100)),
+                  int(std::lround(LetterSpacing(text) * scale * 100)), int(c.r), int(c.g), int(c.b),
+                  int(c.a), int(grey)})
         key += std::to_string(v) + ",";
     auto it = s.texts.find(key);
     if (it == s.texts.end()) {
@@ -49,9 +58,12 @@ void DrawText(State& s, Text& text, RectTransform* rt, const ScreenRect& r, cons
         } else {
             rq.runs = {TextRun{valid, size, base}};
         }
+        if (grey)
+            for (auto& run : rq.runs) run.color = GreyColor(run.color);
         rq.wrapWidth = wrap;
         rq.alignment = text.alignment;
         rq.lineSpacing = spacing;
+        rq.letterSpacing = LetterSpacing(text) * scale;
         render::TextBlock block = render::RasteriseText(rq);
         CachedText entry;
         if (block.surface) {

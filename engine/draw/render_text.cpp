@@ -187,7 +187,19 @@ struct Segment {
     int run;
     std::string text;
     int x, width;
+    int first = 0;  // the line's character number of its first character
 };
+
+std::size_t CharLength(const std::string& s, std::size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    return std::min<std::size_t>(c < 0x80 ? 1 : c < 0xe0 ? 2 : c < 0xf0 ? 3 : 4, s.size() - i);
+}
+
+int CountChars(const std::string& s) {
+    int n = 0;
+    for (std::size_t i = 0; i < s.size(); i += CharLength(s, i)) ++n;
+    return n;
+}
 struct Line {
     std::vector<Segment> segments;
     int width = 0;
@@ -305,14 +317,22 @@ TextBlock RasteriseText(const TextLayoutRequest& rq) {
     }
     // Segment widths as rendered (merged text may kern differently from its tokens).
     int blockWidth = 0, blockHeight = 0;
+    // Letter spacing moves each character of a line right by the spacing times its number.
+    const float spacing =
+        std::isfinite(rq.letterSpacing) ? std::clamp(rq.letterSpacing, -1000.f, 1000.f) : 0;
+    auto spaced = [spacing](int chars) {  // the spacing before character `chars`, bounded
+        return int(std::clamp(double(spacing) * chars, -1e9, 1e9));
+    };
     for (Line& line : lines) {
-        int x = 0;
+        int x = 0, chars = 0;
         for (Segment& s : line.segments) {
-            s.x = x;
             TTF_SizeUTF8(FontOf(rq.runs[s.run]), s.text.c_str(), &s.width, nullptr);
+            s.first = chars;
+            s.x = Saturated(x, spaced(chars));
             x = Saturated(x, s.width);
+            chars += CountChars(s.text);
         }
-        line.width = x;
+        line.width = std::max(0, Saturated(x, spaced(std::max(0, chars - 1))));
         if (line.height == 0) touch(line, 0);
         blockWidth = std::max(blockWidth, line.width);
         blockHeight += line.height;
@@ -340,15 +360,32 @@ TextBlock RasteriseText(const TextLayoutRequest& rq) {
             };
             SDL_Color c{channel(run.color.r), channel(run.color.g), channel(run.color.b),
                         channel(run.color.a)};
-            int x = offset + s.x;
-            const std::string visible = VisiblePart(font, s, blockWidth, &x);
-            if (visible.empty()) continue;
-            SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, visible.c_str(), c);
-            if (!glyphs) continue;
-            SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);  // pieces do not overlap
-            SDL_Rect at{x, y + line.ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
-            SDL_BlitSurface(glyphs, nullptr, surface, &at);
-            SDL_FreeSurface(glyphs);
+            auto blit = [&](const std::string& piece, int x) {
+                SDL_Surface* glyphs = TTF_RenderUTF8_Blended(font, piece.c_str(), c);
+                if (!glyphs) return;
+                SDL_SetSurfaceBlendMode(glyphs, SDL_BLENDMODE_NONE);  // pieces do not overlap
+                SDL_Rect at{x, y + line.ascent - TTF_FontAscent(font), glyphs->w, glyphs->h};
+                SDL_BlitSurface(glyphs, nullptr, surface, &at);
+                SDL_FreeSurface(glyphs);
+            };
+            if (spacing == 0) {
+                int x = offset + s.x;
+                const std::string visible = VisiblePart(font, s, blockWidth, &x);
+                if (!visible.empty()) blit(visible, x);
+                continue;
+            }
+            // Character by character: each at its place in the unspaced segment plus spacing;
+            // those past the block's right edge are not rastered.
+            int n = 0;
+            for (std::size_t i = 0; i < s.text.size(); ++n) {
+                const std::size_t len = CharLength(s.text, i);
+                int before = 0;
+                TTF_SizeUTF8(font, s.text.substr(0, i).c_str(), &before, nullptr);
+                const int x = Saturated(Saturated(offset + s.x, before), spaced(n));
+                if (x >= blockWidth) break;
+                blit(s.text.substr(i, len), x);
+                i += len;
+            }
         }
         y += line.height;
     }

@@ -21,6 +21,7 @@ struct TextLayoutRequest {
     int wrapWidth = 0;          // <= 0: break only at '\n'
     TextAnchor alignment = TextAnchor::UpperLeft;
     float lineSpacing = 1;
+    float letterSpacing = 0;  // pixels added before each character but a line's first
 };
 
 // Lays out and rasterises the runs with the current font. Null surface when there is no font

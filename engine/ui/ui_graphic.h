@@ -62,6 +62,8 @@ public:
     enum class HorizontalWrapMode { Wrap = 0, Overflow = 1 };
     HorizontalWrapMode horizontalOverflow = HorizontalWrapMode::Wrap;
     float lineSpacing = 1;
+    // Extra layout units between neighbouring characters of a line (a mesh effect's).
+    float letterSpacing = 0;
 };
 
 }  // namespace reef

@@ -25,6 +25,14 @@ inline GameObject* RectBox(GameObject* parent, const std::string& name, float x,
     return go;
 }
 
+// The same with an image of colour `c`.
+inline Image* ColorBox(GameObject* parent, const std::string& name, float x, float y, float w,
+                       float h, Color c) {
+    auto* img = RectBox(parent, name, x, y, w, h)->AddComponent<Image>();
+    img->color = c;
+    return img;
+}
+
 // A screen-size canvas with an event system, and pointer helpers that step one frame each.
 // Mixed into test fixtures: call BuildStage() in SetUp and ClearStage() in TearDown.
 class UiStage {

@@ -11,6 +11,7 @@
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "tests/support/engine_test.h"
+#include "tests/support/log_recorder.h"
 #include "widgets/dlist_view.h"
 #include "widgets/guide_mask.h"
 #include "widgets/loop_list.h"
@@ -272,6 +273,71 @@ TEST_F(WidgetsTest, ListRecordsAndTheSizeCorrection) {
     EXPECT_EQ(list->datas[0]->dataIndex, 0);
     EXPECT_EQ(list->datas[0]->cachedPosition, 0);
     EXPECT_EQ(list->contentSize, 220);
+}
+
+// A missing template or image: one logged error each, and the component rests, driven or not.
+TEST_F(WidgetsTest, MissingTemplatesAndImagesLogAndRest) {
+    test::LogRecorder log;
+    PointerEventData drag;
+    drag.delta = {0, 80};
+
+    GameObject* bare = Rect("bare", {400, 400});
+    bare->AddComponent<Image>();
+    auto* noTemplate = bare->AddComponent<ScrollView>();
+    noTemplate->Total = 10;
+    noTemplate->Initialize();
+    noTemplate->OnBeginDrag(drag);
+    noTemplate->OnDrag(drag);
+    noTemplate->OnEndDrag(drag);
+    Frames(3);
+    EXPECT_TRUE(log.Contains("SrollView 缺少模板"));
+    EXPECT_TRUE(noTemplate->m_UseList.empty());
+
+    // Without an image the grid still shows its cells; a template gone later is replaced.
+    GameObject* view = Rect("noimage", {400, 400});
+    view->SetActive(false);
+    Rect("cell", {100, 100}, view);
+    auto* grid = view->AddComponent<ScrollView>();
+    grid->templatePath = "cell";
+    grid->Total = 30;
+    view->SetActive(true);
+    EXPECT_TRUE(log.Contains("缺少Image组件"));
+    grid->Initialize();
+    EXPECT_FALSE(grid->m_UseList.empty());
+    GameObject::DestroyImmediate(view->FindChild("cell"));
+    grid->OnBeginDrag(drag);
+    grid->OnDrag(drag);
+    grid->OnEndDrag(drag);
+    Frames(3);
+    EXPECT_TRUE(log.Contains("Template is null"));
+
+    GameObject* list = Rect("list", {200, 300});
+    auto* records = list->AddComponent<DListView>();
+    for (int i = 0; i < 5; ++i) records->AddData({});
+    records->ScrollTo(3);
+    Frames(3);
+    EXPECT_TRUE(log.Contains("ListView: no item template"));
+    EXPECT_TRUE(records->usedItems.empty());
+
+    auto* reel = Rect("reel", {100, 100})->AddComponent<LoopList>();
+    Frames(1);
+    reel->Run(0, nullptr, 0);
+    Frames(2);
+    EXPECT_FALSE(reel->brun);
+
+    GameObject* canvasGo = Rect("Canvas", {1280, 720});
+    canvasGo->AddComponent<Canvas>();
+    auto* target = Rect("target", {50, 50}, canvasGo)->AddComponent<Image>();
+    auto* mask = Rect("mask", {1280, 720}, canvasGo)->AddComponent<GuideHighlightMask>();
+    mask->Execute(target, nullptr, {}, {}, 0);
+    Frames(2);
+    EXPECT_EQ(log.Count("no mask image"), 1u);
+
+    Rect("plain", {10, 10})->AddComponent<Gray>()->EnableGray();
+    Rect("flow", {10, 10})->AddComponent<SetFlowTexMaterial>();
+    Frames(1);
+    EXPECT_TRUE(log.Contains("Gray: no graphic"));
+    EXPECT_TRUE(log.Contains("SetFlowTexMaterial: no graphic"));
 }
 
 }  // namespace

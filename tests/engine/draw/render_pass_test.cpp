@@ -143,9 +143,7 @@ protected:
     }
     static Image* ImageBox(GameObject* parent, const std::string& name, float x, float y, float w,
                            float h, Color c) {
-        auto* img = test::RectBox(parent, name, x, y, w, h)->AddComponent<Image>();
-        img->color = c;
-        return img;
+        return test::ColorBox(parent, name, x, y, w, h, c);
     }
     static Text* TextBox(GameObject* parent, float x, float y, float w, float h,
                          const std::string& text, int size,
