@@ -35,8 +35,8 @@ constexpr std::array<NativeModule, 6> kNativeModules{{
 }};
 
 // Base scripts run by Start, in order, as modules.
-constexpr std::array<const char*, 7> kBaseScripts{
-    "Mathf", "Vector2", "Vector3", "Vector4", "Quaternion", "Color", "Coroutine",
+constexpr std::array<const char*, 8> kBaseScripts{
+    "Pairs", "Mathf", "Vector2", "Vector3", "Vector4", "Quaternion", "Color", "Coroutine",
 };
 constexpr std::array<std::pair<const char*, ValueType>, 5> kValueTypes{{
     {"Vector2", ValueType::Vector2},

@@ -33,6 +33,12 @@ public:
         return it == index_.end() ? nullptr : &entries_[it->second].second;
     }
     bool Contains(const std::string& name) const { return index_.count(name) != 0; }
+    // The place of the name in enumeration order; size() when absent.
+    std::size_t PositionOf(const std::string& name) const {
+        auto it = index_.find(name);
+        return it == index_.end() ? entries_.size() : it->second;
+    }
+    const Entry& At(std::size_t position) const { return entries_[position]; }
 
     // Stores the record under the name; a record already stored there is replaced in its
     // place. Returns true when it replaced one.

@@ -20,6 +20,7 @@ using LuaUpdateManagerTest = UpdateTest;
 // Every script-visible member, once.
 TEST_F(LuaUpdateManagerTest, ScriptsReachEveryMember) {
     lua::State state;
+    state.Start();  // the base scripts: pairs and next walk the live views
     BindUpdateManager(state.L());
     const std::string bytes = WriteVersionList({Rec("m.zip", 4, "c2"), Rec("b.zip", 0, "1")});
     lua_pushlstring(state.L(), bytes.data(), bytes.size());
@@ -71,6 +72,21 @@ TEST_F(LuaUpdateManagerTest, ScriptsReachEveryMember) {
         um.update = { ["u.zip"] = e }
         um.m_cacheModuleSize = { [2] = 5 }
         UpdateManager.allAssetsModule = 7
+
+        -- The maps are live views: writes through an index reach the host, walks see it.
+        UpdateManager.Instance.update["w.zip"] = e
+        UpdateManager.Instance.update["u.zip"] = nil
+        UpdateManager.Instance.update["v.zip"] = e
+        local names = {}
+        for name, r in pairs(um.update) do names[#names + 1] = name .. ":" .. r.size end
+        assert(table.concat(names, " ") == "w.zip:5000000000 v.zip:5000000000", table.concat(names, " "))
+        um.m_cacheModuleSize[8] = 3
+        local copied = um.update  -- assigning a view copies its map
+        um.localEntities = copied
+        assert(um.localEntities["v.zip"] and not um.localEntities["u.zip"])
+        local ok, err = pcall(function() um.update["bad.zip"] = 5 end)
+        assert(not ok and tostring(err):find("UpdateManager.update", 1, true), tostring(err))
+        assert(tostring(um.update):find("live view of 2 entries", 1, true), tostring(um.update))
     )lua"),
               "");
 
@@ -78,8 +94,11 @@ TEST_F(LuaUpdateManagerTest, ScriptsReachEveryMember) {
     EXPECT_EQ(m.hotresUpdateUrl, "http://h");
     EXPECT_EQ(m.updateSize, 3);
     EXPECT_EQ(m.m_allDownloadHotresSize, 10);
-    EXPECT_TRUE(m.update.Contains("u.zip"));
+    EXPECT_FALSE(m.update.Contains("u.zip"));
+    EXPECT_TRUE(m.update.Contains("w.zip"));
+    EXPECT_TRUE(m.update.Contains("v.zip"));
     EXPECT_EQ(m.m_cacheModuleSize.at(2), 5);
+    EXPECT_EQ(m.m_cacheModuleSize.at(8), 3);
     EXPECT_EQ(UpdateManager::allAssetsModule, 7);
     // UpdateVersion(0) kept the script's local module record and took the remote base one.
     const auto written = ReadVersionList(ReadFile(Data("version.txt")));
