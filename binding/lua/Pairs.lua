@@ -1,7 +1,7 @@
 -- pairs and next for host views: a table whose metatable has __pairs (and __next) is walked
 -- through them, as Lua 5.2 does, so a live view of a host list iterates like a table. Other
 -- tables are walked as before.
-local rawnext, getmetatable, type = next, getmetatable, type
+local rawnext, rawpairs, getmetatable, type = next, pairs, getmetatable, type
 
 local function hook(t, name)
     local mt = getmetatable(t)
@@ -17,5 +17,5 @@ end
 function pairs(t)
     local p = hook(t, "__pairs")
     if p then return p(t) end
-    return rawnext, t, nil
+    return rawpairs(t)
 end

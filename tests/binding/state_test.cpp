@@ -116,8 +116,8 @@ TEST_F(StateTest, StartRunsTheBaseScriptsThroughTheFileSource) {
         bare.Start();
         FAIL() << "started without base scripts";
     } catch (const ScriptError& e) {
-        EXPECT_THAT(e.message(), HasSubstr("module 'Mathf' not found"));
-        EXPECT_THAT(e.message(), HasSubstr(empty.str() + "/Mathf.lua"));
+        EXPECT_THAT(e.message(), HasSubstr("module 'Pairs' not found"));  // the first of them
+        EXPECT_THAT(e.message(), HasSubstr(empty.str() + "/Pairs.lua"));
     }
 }
 
