@@ -82,6 +82,7 @@ struct State {
     int maxTexture = kMaxRenderSize;
     bool software = false;  // SDL's software renderer
     long long frames = 0;
+    bool pictureDrawn = false;  // a frame with a quad in it was drawn
     RenderStats stats, lastStats;
     std::unordered_map<const Texture2D*, CachedTexture> textures;
     std::unordered_map<std::string, CachedText> texts;

@@ -305,14 +305,27 @@ void RenderPass::Draw() {
         SDL_RenderPresent(s->renderer);
     }
     s->lastStats = s->stats;
-    if (s->frames == 1) {
+    // The first frame, and the first with something in it (frames before the scene is made
+    // are only cleared).
+    const bool firstPicture = !s->pictureDrawn && s->stats.quads > 0;
+    if (s->frames == 1 || firstPicture) {
         const double ms = std::chrono::duration<double, std::milli>(
                               std::chrono::steady_clock::now() - kProgramStart)
                               .count();
-        char text[96];
-        std::snprintf(text, sizeof text,
-                      "Render: first frame drawn %.1f ms after the program started", ms);
-        Debug::Log(text);
+        char text[128];
+        if (s->frames == 1) {
+            std::snprintf(text, sizeof text,
+                          "Render: first frame drawn %.1f ms after the program started", ms);
+            Debug::Log(text);
+        }
+        if (firstPicture) {
+            s->pictureDrawn = true;
+            std::snprintf(text, sizeof text,
+                          "Render: first frame with a picture (frame %lld) drawn %.1f ms after "
+                          "the program started",
+                          s->frames, ms);
+            Debug::Log(text);
+        }
     }
     if (s->frames % kSweepEvery == 0) Sweep(*s);
 }
