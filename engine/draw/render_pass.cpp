@@ -80,6 +80,7 @@ void CopyTexture(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, co
         SDL_GetTextureScaleMode(tex, &mode);
         SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
         SDL_RenderCopyExF(s.renderer, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+        SDL_RenderFlush(s.renderer);  // a batching renderer reads the mode when it draws
         SDL_SetTextureScaleMode(tex, mode);
     }
 }
