@@ -515,5 +515,40 @@ TEST_F(RenderTest, TurnedSpritesKeepTheirQuartersFlipsTintAndAlpha) {
         }
     }
 }
+
+// A turned copy covers what its turned rectangle covers: its area within 3% and its middle
+// within a pixel of where the camera puts it (whole-pixel placement and the software
+// renderer's own rounding), at any angle and off the pixel grid.
+TEST_F(RenderTest, TurnedCopiesCoverTheirRectangle) {
+    Open(80, 60);
+    auto* camGo = GameObject::Create("Camera");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographicSize = 0.3f;  // one sprite pixel per screen pixel, (0, 0) at (40, 30)
+    cam->backgroundColor = {0, 0, 0, 1};
+    camGo->transform()->set_position({0, 0, -10});
+    auto* go = GameObject::Create("Bar");
+    auto* sr = go->AddComponent<SpriteRenderer>();
+    sr->sprite = Sprite::FromTexture(SolidTexture(30, 12, {255, 255, 255, 255}, "bar"));
+    const struct {
+        float degrees, x, y;  // the middle in pixels from the screen's
+    } cases[] = {{10, 0, 0},  {22.5f, 3.3f, -2.6f}, {45, 0, 0},   {-30, -5.5f, 4},
+                 {100, 2, 2}, {135, 0.5f, 0.5f},    {200, -3, 1}, {300, 7.2f, -6.8f}};
+    for (const auto& c : cases) {
+        go->transform()->set_position({c.x / 100, c.y / 100, 0});
+        go->transform()->set_rotation(Quaternion::Euler(0, 0, c.degrees));
+        auto frame = Frame();
+        double area = 0, sx = 0, sy = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const double v = frame->GetPixel(x, y).r / 255.0;
+                area += v;
+                sx += v * (x + 0.5);
+                sy += v * (y + 0.5);
+            }
+        EXPECT_NEAR(area, 30 * 12, 30 * 12 * 0.03) << c.degrees << " degrees";
+        EXPECT_NEAR(sx / area, 40 + c.x, 1.0) << c.degrees << " degrees";
+        EXPECT_NEAR(sy / area, 30 + c.y, 1.0) << c.degrees << " degrees";
+    }
+}
 }  // namespace
 }  // namespace reef
