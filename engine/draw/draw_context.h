@@ -84,7 +84,9 @@ struct State {
     int width = 0, height = 0;
     int screenWidth = 0, screenHeight = 0;  // Screen's size before Open, given back at Close
     int maxTexture = kMaxRenderSize;
+    bool software = false;  // SDL's software renderer
     long long frames = 0;
+    bool pictureDrawn = false;  // a frame with a quad in it was drawn
     RenderStats stats, lastStats;
     std::unordered_map<const Texture2D*, CachedTexture> textures;
     std::unordered_map<std::string, CachedText> texts;
@@ -143,12 +145,25 @@ struct ScreenRect {
     float x0, y0, x1, y1;
 };
 
+// A quad that is a rectangle turned on the target, as one turned copy takes it: `dst` the
+// rectangle before the turn (whole pixels, about the quad's middle), `angle` in degrees
+// clockwise, `quad` the corners with left and right swapped when the quad is mirrored.
+struct TurnedCopy {
+    SDL_FRect dst;
+    double angle;
+    Quad quad;
+};
+// Whether `q` can be drawn as a turned copy: an upright source rectangle on a rectangle of
+// at least a pixel a side and at most the target's area.
+bool AsTurnedRectangle(const Quad& q, int targetWidth, int targetHeight, TurnedCopy* out);
+
 // Sets the renderer's clip rectangle (when it differs from the applied one).
 void ApplyClip(State& s, const Clip& clip);
 // Submits the collected batch.
 void Flush(State& s);
-// Draws a quad: an upright one as a copy at once, others into the batch. A null texture fills
-// it with the colour; a transparent or clipped-away quad draws nothing.
+// Draws a quad: an upright one as a copy at once, a turned rectangle as a turned copy (the
+// software renderer maps texels exactly only for copies), others into the batch. A null texture
+// fills it with the colour; a transparent or clipped-away quad draws nothing.
 void AddQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Color color);
 // The uploaded texture of a picture; the placeholder for one that cannot be drawn.
 SDL_Texture* Upload(State& s, const std::shared_ptr<Texture2D>& tex);

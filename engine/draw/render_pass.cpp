@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <utility>
 
 #include "engine/core/debug.h"
@@ -155,17 +156,12 @@ void CopyOversized(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, 
         }
 }
 
-// An upright quad as one copy (exact texel mapping on every renderer; SDL batches copies
-// itself). Rotated quads go through the geometry batch.
-void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Color color) {
-    Flush(s);
-    ApplyClip(s, clip);
-    const SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[3].x - q.p[1].x, q.p[3].y - q.p[1].y};
-    ++s.stats.drawCalls;
-    if (!tex) {
-        Fill(s, dst, color);
-        return;
-    }
+// A textured quad as one copy of its source rectangle: upright when `angle` is 0 (exact texel
+// mapping on every renderer; SDL batches copies itself), else turned by `angle` degrees
+// (clockwise on the target) about the middle of `dst`. The texture coordinates of corners 1
+// (top left), 2 (top right) and 0 (bottom left) give the source rectangle and its flips.
+void CopyTexture(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, const SDL_FRect& dst,
+                 double angle, SDL_Color color) {
     int tw = 0, th = 0;
     SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
     float u0 = q.uv[1].x, u1 = q.uv[2].x, v0 = q.uv[1].y, v1 = q.uv[0].y;
@@ -175,9 +171,37 @@ void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_C
     const int x0 = int(std::lround(u0 * float(tw))), x1 = int(std::lround(u1 * float(tw)));
     const int y0 = int(std::lround(v0 * float(th))), y1 = int(std::lround(v1 * float(th)));
     const SDL_Rect src{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+    Flush(s);
+    ApplyClip(s, clip);
+    ++s.stats.drawCalls;
     SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(tex, color.a);
-    Copy(s, tex, src, dst, flip);
+    if (flip == SDL_FLIP_NONE && angle == 0)  // the software renderer's turned copy is slower
+        SDL_RenderCopyF(s.renderer, tex, &src, &dst);
+    else if (!s.software || angle == 0)
+        SDL_RenderCopyExF(s.renderer, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+    else {
+        // The software renderer's smoothed turn drops the outer half texel all round; sampled
+        // at pixel centres it covers what the turned rectangle covers (as its geometry did).
+        SDL_ScaleMode mode = SDL_ScaleModeNearest;
+        SDL_GetTextureScaleMode(tex, &mode);
+        SDL_SetTextureScaleMode(tex, SDL_ScaleModeNearest);
+        SDL_RenderCopyExF(s.renderer, tex, &src, &dst, angle, nullptr, SDL_RendererFlip(flip));
+        SDL_RenderFlush(s.renderer);  // a batching renderer reads the mode when it draws
+        SDL_SetTextureScaleMode(tex, mode);
+    }
+}
+
+// An upright quad: a copy, or a filled rectangle without a texture.
+void CopyQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Color color) {
+    const SDL_FRect dst{q.p[1].x, q.p[1].y, q.p[3].x - q.p[1].x, q.p[3].y - q.p[1].y};
+    if (tex) return CopyTexture(s, tex, clip, q, dst, 0, color);
+    Flush(s);
+    ApplyClip(s, clip);
+    ++s.stats.drawCalls;
+    SDL_SetRenderDrawBlendMode(s.renderer, SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(s.renderer, color.r, color.g, color.b, color.a);
+    SDL_RenderFillRectF(s.renderer, &dst);
 }
 
 SDL_Texture* Placeholder(State& s) {
@@ -236,6 +260,48 @@ void TrimTexts(State& s, const CachedText* keep) {
     }
 }
 
+bool AsTurnedRectangle(const Quad& q, int targetWidth, int targetHeight, TurnedCopy* out) {
+    if (!(q.uv[0].x == q.uv[1].x && q.uv[2].x == q.uv[3].x && q.uv[1].y == q.uv[2].y &&
+          q.uv[0].y == q.uv[3].y))
+        return false;  // not an upright source rectangle
+    Quad n = q;
+    const auto cross = [](SDL_FPoint a, SDL_FPoint b) { return a.x * b.y - a.y * b.x; };
+    const auto minus = [](SDL_FPoint a, SDL_FPoint b) { return SDL_FPoint{a.x - b.x, a.y - b.y}; };
+    // Mirrored (the bottom edge turns the other way from the left edge): the same rectangle
+    // seen from its other side, its corners swapped left for right, so the copy flips.
+    if (cross(minus(n.p[2], n.p[1]), minus(n.p[0], n.p[1])) < 0) {
+        std::swap(n.p[0], n.p[3]);
+        std::swap(n.p[1], n.p[2]);
+        std::swap(n.uv[0], n.uv[3]);
+        std::swap(n.uv[1], n.uv[2]);
+    }
+    const SDL_FPoint top = minus(n.p[2], n.p[1]), left = minus(n.p[0], n.p[1]);
+    const float w = std::hypot(top.x, top.y), h = std::hypot(left.x, left.y);
+    // Below a pixel the copy's whole-pixel size would change what is drawn; a copy larger
+    // than the target would need scratch surfaces of its whole size on the software renderer.
+    if (!(w >= 1 && h >= 1) || double(w) * h > double(targetWidth) * targetHeight) return false;
+    const SDL_FPoint c{(n.p[0].x + n.p[1].x + n.p[2].x + n.p[3].x) / 4,
+                       (n.p[0].y + n.p[1].y + n.p[2].y + n.p[3].y) / 4};
+    const SDL_FPoint across{top.x / w, top.y / w}, down{-across.y, across.x};
+    // A rectangle: every corner within a twentieth of a pixel of the turned rectangle's.
+    const float sx[4] = {-1, -1, 1, 1}, sy[4] = {1, -1, -1, 1};
+    for (int i = 0; i < 4; ++i) {
+        const float x = c.x + sx[i] * w / 2 * across.x + sy[i] * h / 2 * down.x;
+        const float y = c.y + sx[i] * w / 2 * across.y + sy[i] * h / 2 * down.y;
+        if (std::hypot(x - n.p[i].x, y - n.p[i].y) > 0.05f) return false;
+    }
+    // Whole pixels, as the software renderer takes them, about the same middle.
+    const float dw = std::round(w), dh = std::round(h);
+    out->dst = {std::round(c.x - dw / 2), std::round(c.y - dh / 2), dw, dh};
+    // Float corners give the turn to about 1e-4 degrees: rounded to a thousandth, a turn set in
+    // degrees samples the texels an exact turn would.
+    out->angle =
+        std::round(std::atan2(double(across.y), double(across.x)) * 180 / std::numbers::pi * 1000) /
+        1000;
+    out->quad = n;
+    return true;
+}
+
 void ApplyClip(State& s, const Clip& clip) {
     if (s.appliedClip == clip) return;
     s.appliedClip = clip;
@@ -263,6 +329,10 @@ void AddQuad(State& s, SDL_Texture* tex, const Clip& clip, const Quad& q, SDL_Co
         // Far larger than the target (a zoomed camera, a huge Image): the scaled copy would
         // cost the whole destination, so only the part on the target is drawn.
         CopyOversized(s, tex, clip, q, color);
+        return;
+    }
+    if (TurnedCopy turned; tex && AsTurnedRectangle(q, s.width, s.height, &turned)) {
+        CopyTexture(s, tex, clip, turned.quad, turned.dst, turned.angle, color);
         return;
     }
     if (tex != s.batchTexture || !(clip == s.batchClip)) {
@@ -369,14 +439,27 @@ void RenderPass::Draw() {
     }
     s->stats.textCacheBytes = s->textBytes;
     s->lastStats = s->stats;
-    if (s->frames == 1) {
+    // The first frame, and the first with something in it (frames before the scene is made
+    // are only cleared).
+    const bool firstPicture = !s->pictureDrawn && s->stats.quads > 0;
+    if (s->frames == 1 || firstPicture) {
         const double ms = std::chrono::duration<double, std::milli>(
                               std::chrono::steady_clock::now() - kProgramStart)
                               .count();
-        char text[96];
-        std::snprintf(text, sizeof text,
-                      "Render: first frame drawn %.1f ms after the program started", ms);
-        Debug::Log(text);
+        char text[128];
+        if (s->frames == 1) {
+            std::snprintf(text, sizeof text,
+                          "Render: first frame drawn %.1f ms after the program started", ms);
+            Debug::Log(text);
+        }
+        if (firstPicture) {
+            s->pictureDrawn = true;
+            std::snprintf(text, sizeof text,
+                          "Render: first frame with a picture (frame %lld) drawn %.1f ms after "
+                          "the program started",
+                          s->frames, ms);
+            Debug::Log(text);
+        }
     }
     if (s->frames % kSweepEvery == 0) Sweep(*s);
 }

@@ -205,6 +205,7 @@ bool RenderPass::Open(Target target, int width, int height, std::string* error) 
             s->maxTexture = std::min(s->maxTexture, info.max_texture_width);
         if (info.max_texture_height > 0)
             s->maxTexture = std::min(s->maxTexture, info.max_texture_height);
+        s->software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
     }
     g_state = s;
     if (s->window) s->pumpId = Loop::AddFramePump(PumpWindowEvents);

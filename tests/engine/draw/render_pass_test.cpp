@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <numbers>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/draw/draw_context.h"
 #include "engine/draw/render_pass.h"
 #include "engine/draw/rich_text.h"
 #include "engine/render/camera.h"
@@ -435,7 +439,7 @@ TEST_F(RenderTest, SortingOrdersAndSpriteRenderers) {
     auto mat = std::make_shared<Material>("Sprites/Default");
     mat->SetColor("_Color", {0, 1, 0, 0.5f});
     tinted->set_sharedMaterial(mat);
-    // Turned a quarter of a right angle and flipped: drawn as geometry, not as a copy.
+    // Turned a quarter of a right angle and flipped: drawn as a turned copy.
     auto* turned = makeSprite("Turned", -0.3f, -0.18f, 7, {1, 1, 0, 1});
     turned->transform()->set_rotation(Quaternion::Euler(0, 0, 22.5f));
     turned->flipX = true;
@@ -462,5 +466,158 @@ TEST_F(RenderTest, SortingOrdersAndSpriteRenderers) {
     EXPECT_EQ(frame->GetPixel(70, 30), (Color32{153, 0, 255, 255}));
 }
 
+// A quad of w x h pixels turned by `degrees` (clockwise on the target) about (cx, cy); with
+// `mirrored`, its left and right corners swap places.
+draw::Quad TurnedQuad(float cx, float cy, float w, float h, float degrees, bool mirrored = false) {
+    const float a = degrees * std::numbers::pi_v<float> / 180, c = std::cos(a), s = std::sin(a);
+    const float xs[4] = {-w / 2, -w / 2, w / 2, w / 2}, ys[4] = {h / 2, -h / 2, -h / 2, h / 2};
+    const SDL_FPoint uv[4] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    draw::Quad q;
+    for (int i = 0; i < 4; ++i) {
+        const float x = mirrored ? -xs[i] : xs[i];
+        q.p[i] = {cx + x * c - ys[i] * s, cy + x * s + ys[i] * c};
+        q.uv[i] = uv[i];
+    }
+    return q;
+}
+
+TEST(TurnedRectangleTest, TellsTurnedRectanglesFromOtherQuads) {
+    draw::Quad skewed = TurnedQuad(50, 50, 40, 20, 0);
+    skewed.p[1].x += 6;
+    skewed.p[2].x += 6;  // a parallelogram
+    draw::Quad trapezoid = TurnedQuad(50, 50, 40, 20, 30);
+    trapezoid.p[2].x += 3;
+    draw::Quad fromTurnedSource = TurnedQuad(50, 50, 40, 20, 30);
+    fromTurnedSource.uv[1].x = 0.2f;
+    struct Case {
+        const char* name;
+        draw::Quad q;
+        bool turned;
+        double angle = 0;
+        bool flipped = false;  // drawn with its source's left and right swapped
+    };
+    const Case cases[] = {
+        {"30 degrees", TurnedQuad(50, 40, 40, 20, 30), true, 30},
+        {"upside down", TurnedQuad(50, 40, 40, 20, 180), true, 180},
+        {"-100 degrees", TurnedQuad(50, 40, 40, 20, -100), true, -100},
+        {"mirrored", TurnedQuad(50, 40, 40, 20, 30, true), true, 30, true},
+        {"mirrored upright", TurnedQuad(50, 40, 40, 20, 0, true), true, 0, true},
+        {"skewed", skewed, false},
+        {"trapezoid", trapezoid, false},
+        {"source not upright", fromTurnedSource, false},
+        {"under a pixel", TurnedQuad(50, 40, 0.5f, 20, 30), false},
+        {"larger than the target", TurnedQuad(50, 40, 200, 120, 30), false},
+    };
+    for (const Case& c : cases) {
+        draw::TurnedCopy t{};
+        ASSERT_EQ(draw::AsTurnedRectangle(c.q, 160, 100, &t), c.turned) << c.name;
+        if (!c.turned) continue;
+        EXPECT_NEAR(std::remainder(t.angle - c.angle, 360.0), 0, 1e-3) << c.name;
+        EXPECT_EQ(t.dst.x, 30) << c.name;  // whole pixels about the middle
+        EXPECT_EQ(t.dst.y, 30) << c.name;
+        EXPECT_EQ(t.dst.w, 40) << c.name;
+        EXPECT_EQ(t.dst.h, 20) << c.name;
+        EXPECT_EQ(t.quad.uv[1].x > t.quad.uv[2].x, c.flipped) << c.name;
+    }
+}
+
+// Turned sprites, drawn as turned copies (or as geometry when the hierarchy skews them): each
+// quarter of a four-colour sprite lands where its transform puts it, with its flips, tint and
+// alpha.
+TEST_F(RenderTest, TurnedSpritesKeepTheirQuartersFlipsTintAndAlpha) {
+    Open(80, 60);
+    auto* camGo = GameObject::Create("Camera");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographicSize = 0.3f;  // one sprite pixel per screen pixel, (0, 0) at (40, 30)
+    cam->backgroundColor = {0, 0, 0.3f, 1};
+    camGo->transform()->set_position({0, 0, -10});
+    const Color32 quarters[4] = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    auto sprite = Sprite::FromTexture(
+        MakeTexture(40, 20, std::vector<Color32>(std::begin(quarters), std::end(quarters))));
+    auto* parent = GameObject::Create("Parent");
+    auto* go = GameObject::Create("Fish");
+    go->SetParent(parent);
+    auto* sr = go->AddComponent<SpriteRenderer>();
+    sr->sprite = sprite;
+    struct Case {
+        float degrees;
+        bool flipX, flipY;
+        Color tint;
+        Vector3 scale{1, 1, 1}, parentScale{1, 1, 1};
+    };
+    const Case cases[] = {
+        {30, false, false, Color::white()},
+        {30, true, false, Color::white()},
+        {120, false, true, {1, 0.5f, 1, 1}},
+        {200, true, true, {1, 1, 1, 0.5f}},
+        {90, false, false, {0.5f, 1, 1, 0.75f}, {-1, 1, 1}},  // mirrored by its scale
+        {45, true, false, Color::white(), {1.5f, 2, 1}},
+        {45, false, false, Color::white(), {1, 1, 1}, {1.5f, 1, 1}},  // skewed by its parent
+    };
+    const Color32 bg{0, 0, 77, 255};
+    for (const Case& c : cases) {
+        go->transform()->set_rotation(Quaternion::Euler(0, 0, c.degrees));
+        go->transform()->localScale = c.scale;
+        parent->transform()->localScale = c.parentScale;
+        sr->flipX = c.flipX;
+        sr->flipY = c.flipY;
+        sr->color = c.tint;
+        auto frame = Frame();
+        for (int q = 0; q < 4; ++q) {
+            // The middle of quarter q in the sprite's pixels from its centre.
+            const float lx = q % 2 ? 10 : -10, ly = q / 2 ? 5 : -5;
+            const Vector3 w = go->transform()->TransformPoint({lx / 100, ly / 100, 0});
+            const int x = int(std::floor(40 + w.x * 100)), y = int(std::floor(30 + w.y * 100));
+            const Color32 src =
+                quarters[(c.flipY ? 1 - q / 2 : q / 2) * 2 + (c.flipX ? 1 - q % 2 : q % 2)];
+            const auto mix = [&](std::uint8_t v, float tint, std::uint8_t under) {
+                return float(v) * tint * c.tint.a + float(under) * (1 - c.tint.a);
+            };
+            const float want[3] = {mix(src.r, c.tint.r, bg.r), mix(src.g, c.tint.g, bg.g),
+                                   mix(src.b, c.tint.b, bg.b)};
+            const Color32 got = frame->GetPixel(x, y);
+            const std::uint8_t have[3] = {got.r, got.g, got.b};
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(have[k], want[k], 8)
+                    << c.degrees << " degrees, quarter " << q << ", channel " << k;
+        }
+    }
+}
+
+// A turned copy covers what its turned rectangle covers: its area within 3% and its middle
+// within a pixel of where the camera puts it (whole-pixel placement and the software
+// renderer's own rounding), at any angle and off the pixel grid.
+TEST_F(RenderTest, TurnedCopiesCoverTheirRectangle) {
+    Open(80, 60);
+    auto* camGo = GameObject::Create("Camera");
+    auto* cam = camGo->AddComponent<Camera>();
+    cam->orthographicSize = 0.3f;  // one sprite pixel per screen pixel, (0, 0) at (40, 30)
+    cam->backgroundColor = {0, 0, 0, 1};
+    camGo->transform()->set_position({0, 0, -10});
+    auto* go = GameObject::Create("Bar");
+    auto* sr = go->AddComponent<SpriteRenderer>();
+    sr->sprite = Sprite::FromTexture(SolidTexture(30, 12, {255, 255, 255, 255}, "bar"));
+    const struct {
+        float degrees, x, y;  // the middle in pixels from the screen's
+    } cases[] = {{10, 0, 0},  {22.5f, 3.3f, -2.6f}, {45, 0, 0},   {-30, -5.5f, 4},
+                 {100, 2, 2}, {135, 0.5f, 0.5f},    {200, -3, 1}, {300, 7.2f, -6.8f}};
+    for (const auto& c : cases) {
+        go->transform()->set_position({c.x / 100, c.y / 100, 0});
+        go->transform()->set_rotation(Quaternion::Euler(0, 0, c.degrees));
+        auto frame = Frame();
+        double area = 0, sx = 0, sy = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const double v = frame->GetPixel(x, y).r / 255.0;
+                area += v;
+                sx += v * (x + 0.5);
+                sy += v * (y + 0.5);
+            }
+        EXPECT_NEAR(area, 30 * 12, 30 * 12 * 0.03) << c.degrees << " degrees";
+        EXPECT_NEAR(sx / area, 40 + c.x, 1.0) << c.degrees << " degrees";
+        EXPECT_NEAR(sy / area, 30 + c.y, 1.0) << c.degrees << " degrees";
+    }
+}
 }  // namespace
 }  // namespace reef
