@@ -87,12 +87,13 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
 constexpr void (*kLayers[])() = {
-    RegisterEngineCore,   RegisterBinding,       RegisterEngineIo,  RegisterEngineInput,
-    RegisterEngineAssets, RegisterEnginePhysics, RegisterEngineUi,  RegisterEngineAudio, RegisterEngineAnimation,
-    RegisterEnginePool,   RegisterEngineRender,  RegisterEngineGui, RegisterEngineDraw,
-    RegisterLog,          RegisterCore,          RegisterCrypto,    RegisterStartup,
-    RegisterScript,       RegisterResources,     RegisterPlatform,  RegisterWidgets, RegisterUpdate,
-    RegisterNet,          RegisterPaths,         RegisterModules,       RegisterFish,      RegisterBoot};
+    RegisterEngineCore,      RegisterBinding,       RegisterEngineIo,     RegisterEngineInput,
+    RegisterEngineAssets,    RegisterEnginePhysics, RegisterEngineUi,     RegisterEngineAudio,
+    RegisterEngineAnimation, RegisterEnginePool,    RegisterEngineRender, RegisterEngineGui,
+    RegisterEngineDraw,      RegisterLog,           RegisterCore,         RegisterCrypto,
+    RegisterStartup,         RegisterScript,        RegisterResources,    RegisterPlatform,
+    RegisterWidgets,         RegisterUpdate,        RegisterNet,          RegisterPaths,
+    RegisterModules,         RegisterFish,          RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

@@ -67,8 +67,10 @@ void BindHits(lua_State* L) {
 
     Class<BulletCollider> bullet(L, "BulletCollider");
     bullet.Base<Component>().Method(
-        "AttachColliderListener", [](BulletCollider& b, std::optional<ScriptFunction> fn,
-                                     bool stay) { b.AttachColliderListener(FromScript(fn), stay); });
+        "AttachColliderListener",
+        [](BulletCollider& b, std::optional<ScriptFunction> fn, bool stay) {
+            b.AttachColliderListener(FromScript(fn), stay);
+        });
     LuaFunc(bullet);
     BindRegisteredFields(L, Class<BulletCollider>(L, "BulletCollider"));
     Class<FishAttackCollider> attack(L, "FishAttackCollider");

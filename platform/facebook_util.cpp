@@ -80,16 +80,17 @@ void FacebookUtil::FBShareLink(const std::string& uri, const std::string& conten
                                Callback onFBShareLinkSucced, Callback onFBShareLinkFaild) {
     RequireAddress("FBShareLink", "the link", uri);
     RequireAddress("FBShareLink", "the picture", picUri);
-    SocialSdk::ShareLink(uri, contentTitle, contentDesc, picUri,
-                         [onFBShareLinkSucced, onFBShareLinkFaild](const SocialSdk::ShareResult& r) {
-                             if (r.cancelled || !r.error.empty()) {
-                                 LOG::Log("ShareLink Faild");
-                                 CallBack("FBShareLink", onFBShareLinkFaild, r.cancelled, r.error);
-                                 return;
-                             }
-                             LOG::Log("ShareLink success!");
-                             CallBack("FBShareLink", onFBShareLinkSucced, r.postId);
-                         });
+    SocialSdk::ShareLink(
+        uri, contentTitle, contentDesc, picUri,
+        [onFBShareLinkSucced, onFBShareLinkFaild](const SocialSdk::ShareResult& r) {
+            if (r.cancelled || !r.error.empty()) {
+                LOG::Log("ShareLink Faild");
+                CallBack("FBShareLink", onFBShareLinkFaild, r.cancelled, r.error);
+                return;
+            }
+            LOG::Log("ShareLink success!");
+            CallBack("FBShareLink", onFBShareLinkSucced, r.postId);
+        });
 }
 
 void FacebookUtil::GetMyInfo(Callback onGotFBMyInfo) {

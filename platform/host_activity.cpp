@@ -27,9 +27,10 @@ void Send(const HostActivity::Answer& answer) {
 void DesktopCall(const std::string& method, const std::vector<std::string>& args) {
     if (method == "InstallAPK") {
         // A real install replaces the running application.
-        LOG::Log("NativeBridge.InstallAPK {0}: no package installer on this platform; the run "
-                 "ends",
-                 args.empty() ? std::string() : args[0]);
+        LOG::Log(
+            "NativeBridge.InstallAPK {0}: no package installer on this platform; the run "
+            "ends",
+            args.empty() ? std::string() : args[0]);
         Application::Quit();
     } else if (method == "ShareImage" && !args.empty()) {
         namespace fs = std::filesystem;
@@ -68,8 +69,7 @@ std::string HostActivity::Call(const std::string& method, std::vector<std::strin
 void HostActivity::CallStatic(const std::string& javaClass, const std::string& method,
                               std::vector<std::string> args) {
     Calls().push_back({javaClass, method, std::move(args)});
-    if (auto it = answers().find(javaClass + "." + method); it != answers().end())
-        Send(it->second);
+    if (auto it = answers().find(javaClass + "." + method); it != answers().end()) Send(it->second);
 }
 
 void HostActivity::SetAnswer(const std::string& method, Answer answer) {

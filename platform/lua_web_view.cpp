@@ -29,7 +29,9 @@ void BindWebView(lua_State* L) {
         .Property("webView", [](const BrowserHelper& b) { return b.webView.get(); })
         .Property(
             "embeddedBrowser", [](const BrowserHelper& b) { return b.embeddedBrowser.get(); },
-            [](BrowserHelper& b, EmbeddedBrowser* e) { b.embeddedBrowser = Ref<EmbeddedBrowser>(e); })
+            [](BrowserHelper& b, EmbeddedBrowser* e) {
+                b.embeddedBrowser = Ref<EmbeddedBrowser>(e);
+            })
         .Property("browserObj", [](const BrowserHelper& b) { return b.browserObj.get(); })
         .Method("LoadPage", &BrowserHelper::LoadPage)
         .Method("GetWebView", &BrowserHelper::GetWebView)
@@ -37,8 +39,11 @@ void BindWebView(lua_State* L) {
     lua::Class<CaptrueScreenShot>(L, "CaptrueScreenShot")
         .Base<Component>()
         .Property(
-            "function", [](const CaptrueScreenShot& c) { return c.function.value_or(ScriptFunction{}); },
-            [](CaptrueScreenShot& c, std::optional<ScriptFunction> fn) { c.function = std::move(fn); })
+            "function",
+            [](const CaptrueScreenShot& c) { return c.function.value_or(ScriptFunction{}); },
+            [](CaptrueScreenShot& c, std::optional<ScriptFunction> fn) {
+                c.function = std::move(fn);
+            })
         .Property(
             "rect", [](const CaptrueScreenShot& c) { return c.rect; },
             [](CaptrueScreenShot& c, const Rect& r) { c.rect = r; })

@@ -126,9 +126,9 @@ Routine NativeBridge::TokenExchange(std::string code) {
     state->loginJson["platform"] = "weixin";
     const std::string openid = first->contains("openid") ? Text((*first)["openid"]) : "";
 
-    Step info("user info", *api + "/sns/userinfo?access_token=" +
-                               QueryValue(Text((*first)["access_token"])) +
-                               "&openid=" + QueryValue(openid));
+    Step info("user info",
+              *api + "/sns/userinfo?access_token=" + QueryValue(Text((*first)["access_token"])) +
+                  "&openid=" + QueryValue(openid));
     WaitUntil infoDone([&info] { return info.done(); });
     co_await infoDone;
     const auto second = info.Answer();

@@ -25,8 +25,7 @@ std::shared_ptr<Texture2D> CaptrueScreenShot::BottomCentre(const Texture2D& fram
     return shot;
 }
 
-void CaptrueScreenShot::CaptureShot(Camera*, const Rect& r,
-                                    std::optional<ScriptFunction> func) {
+void CaptrueScreenShot::CaptureShot(Camera*, const Rect& r, std::optional<ScriptFunction> func) {
     const std::string where = "CaptrueScreenShot.CaptureShot on " + gameObject()->name + ": ";
     function = std::move(func);
     rect = r;

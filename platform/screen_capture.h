@@ -22,10 +22,10 @@ public:
     Rect rect;
 
     // Remembers `func` and captures on the next frame the frame drawn now (every camera and
-    // canvas, as the player sees it, whichever camera is given, nil included): w x h pixels (the rectangle's size truncated; its
-    // position is not used) from the bottom row, centred across, alpha 255. A rectangle with
-    // no area, larger than the screen or not finite is refused with a logged error. The
-    // function stored when the capture ends receives the picture.
+    // canvas, as the player sees it, whichever camera is given, nil included): w x h pixels (the
+    // rectangle's size truncated; its position is not used) from the bottom row, centred across,
+    // alpha 255. A rectangle with no area, larger than the screen or not finite is refused with a
+    // logged error. The function stored when the capture ends receives the picture.
     void CaptureShot(Camera* camera, const Rect& rect, std::optional<ScriptFunction> func);
     void OnDestroy() override { function.reset(); }
 

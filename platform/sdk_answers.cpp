@@ -152,9 +152,10 @@ struct Reader {
         if (auto it = v.find("appLink"); it != v.end()) {
             const json& o = Object(*it, "social.appLink");
             OnlyKeys(o, {"raw", "ref", "targetUrl", "url"}, "social.appLink");
-            SocialSdk::SetAppLink(
-                {OptString(o, "raw", "social.appLink"), OptString(o, "ref", "social.appLink"),
-                 OptString(o, "targetUrl", "social.appLink"), OptString(o, "url", "social.appLink")});
+            SocialSdk::SetAppLink({OptString(o, "raw", "social.appLink"),
+                                   OptString(o, "ref", "social.appLink"),
+                                   OptString(o, "targetUrl", "social.appLink"),
+                                   OptString(o, "url", "social.appLink")});
         }
     }
 };

@@ -20,7 +20,7 @@ public:
     // Removes the view's object.
     void Close();
 
-    std::string url;         // the page loaded last
+    std::string url;  // the page loaded last
     bool visible = false;
     float showDuration = 0;  // the last Show's duration
 

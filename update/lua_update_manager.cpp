@@ -277,9 +277,11 @@ void BindUpdateManager(lua_State* L) {
                     return UpdateManager::ParseVersion(bytes, url);
                 })
         .Field("hotresUpdateUrl", &UpdateManager::hotresUpdateUrl)
-        .Property("remoteEntities", MapGet<&UpdateManager::remoteEntities>("UpdateManager.remoteEntities"),
+        .Property("remoteEntities",
+                  MapGet<&UpdateManager::remoteEntities>("UpdateManager.remoteEntities"),
                   MapSet<&UpdateManager::remoteEntities>())
-        .Property("localEntities", MapGet<&UpdateManager::localEntities>("UpdateManager.localEntities"),
+        .Property("localEntities",
+                  MapGet<&UpdateManager::localEntities>("UpdateManager.localEntities"),
                   MapSet<&UpdateManager::localEntities>())
         .Field("percent", &UpdateManager::percent)
         .Field("description", &UpdateManager::description)

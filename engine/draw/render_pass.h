@@ -10,10 +10,10 @@
 namespace reef {
 
 struct RenderStats {
-    int drawCalls = 0;  // geometry submissions
-    int quads = 0;      // quads drawn
-    int uploads = 0;    // textures uploaded (pictures and texts) this frame
-    int texts = 0;      // texts drawn
+    int drawCalls = 0;             // geometry submissions
+    int quads = 0;                 // quads drawn
+    int uploads = 0;               // textures uploaded (pictures and texts) this frame
+    int texts = 0;                 // texts drawn
     int clippedQuads = 0;          // upright quads far larger than the target, drawn cut to it
     long long textCacheBytes = 0;  // held by the cached text rasters after the frame
 };

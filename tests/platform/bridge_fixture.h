@@ -50,9 +50,7 @@ protected:
     R Eval(const std::string& expr) {
         return manager->lua->Eval<R>("return " + expr);
     }
-    std::vector<std::string> BridgeCalls() {
-        return Eval<std::vector<std::string>>("bridgeCalls");
-    }
+    std::vector<std::string> BridgeCalls() { return Eval<std::vector<std::string>>("bridgeCalls"); }
     // Frames of `dt` seconds until the condition holds (at most `limit` frames).
     bool FramesUntil(const std::function<bool()>& done, double dt = 0.05, int limit = 400) {
         for (int i = 0; i < limit; ++i) {
@@ -62,9 +60,7 @@ protected:
         return done();
     }
     // Frames until the condition holds, waiting for web answers on the wall clock.
-    bool WebFramesUntil(const std::function<bool()>& done) {
-        return RunFramesUntil(done, 10);
-    }
+    bool WebFramesUntil(const std::function<bool()>& done) { return RunFramesUntil(done, 10); }
 
     LuaManager* manager = nullptr;
 };

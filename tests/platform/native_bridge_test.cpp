@@ -55,9 +55,9 @@ TEST_F(NativeBridgeTest, OneBridgeAnalyticsAndTheSocialActivation) {
     EXPECT_EQ(NativeBridge::Instance(), bridge);
     ASSERT_TRUE(WebFramesUntil([&] { return bridge->firebaseInitialized; }));
     EXPECT_EQ(bridge->dependencyStatus, "Available");
-    EXPECT_THAT(AnalyticsSdk::record(),
-                ElementsAre("collection on", "user property sign_up_method=Google",
-                            "session timeout 30"));
+    EXPECT_THAT(
+        AnalyticsSdk::record(),
+        ElementsAre("collection on", "user property sign_up_method=Google", "session timeout 30"));
     EXPECT_EQ(SocialSdk::activations(), 1);
     GameObject::Create("second")->AddComponent<NativeBridge>();
     EXPECT_EQ(NativeBridge::Instance(), bridge) << "a later bridge does not replace the first";
@@ -66,8 +66,9 @@ TEST_F(NativeBridgeTest, OneBridgeAnalyticsAndTheSocialActivation) {
     auto* other = GameObject::Create("other")->AddComponent<NativeBridge>();
     ASSERT_TRUE(WebFramesUntil([&] { return other->dependencyStatus == "UnavailableMissing"; }));
     EXPECT_FALSE(other->firebaseInitialized);
-    EXPECT_THAT(Errors(),
-                Contains(HasSubstr("Could not resolve all Firebase dependencies: UnavailableMissing")));
+    EXPECT_THAT(
+        Errors(),
+        Contains(HasSubstr("Could not resolve all Firebase dependencies: UnavailableMissing")));
 }
 
 TEST_F(NativeBridgeTest, FailedLoadsReloadAfterDoublingDelaysAndASuccessResetsThem) {
@@ -86,7 +87,8 @@ TEST_F(NativeBridgeTest, FailedLoadsReloadAfterDoublingDelaysAndASuccessResetsTh
     EXPECT_THAT(logged.Warnings(), Contains("Interstitial failed to load with error code: 204"));
 
     // Shown and closed: the next load fails once and is tried again after 2 s.
-    Run("results = {}; NativeBridge.Instance:PlayAd('hall', function(r) results[#results + 1] = r end)");
+    Run("results = {}; NativeBridge.Instance:PlayAd('hall', function(r) results[#results + 1] = r "
+        "end)");
     EXPECT_EQ(Eval<int>("results[1]"), 1);
     times = LoadTimes(5);
     ASSERT_EQ(times.size(), 2u);
@@ -97,7 +99,8 @@ TEST_F(NativeBridgeTest, FailedLoadsReloadAfterDoublingDelaysAndASuccessResetsTh
 }
 
 TEST_F(NativeBridgeTest, PlayAdWithoutAReadyAdAnswersTwoAndRewardsComeWithTheReward) {
-    Run("results = {}; NativeBridge.Instance:PlayAd('p', function(r) results[#results + 1] = r end)");
+    Run("results = {}; NativeBridge.Instance:PlayAd('p', function(r) results[#results + 1] = r "
+        "end)");
     EXPECT_EQ(Eval<int>("results[1]"), 2);
     EXPECT_THAT(AdSdk::shown(AdKind::Interstitial), IsEmpty());
     Run("NativeBridge.Instance:PlayAd('p')");  // no callback: nothing to answer
@@ -113,8 +116,8 @@ TEST_F(NativeBridgeTest, PlayAdWithoutAReadyAdAnswersTwoAndRewardsComeWithTheRew
 }
 
 TEST_F(NativeBridgeTest, CallsOutByNameAndResultsBackByName) {
-    HostActivity::SetAnswer("WxLogin", {"", {{"OnLoginCallback", "{\"token\":1}"},
-                                             {"OnNoSuchMethod", "x"}}});
+    HostActivity::SetAnswer("WxLogin",
+                            {"", {{"OnLoginCallback", "{\"token\":1}"}, {"OnNoSuchMethod", "x"}}});
     HostActivity::SetAnswer("GetChannel", {"google", {}});
     Run("NativeBridge.Instance:Login('WxLogin')");
     Run("NativeBridge.Instance:Pay('GooglePay', 'order-1')");

@@ -39,7 +39,8 @@ TEST(PlatformRunTest, AWholeRunOfPlatformCallsLogsNoSecretAndNoToken) {
     TempDir dir;
     std::string base = wechat.url("/");
     base.pop_back();
-    auto settings = nlohmann::json::parse(Read(fs::path(REEF_SOURCE_DIR) / "game/settings.dev.json"));
+    auto settings =
+        nlohmann::json::parse(Read(fs::path(REEF_SOURCE_DIR) / "game/settings.dev.json"));
     const std::map<std::string, std::string> secrets = {
         {"NativeBridge.WechatAPPID", "wx5ec2e7a1d0c0ffee"},
         {"NativeBridge.WechatAPPSecret", "5ec2e75ec2e75ec2e75ec2e75ec2e7aa"},
@@ -59,11 +60,11 @@ TEST(PlatformRunTest, AWholeRunOfPlatformCallsLogsNoSecretAndNoToken) {
                    "share": {"postId": "post-1"}}
     })");
     const fs::path persistent = dir / "p";
-    const std::string cmd = std::string(REEF_BINARY) + " script " + REEF_SOURCE_DIR +
-                            "/tests/platform/lua/every_call.lua --persistent " +
-                            persistent.string() + " --settings " + (dir / "settings.json").string() +
-                            " --sdk " + (dir / "sdk.json").string() + " --log-level debug > " +
-                            (dir / "console.txt").string() + " 2>&1";
+    const std::string cmd =
+        std::string(REEF_BINARY) + " script " + REEF_SOURCE_DIR +
+        "/tests/platform/lua/every_call.lua --persistent " + persistent.string() + " --settings " +
+        (dir / "settings.json").string() + " --sdk " + (dir / "sdk.json").string() +
+        " --log-level debug > " + (dir / "console.txt").string() + " 2>&1";
     const int rc = std::system(cmd.c_str());
     const std::string console = Read(dir / "console.txt");
     ASSERT_EQ(rc, 0) << console;
@@ -92,7 +93,8 @@ TEST(PlatformRunTest, TheHallsShareButtonSharesAPictureOfTheScreen) {
     ASSERT_GT(png.size(), 24u) << Read(dir / "console.txt");
     EXPECT_EQ(png.substr(1, 3), "PNG");
     auto be32 = [&](std::size_t at) {
-        return (unsigned(std::uint8_t(png[at])) << 24) | (unsigned(std::uint8_t(png[at + 1])) << 16) |
+        return (unsigned(std::uint8_t(png[at])) << 24) |
+               (unsigned(std::uint8_t(png[at + 1])) << 16) |
                (unsigned(std::uint8_t(png[at + 2])) << 8) | unsigned(std::uint8_t(png[at + 3]));
     };
     EXPECT_EQ(be32(16), 1280u);

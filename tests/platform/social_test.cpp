@@ -55,13 +55,15 @@ TEST_F(SocialTest, SharesGraphQueriesAndInvites) {
     for (const Case& c : cases) {
         SocialSdk::SetShare(c.result);
         Run("post, fail = nil, nil\n"
-            "FacebookUtil.FBShareLink('https://game.example/s', 't', 'd', 'https://game.example/p.png',"
+            "FacebookUtil.FBShareLink('https://game.example/s', 't', 'd', "
+            "'https://game.example/p.png',"
             " function(id) post = id end, function(c, e) fail = tostring(c) .. ' ' .. e end)");
         ASSERT_TRUE(FramesUntil([&] { return Eval<bool>("post ~= nil or fail ~= nil"); }));
         EXPECT_TRUE(Eval<bool>(c.expect)) << c.expect;
     }
-    EXPECT_THAT(manager->lua->DoString("return pcall(FacebookUtil.FBShareLink, 'not a link', 't', "
-                                       "'d', 'https://p', nil, nil)")[0]
+    EXPECT_THAT(manager->lua
+                    ->DoString("return pcall(FacebookUtil.FBShareLink, 'not a link', 't', "
+                               "'d', 'https://p', nil, nil)")[0]
                     .AsBool(),
                 false);
 
@@ -70,15 +72,17 @@ TEST_F(SocialTest, SharesGraphQueriesAndInvites) {
     EXPECT_TRUE(Eval<bool>("info == nil")) << "not logged in: no answer";
     EXPECT_THAT(SocialSdk::graphQueries(), IsEmpty());
 
-    SocialSdk::SetAppLink({"{\"url\":\"https://app.link/x\"}", "ref-1", "https://t", "https://app.link/x"});
+    SocialSdk::SetAppLink(
+        {"{\"url\":\"https://app.link/x\"}", "ref-1", "https://t", "https://app.link/x"});
     Run("FacebookUtil.FBGetAPPLinkUrl()");
     ASSERT_TRUE(FramesUntil([] { return !FacebookUtil::appLinkUrl.empty(); }));
     logged.Clear();
     Run("FacebookUtil.FBInvite('', 'https://img.example/i.png', function() invited = true end)");
     EXPECT_THAT(logged.Messages(), Contains("assignedLink: https://app.link/x"));
     EXPECT_TRUE(Eval<bool>("invited == nil"));
-    EXPECT_FALSE(manager->lua->DoString("return pcall(FacebookUtil.FBInvite, 'x y', 'https://i')")[0]
-                     .AsBool());
+    EXPECT_FALSE(
+        manager->lua->DoString("return pcall(FacebookUtil.FBInvite, 'x y', 'https://i')")[0]
+            .AsBool());
     EXPECT_THAT(logged.Messages(), Not(Contains(HasSubstr("fb-token"))));
 }
 

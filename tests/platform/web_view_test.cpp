@@ -76,7 +76,7 @@ TEST(ScreenCaptureTest, TheBottomCentreOfTheFrame) {
     EXPECT_EQ(column(*shot, 0, 0), 280);
     EXPECT_EQ(column(*shot, 719, 719), 999);
     EXPECT_EQ(shot->pixels()[(std::size_t(719) * 720) * 4 + 2], 719 & 255);  // row 719 at the top
-    EXPECT_EQ(shot->pixels()[3], 255);                                         // opaque
+    EXPECT_EQ(shot->pixels()[3], 255);                                       // opaque
     auto whole = CaptrueScreenShot::BottomCentre(frame, 1280, 720);
     EXPECT_TRUE(std::equal(whole->pixels().begin() + 4, whole->pixels().begin() + 7,
                            frame.pixels().begin() + 4));
@@ -102,8 +102,10 @@ TEST_F(CaptureShotTest, TwoCapturesInOneFrameBothReachTheLastFunction) {
     Run("shooter = GameObject.Find('shooter'):GetComponent(CaptrueScreenShot)\n"
         "cam = GameObject.Find('cam'):GetComponent(Camera)\n"
         "first, second = {}, {}\n"
-        "shooter:CaptureShot(cam, Rect.New(10, 10, 720.9, 720), function(t) first[#first + 1] = t end)\n"
-        "shooter:CaptureShot(cam, Rect.New(0, 0, 1280, 720), function(t) second[#second + 1] = t end)");
+        "shooter:CaptureShot(cam, Rect.New(10, 10, 720.9, 720), function(t) first[#first + 1] = t "
+        "end)\n"
+        "shooter:CaptureShot(cam, Rect.New(0, 0, 1280, 720), function(t) second[#second + 1] = t "
+        "end)");
     Frame();
     Frame();
     EXPECT_EQ(Eval<int>("#first"), 0);

@@ -122,8 +122,8 @@ TEST_F(ConfigTest, EachMissingKeyKeepsItsDefaultAndTheRestApply) {
             EXPECT_TRUE(errors.empty()) << key;
         } else {
             ASSERT_EQ(errors.size(), 1u) << key;
-            EXPECT_EQ(errors[0], "config.txt: the key \"" + key +
-                                     "\" is missing; it keeps its default");
+            EXPECT_EQ(errors[0],
+                      "config.txt: the key \"" + key + "\" is missing; it keeps its default");
         }
         // Every other key still applies: the last ones of the file included.
         EXPECT_EQ(AppConst::WebPort, key == "WebPort" ? "36782" : "8080") << key;
@@ -145,8 +145,9 @@ TEST_F(ConfigTest, MistypedKeysKeepTheirDefaultsAndMalformedTextThrows) {
         json value;
         const char* kind;
     };
-    for (const Case& c : {Case{"UpdateMode", true, "a boolean"}, Case{"GamePort", 9000, "a number"},
-                          Case{"Version", nullptr, "null"}, Case{"WebIp", json::array(), "an array"}}) {
+    for (const Case& c :
+         {Case{"UpdateMode", true, "a boolean"}, Case{"GamePort", 9000, "a number"},
+          Case{"Version", nullptr, "null"}, Case{"WebIp", json::array(), "an array"}}) {
         AppConst::ResetToDefaults();
         logged.Clear();
         auto cfg = FullConfig();

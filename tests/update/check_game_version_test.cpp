@@ -27,11 +27,11 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/io/web_request.h"
+#include "platform/host_activity.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
-#include "platform/host_activity.h"
 #include "update/lua_version.h"
 #include "update/register_update.h"
 #include "update/update_manager.h"
@@ -585,9 +585,11 @@ TEST_F(VersionTest, MobileDataAsksFirstAndNoNetworkOffersARetry) {
     };
     const int before = fetchers();
     int atEvent3 = -1;
-    const int id = Debug::AddMainThreadListener([&](const std::string& m, const std::string&, LogType) {
-        if (atEvent3 < 0 && m.find("\"type\":\"3\"") != std::string::npos) atEvent3 = fetchers();
-    });
+    const int id =
+        Debug::AddMainThreadListener([&](const std::string& m, const std::string&, LogType) {
+            if (atEvent3 < 0 && m.find("\"type\":\"3\"") != std::string::npos)
+                atEvent3 = fetchers();
+        });
     ui.dialogs[0].confirm();
     Debug::RemoveListener(id);
     EXPECT_EQ(atEvent3, before);
