@@ -20,14 +20,17 @@ protected:
         Resources::AddBuiltin("Scenes/Loading", R"({"name": "LoadingRoot"})");
         Resources::AddBuiltin("Scenes/Module", R"({"name": "ModuleRoot"})");
         SceneManager::SetSceneList({"Scenes/Loading", "Scenes/Module", "Scenes/Gone"});
-        World::Get().AddSceneLoadedListener([this](int level) { loaded.push_back(level); });
+        listener =
+            World::Get().AddSceneLoadedListener([this](int level) { loaded.push_back(level); });
     }
     void TearDown() override {
+        World::Get().RemoveSceneLoadedListener(listener);
         SceneManager::Reset();
         Resources::Clear();
         EngineTest::TearDown();
     }
     std::vector<int> loaded;
+    int listener = 0;
 };
 
 TEST_F(SceneLoadAsyncTest, TheSceneWaitsForActivationThenReplacesTheOldOne) {
