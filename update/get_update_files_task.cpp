@@ -192,7 +192,7 @@ void GetUpdateFilesTask::Compare(const EntityMap& remote, const EntityMap& local
         const bool base = r.module == 0;
         if (!base) moduleTotal += std::uint32_t(r.size);
 
-        const FileEntity* l = local.Find(name);
+        const std::optional<FileEntity> l = local.Find(name);
         if (!l) {
             note("update=> new " + name);
             if (base) {
