@@ -23,63 +23,105 @@ EntityMap::Text_ EntityMap::Store(std::string_view s) {
     return t;
 }
 
-std::uint16_t EntityMap::BaseFor(std::string_view value, std::string_view suffix) {
+std::uint8_t EntityMap::BaseFor(std::string_view value, std::string_view suffix) {
     if (value.size() < suffix.size() || value.substr(value.size() - suffix.size()) != suffix)
         return kOwnText;
     const std::string_view head = value.substr(0, value.size() - suffix.size());
     for (std::size_t i = 0; i < bases_.size(); ++i)
-        if (bases_[i] == head) return std::uint16_t(i);
+        if (bases_[i] == head) return std::uint8_t(i);
     if (bases_.size() >= kMaxBases) return kOwnText;
     bases_.emplace_back(head);
-    return std::uint16_t(bases_.size() - 1);
+    return std::uint8_t(bases_.size() - 1);
 }
 
-EntityMap::Derived EntityMap::StoreDerived(std::string_view value, std::string_view suffix) {
-    Derived d;
-    d.base = BaseFor(value, suffix);
-    if (d.base == kOwnText) d.own = Store(value);
-    return d;
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
 }
 
-std::string EntityMap::Expand(const Derived& d, std::string_view suffix) const {
-    if (d.base == kOwnText) return std::string(Text(d.own));
-    std::string out = bases_[d.base];
-    out += suffix;
-    return out;
-}
+}  // namespace
 
-EntityMap::Row EntityMap::MakeRow(std::string_view name, const FileEntity& e) {
+EntityMap::Row EntityMap::MakeRow(std::string_view name, const FileEntity& e, Extra& extra) {
     Row r;
     r.name = Store(name);
-    // A record's fileName normally is its key; one that differs is kept as it is.
-    r.fileName = e.fileName == name ? r.name : Store(e.fileName);
-    const std::string_view own = e.fileName;
-    r.md5 = Store(e.md5);
+    // 32 hex digits in one case are kept as their 16 bytes.
+    bool lower = false, upper = false, hex = e.md5.size() == 32;
+    for (std::size_t i = 0; hex && i < e.md5.size(); ++i) {
+        const char c = e.md5[i];
+        hex = HexValue(c) >= 0;
+        lower |= c >= 'a' && c <= 'f';
+        upper |= c >= 'A' && c <= 'F';
+    }
+    if (hex && !(lower && upper)) {
+        char packed[16];
+        for (std::size_t i = 0; i < 16; ++i)
+            packed[i] = char(HexValue(e.md5[2 * i]) << 4 | HexValue(e.md5[2 * i + 1]));
+        r.md5 = Store(std::string_view(packed, 16));
+        r.flags |= kMd5Packed | (upper ? kMd5Upper : 0);
+    } else {
+        r.md5 = Store(e.md5);
+    }
     r.check = Store(e.check);
-    r.error = Store(e.error);
-    r.filePath = StoreDerived(e.filePath, own);
-    r.fileUrl = StoreDerived(e.fileUrl, own);
-    r.savePath = StoreDerived(e.savePath, {});
     r.size = e.size;
     r.module = e.module;
     r.startPos = e.startPos;
     r.endPos = e.endPos;
-    r.hasWww = e.www != nullptr;
+
+    bool hasExtra = false;
+    auto keep = [&](std::optional<std::string>& slot, const std::string& value) {
+        slot = value;
+        hasExtra = true;
+    };
+    if (e.fileName != name) keep(extra.fileName, e.fileName);
+    if ((r.pathBase = BaseFor(e.filePath, e.fileName)) == kOwnText)
+        keep(extra.filePath, e.filePath);
+    if ((r.urlBase = BaseFor(e.fileUrl, e.fileName)) == kOwnText) keep(extra.fileUrl, e.fileUrl);
+    if ((r.saveBase = BaseFor(e.savePath, {})) == kOwnText) keep(extra.savePath, e.savePath);
+    if (!e.error.empty() || e.www) {
+        extra.error = e.error;
+        extra.www = e.www;
+        hasExtra = true;
+    }
+    if (hasExtra) r.flags |= kHasExtra;
     return r;
+}
+
+std::string EntityMap::Md5At(const Row& r) const {
+    const std::string_view stored = Text(r.md5);
+    if (!(r.flags & kMd5Packed)) return std::string(stored);
+    const char* digits = r.flags & kMd5Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out(32, '0');
+    for (std::size_t i = 0; i < 16; ++i) {
+        const auto b = std::uint8_t(stored[i]);
+        out[2 * i] = digits[b >> 4];
+        out[2 * i + 1] = digits[b & 15];
+    }
+    return out;
 }
 
 FileEntity EntityMap::At(std::size_t row) const {
     const Row& r = rows_[row];
+    const Extra* extra = nullptr;
+    if (r.flags & kHasExtra)
+        if (auto it = extras_.find(std::uint32_t(row)); it != extras_.end()) extra = &it->second;
+    auto field = [&](std::uint8_t base, std::string_view suffix,
+                     const std::optional<std::string> Extra::*own) {
+        if (base != kOwnText) return bases_[base] + std::string(suffix);
+        return extra && (extra->*own) ? *(extra->*own) : std::string();
+    };
     FileEntity e;
-    e.fileName = Text(r.fileName);
-    e.filePath = Expand(r.filePath, e.fileName);
-    e.savePath = Expand(r.savePath, {});
-    e.fileUrl = Expand(r.fileUrl, e.fileName);
-    if (r.hasWww)
-        if (auto it = www_.find(std::uint32_t(row)); it != www_.end()) e.www = it->second;
+    e.fileName = extra && extra->fileName ? *extra->fileName : std::string(Text(r.name));
+    e.filePath = field(r.pathBase, e.fileName, &Extra::filePath);
+    e.savePath = field(r.saveBase, {}, &Extra::savePath);
+    e.fileUrl = field(r.urlBase, e.fileName, &Extra::fileUrl);
+    if (extra) e.www = extra->www;
     e.size = r.size;
-    e.error = Text(r.error);
-    e.md5 = Text(r.md5);
+    if (extra) e.error = extra->error;
+    e.md5 = Md5At(r);
     e.module = r.module;
     e.check = Text(r.check);
     e.startPos = r.startPos;
@@ -87,9 +129,14 @@ FileEntity EntityMap::At(std::size_t row) const {
     return e;
 }
 
-VersionRecord EntityMap::StoredAt(std::size_t row) const {
+VersionRecord EntityMap::StoredAt(std::size_t row, std::string& md5) const {
     const Row& r = rows_[row];
-    return {Text(r.fileName), Text(r.md5), Text(r.check), r.size, r.module, r.startPos, r.endPos};
+    md5 = Md5At(r);
+    VersionRecord out{Text(r.name), md5, Text(r.check), r.size, r.module, r.startPos, r.endPos};
+    if (r.flags & kHasExtra)
+        if (auto it = extras_.find(std::uint32_t(row)); it != extras_.end() && it->second.fileName)
+            out.fileName = *it->second.fileName;
+    return out;
 }
 
 std::optional<FileEntity> EntityMap::Find(std::string_view name) const {
@@ -133,25 +180,26 @@ bool EntityMap::Set(std::string_view name, const FileEntity& entity) {
     // The key must survive the arena growing under it.
     const std::string key(name);
     const std::uint32_t found = Lookup(key);
-    Row row = MakeRow(key, entity);
+    Extra extra;
+    Row row = MakeRow(key, entity, extra);
+    std::uint32_t at = found;
     if (found != kNone) {
         // The old texts stay in the arena until the next Rebuild.
         rows_[found] = row;
-        if (entity.www)
-            www_[found] = entity.www;
+    } else {
+        if (rows_.size() >= kNone - 1) throw Error("package records: too many records");
+        rows_.push_back(row);
+        at = std::uint32_t(rows_.size() - 1);
+        if (2 * rows_.size() > slots_.size())
+            Reindex(rows_.size());
         else
-            www_.erase(found);
-        return true;
+            Index(at);
     }
-    if (rows_.size() >= kNone - 1) throw Error("package records: too many records");
-    rows_.push_back(row);
-    const auto index = std::uint32_t(rows_.size() - 1);
-    if (entity.www) www_[index] = entity.www;
-    if (2 * rows_.size() > slots_.size())
-        Reindex(rows_.size());
+    if (row.flags & kHasExtra)
+        extras_[at] = std::move(extra);
     else
-        Index(index);
-    return false;
+        extras_.erase(at);
+    return found != kNone;
 }
 
 void EntityMap::Rebuild(const std::vector<bool>& drop) {
@@ -179,7 +227,8 @@ void EntityMap::Clear() {
 
 std::size_t EntityMap::MemoryBytes() const {
     std::size_t bytes = arena_.capacity() + rows_.capacity() * sizeof(Row) +
-                        slots_.capacity() * sizeof(std::uint32_t);
+                        slots_.capacity() * sizeof(std::uint32_t) +
+                        extras_.size() * (sizeof(Extra) + 32);
     for (const std::string& b : bases_) bytes += b.capacity();
     return bytes;
 }

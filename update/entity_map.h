@@ -2,11 +2,12 @@
 // of the version list, which keeps packages that follow each other in the merged file next to
 // each other for the downloader).
 //
-// Held compactly: every text lives in one arena, a record is a fixed-size row of offsets and
-// numbers, and filePath, fileUrl and savePath are stored as a shared folder or base address
-// (each kept once) plus the record's own name whenever they have that form, which is the form
-// ParseVersion gives them. The index is an open-addressed table of row numbers. A record is
-// turned into a FileEntity only when it is read.
+// Held compactly: the texts live in one arena (an md5 of 32 hex digits in one case as its 16
+// bytes), a record is a fixed-size row of offsets and numbers, and filePath, fileUrl and
+// savePath are a shared folder or base address (each kept once) plus the record's name whenever
+// they have that form, which is the form ParseVersion gives them. Fields that few records have
+// (another fileName than the key, other paths, an error, a request) sit in a side table. The
+// index is an open-addressed table of row numbers. A record becomes a FileEntity only when read.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -62,10 +63,11 @@ public:
     const_iterator end() const { return {this, rows_.size()}; }
 
     // The record in row `row` (0 .. size()-1, list order), its name, and its stored fields
-    // (views into the map, valid until it changes).
+    // (views into the map and into `md5`, valid until either changes).
     FileEntity At(std::size_t row) const;
     std::string_view NameAt(std::size_t row) const { return Text(rows_[row].name); }
-    VersionRecord StoredAt(std::size_t row) const;
+    VersionRecord StoredAt(std::size_t row, std::string& md5) const;
+    std::int32_t ModuleAt(std::size_t row) const { return rows_[row].module; }
 
     // Nothing when absent.
     std::optional<FileEntity> Find(std::string_view name) const;
@@ -99,35 +101,40 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    static constexpr std::uint16_t kOwnText = 0xFFFF;
-    static constexpr std::size_t kMaxBases = 64;
+    static constexpr std::uint8_t kOwnText = 0xFF;  // no shared base: the text is in Extra
+    static constexpr std::size_t kMaxBases = 254;
+    // Row flags.
+    static constexpr std::uint8_t kHasExtra = 1;   // extras_ holds fields of this row
+    static constexpr std::uint8_t kMd5Packed = 2;  // md5 is 16 bytes in the arena
+    static constexpr std::uint8_t kMd5Upper = 4;   // ... written in upper case
 
     struct Text_ {
         std::uint32_t off = 0, len = 0;
     };
-    // A path-like field: bases_[base] + name, or bases_[base] alone (savePath), or its own text
-    // when base is kOwnText.
-    struct Derived {
-        Text_ own;
-        std::uint16_t base = kOwnText;
+    // What few records have: a fileName other than the key, paths not of the shared form, an
+    // error text, a request.
+    struct Extra {
+        std::optional<std::string> fileName, filePath, fileUrl, savePath;
+        std::string error;
+        std::shared_ptr<WebRequest> www;
     };
+    // filePath is bases_[pathBase] + fileName, fileUrl bases_[urlBase] + fileName and savePath
+    // bases_[saveBase], unless the base is kOwnText.
     struct Row {
-        Text_ name, fileName, md5, check, error;
-        Derived filePath, fileUrl, savePath;
+        Text_ name, md5, check;
         std::int64_t size = 0;
         std::int32_t module = 0;
         std::uint32_t startPos = 0, endPos = 0;
-        bool hasWww = false;
+        std::uint8_t pathBase = kOwnText, urlBase = kOwnText, saveBase = kOwnText, flags = 0;
     };
 
     std::string_view Text(Text_ t) const { return std::string_view(arena_).substr(t.off, t.len); }
     Text_ Store(std::string_view s);
+    std::string Md5At(const Row& r) const;
     // The base whose text followed by `suffix` is `value`, added when new; kOwnText when
     // `value` has no such form or the bases are full.
-    std::uint16_t BaseFor(std::string_view value, std::string_view suffix);
-    Derived StoreDerived(std::string_view value, std::string_view suffix);
-    std::string Expand(const Derived& d, std::string_view suffix) const;
-    Row MakeRow(std::string_view name, const FileEntity& e);
+    std::uint8_t BaseFor(std::string_view value, std::string_view suffix);
+    Row MakeRow(std::string_view name, const FileEntity& e, Extra& extra);
 
     std::uint32_t Lookup(std::string_view name) const;
     void Index(std::uint32_t row);
@@ -138,7 +145,7 @@ private:
     std::vector<Row> rows_;
     std::vector<std::uint32_t> slots_;  // row numbers, kNone when free; size a power of two
     std::vector<std::string> bases_;
-    std::unordered_map<std::uint32_t, std::shared_ptr<WebRequest>> www_;  // by row
+    std::unordered_map<std::uint32_t, Extra> extras_;  // by row
 };
 
 }  // namespace reef

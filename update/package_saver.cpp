@@ -27,7 +27,8 @@ struct PackageSaver::Shared {
     std::vector<std::string> errors;  // not logged yet
 };
 
-PackageSaver::PackageSaver(std::string folder) : shared_(std::make_shared<Shared>(std::move(folder))) {}
+PackageSaver::PackageSaver(std::string folder)
+    : shared_(std::make_shared<Shared>(std::move(folder))) {}
 
 PackageSaver::~PackageSaver() {
     Flush();

@@ -97,16 +97,14 @@ void UpdateManager::UpdateVersion(std::int32_t module) {
     auto fromRemote = [&](std::int32_t m) { return m == 0 || SharesBit(m, module); };
     std::unordered_set<std::string_view> installed;
     for (std::size_t i = 0; i < remoteEntities.size(); ++i)
-        if (fromRemote(remoteEntities.StoredAt(i).module))
-            installed.insert(remoteEntities.NameAt(i));
+        if (fromRemote(remoteEntities.ModuleAt(i))) installed.insert(remoteEntities.NameAt(i));
     VersionListWriter list;
-    for (std::size_t i = 0; i < localEntities.size(); ++i) {
-        const VersionRecord e = localEntities.StoredAt(i);
-        if (fromRemote(e.module) || installed.count(localEntities.NameAt(i))) continue;
-        list.Add(e);
-    }
+    std::string md5;
+    for (std::size_t i = 0; i < localEntities.size(); ++i)
+        if (!fromRemote(localEntities.ModuleAt(i)) && !installed.count(localEntities.NameAt(i)))
+            list.Add(localEntities.StoredAt(i, md5));
     for (std::size_t i = 0; i < remoteEntities.size(); ++i)
-        if (const VersionRecord r = remoteEntities.StoredAt(i); fromRemote(r.module)) list.Add(r);
+        if (fromRemote(remoteEntities.ModuleAt(i))) list.Add(remoteEntities.StoredAt(i, md5));
 
     // Installs the staged packages with the list; a failure leaves the old set and list.
     UpdateCommit::Commit(DataFolders::DataPath(), list.Take());
@@ -184,8 +182,11 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
     // Refused whole when one record does not hold together: its ranges drive the downloads.
     ForEachVersionRecord(bytes, [&](const VersionRecord& r, std::int32_t index,
                                     std::int32_t count) {
-        // The texts of a list are at most its bytes.
-        if (index == 1) map.Reserve(std::min<std::size_t>(count, bytes.size() / 23), bytes.size());
+        if (index == 1) {
+            const std::size_t rows =
+                std::min<std::size_t>(count, bytes.size() / kMinVersionRecordBytes);
+            map.Reserve(rows, bytes.size() - std::min(bytes.size(), rows * kMinVersionRecordBytes));
+        }
         const auto where = [&] {
             return "record " + std::to_string(index) + " of " + std::to_string(count) + " (\"" +
                    PrintableName(r.fileName) + "\")";
@@ -197,14 +198,7 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
                             ", so it could reach outside the zip or data folder");
             return;
         }
-        FileEntity e;
-        e.fileName = r.fileName;
-        e.md5 = r.md5;
-        e.size = r.size;
-        e.check = r.check;
-        e.module = r.module;
-        e.startPos = r.startPos;
-        e.endPos = r.endPos;
+        FileEntity e = EntityOf(r);
         e.filePath = JoinPackagePath(zipFolder, e.fileName);
         e.savePath = dataFolder;
         e.fileUrl = urlBase + e.fileName;

@@ -52,22 +52,25 @@ std::int32_t ForEachVersionRecord(
     return std::max(count, 0);
 }
 
+FileEntity EntityOf(const VersionRecord& r) {
+    FileEntity e;
+    e.fileName = r.fileName;
+    e.md5 = r.md5;
+    e.size = r.size;
+    e.check = r.check;
+    e.module = r.module;
+    e.startPos = r.startPos;
+    e.endPos = r.endPos;
+    return e;
+}
+
 std::vector<FileEntity> ReadVersionList(std::string_view bytes) {
     std::vector<FileEntity> records;
-    ForEachVersionRecord(bytes, [&](const VersionRecord& r, std::int32_t index, std::int32_t count) {
-        // Room for no more records than the bytes can hold (three string lengths and 20 fixed
-        // bytes each): a hostile count reserves nothing.
-        constexpr std::size_t kMinRecord = 3 + 20;
-        if (index == 1) records.reserve(std::min(std::size_t(count), bytes.size() / kMinRecord));
-        FileEntity e;
-        e.fileName = r.fileName;
-        e.md5 = r.md5;
-        e.size = r.size;
-        e.check = r.check;
-        e.module = r.module;
-        e.startPos = r.startPos;
-        e.endPos = r.endPos;
-        records.push_back(std::move(e));
+    ForEachVersionRecord(bytes, [&](const VersionRecord& r, std::int32_t index,
+                                    std::int32_t count) {
+        if (index == 1)
+            records.reserve(std::min(std::size_t(count), bytes.size() / kMinVersionRecordBytes));
+        records.push_back(EntityOf(r));
     });
     return records;
 }

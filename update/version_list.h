@@ -26,6 +26,13 @@ struct VersionRecord {
     std::uint32_t startPos = 0, endPos = 0;
 };
 
+// The fewest bytes a record takes (three one-byte string lengths and 20 fixed bytes): what a
+// count may reserve is bounded by the bytes there are, not by the count.
+inline constexpr std::size_t kMinVersionRecordBytes = 3 + 20;
+
+// A record with the stored fields set.
+FileEntity EntityOf(const VersionRecord& r);
+
 // Calls `each` with every record in file order (views into `bytes`) and with its 1-based
 // index and the record count; returns the count (0 for a count of 0 or less). Throws as
 // ReadVersionList does.
