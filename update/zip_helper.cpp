@@ -209,7 +209,9 @@ std::string Printable(const std::string& name) {
 
 class Unpacker {
 public:
-    Unpacker(const std::string& zip, const std::string& output) : zip_(zip), root_(output) {}
+    Unpacker(const std::string& zip, const std::string& output,
+             const std::unordered_set<std::string>& skip)
+        : zip_(zip), root_(output), skip_(skip) {}
 
     void Run() {
         if (root_.empty()) Fail("no output folder given");
@@ -243,7 +245,10 @@ public:
             } else {
                 if (path_.empty()) FailEntry("names no file");
                 MakeFolders(path_.parent_path());
-                Copy(r, root_ / path_);
+                if (skip_.count(path_.generic_string()))
+                    Drain(r);
+                else
+                    Copy(r, root_ / path_);
             }
         }
         // The files are synced together at the end, not one by one: nothing relies on them
@@ -346,6 +351,7 @@ private:
 
     const std::string zip_;
     const fs::path root_;
+    const std::unordered_set<std::string>& skip_;
     std::string entry_;
     fs::path path_;
     std::unordered_set<std::string> madeFolders_;
@@ -355,8 +361,38 @@ private:
 }  // namespace
 
 void ZipHelper::Decompression(const std::string& zipFilePath, const std::string& outputPath) {
+    Decompression(zipFilePath, outputPath, {});
+}
+
+void ZipHelper::Decompression(const std::string& zipFilePath, const std::string& outputPath,
+                              const std::unordered_set<std::string>& skip) {
     Utf8Names names;
-    Unpacker(zipFilePath, outputPath).Run();
+    Unpacker(zipFilePath, outputPath, skip).Run();
+}
+
+std::vector<std::string> ZipHelper::FilePaths(const std::string& zipFilePath) {
+    Utf8Names names;
+    std::vector<std::string> out;
+    int opened = -1;
+    try {
+        opened = OpenRegularFile(zipFilePath);
+    } catch (const Error&) {
+        return out;
+    }
+    Fd fd(opened);
+    Reader r(fd.get(), Reader::Mode::Directory);
+    if (!r.opened()) return out;
+    for (;;) {
+        archive_entry* e = nullptr;
+        const int rc = archive_read_next_header(r.get(), &e);
+        if (rc == ARCHIVE_EOF) break;
+        if (rc == ARCHIVE_FATAL) return {};
+        const char* name = archive_entry_pathname_utf8(e);
+        if (!name || archive_entry_filetype(e) == AE_IFDIR) continue;
+        EntryPath p = PathOf(name);
+        if (p.refused.empty() && !p.relative.empty()) out.push_back(p.relative.generic_string());
+    }
+    return out;
 }
 
 }  // namespace reef

@@ -1,6 +1,8 @@
 // Unpacking of resource packages: zip archives with deflate or stored entries.
 #pragma once
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace reef {
 
@@ -17,6 +19,14 @@ struct ZipHelper {
     // error. Nothing is ever written outside outputPath. An archive whose central directory
     // cannot be read is refused before anything is written. Safe on worker threads.
     static void Decompression(const std::string& zipFilePath, const std::string& outputPath);
+    // The same, but files whose path below the folder (as FilePaths gives it) is in `skip` are
+    // checked and not written.
+    static void Decompression(const std::string& zipFilePath, const std::string& outputPath,
+                              const std::unordered_set<std::string>& skip);
+
+    // The paths below the output folder ("a/b.txt") of the archive's file entries, from its
+    // central directory; empty when that cannot be read (the unpacking then fails on its own).
+    static std::vector<std::string> FilePaths(const std::string& zipFilePath);
 };
 
 }  // namespace reef
