@@ -11,8 +11,8 @@
 namespace reef {
 
 void BindUnpack(lua_State* L) {
-    lua::Class<ZipHelper>(L, "ZipHelper").Static(
-        "Decompression", [](const std::string& zip, const std::string& output) {
+    lua::Class<ZipHelper>(L, "ZipHelper")
+        .Static("Decompression", [](const std::string& zip, const std::string& output) {
             ZipHelper::Decompression(zip, output);
         });
 
