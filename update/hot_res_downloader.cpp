@@ -186,13 +186,10 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const Tormik::Bytes
                             std::to_string(offset) + ".." + std::to_string(offset + count) +
                             " of a unit of " + std::to_string(buff.size()));
             const std::string& name = data.m_saveFiles[i];
-            if (std::string why = RefusePackageName(name); !why.empty()) {
-                LOG::Error("写入失败: {0}",
-                           "refused package name \"" + PrintableName(name) + "\": " + why);
+            if (RefusedToSave(name))
                 m_saveFailed = true;
-            } else {
+            else
                 m_saver->Add(name, unit, offset, count);
-            }
             offset += count;
         }
     } catch (const std::exception& e) {
@@ -201,12 +198,16 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const Tormik::Bytes
     }
 }
 
+bool HotResDownloader::RefusedToSave(const std::string& name) {
+    const std::string why = RefusePackageName(name);
+    if (!why.empty())
+        LOG::Error("写入失败: {0}", "refused package name \"" + PrintableName(name) + "\": " + why);
+    return !why.empty();
+}
+
 bool HotResDownloader::SaveToFile(const std::string& name, const std::uint8_t* bytes,
                                   std::size_t offset, std::size_t count) {
-    if (std::string why = RefusePackageName(name); !why.empty()) {
-        LOG::Error("写入失败: {0}", "refused package name \"" + PrintableName(name) + "\": " + why);
-        return false;
-    }
+    if (RefusedToSave(name)) return false;
     const fs::path path = m_saveFilePath + name;
     std::unique_ptr<AtomicFile> file;
     try {

@@ -95,6 +95,8 @@ private:
     void InitDownload();
     // Reports the run's result once the saves are done.
     void Finish();
+    // Logs and returns true when the name cannot be saved inside the folder.
+    static bool RefusedToSave(const std::string& name);
 
     std::vector<FileEntity> m_downloadFiles;
     std::string m_hotResUrl;
