@@ -1,5 +1,6 @@
 #include "update/package_saver.h"
 
+#include <condition_variable>
 #include <deque>
 #include <exception>
 #include <filesystem>
@@ -19,7 +20,9 @@ struct PackageSaver::Shared {
     explicit Shared(std::string f) : folder(std::move(f)) {}
     const std::string folder;
     std::mutex mutex;
+    std::condition_variable written;      // pendingBytes went down
     std::deque<std::vector<Item>> queue;  // batches not started
+    std::size_t pendingBytes = 0;         // queued or being written
     bool draining = false;                // a worker owns the queue
     std::size_t done = 0;                 // packages saved or failed
     std::size_t saved = 0;
@@ -48,12 +51,16 @@ void PackageSaver::Flush() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->queue.push_back(std::move(batch_));
+        shared_->pendingBytes += batchBytes_;
         start = !std::exchange(shared_->draining, true);
     }
+    const std::size_t bytes = std::exchange(batchBytes_, 0);
     batch_.clear();
-    batchBytes_ = 0;
     if (start && !ThreadPool::QueueUserWorkItem([shared = shared_] { Drain(shared); }))
         Drain(shared_);  // the process is exiting: save here
+    // Past the limit, this batch waits only for those before it.
+    std::unique_lock lock(shared_->mutex);
+    shared_->written.wait(lock, [&] { return shared_->pendingBytes <= kMaxPendingBytes + bytes; });
 }
 
 void PackageSaver::Drain(const std::shared_ptr<Shared>& shared) {
@@ -74,8 +81,9 @@ void PackageSaver::Drain(const std::shared_ptr<Shared>& shared) {
 
 void PackageSaver::Write(Shared& shared, std::vector<Item>& batch) {
     std::vector<std::string> errors;
-    std::size_t written = 0;
+    std::size_t written = 0, bytes = 0;
     for (Item& item : batch) {
+        bytes += item.count;
         const fs::path path = shared.folder + item.name;
         try {
             if (path.has_parent_path()) fs::create_directories(path.parent_path());
@@ -101,11 +109,15 @@ void PackageSaver::Write(Shared& shared, std::vector<Item>& batch) {
     if (synced)
         for (const Item& item : batch)
             if (!item.name.empty()) ++saved;
-    std::lock_guard lock(shared.mutex);
-    shared.done += batch.size();
-    shared.saved += saved;
-    if (saved != batch.size()) shared.failed = true;
-    for (auto& e : errors) shared.errors.push_back(std::move(e));
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.pendingBytes -= bytes;
+        shared.done += batch.size();
+        shared.saved += saved;
+        if (saved != batch.size()) shared.failed = true;
+        for (auto& e : errors) shared.errors.push_back(std::move(e));
+    }
+    shared.written.notify_all();
 }
 
 bool PackageSaver::Poll() {

@@ -15,7 +15,9 @@ namespace reef::Download {
 // which writes each package through a temporary file and a rename and then syncs the file
 // system once for the whole batch. Batches run one after another, in order. A package counts
 // as saved only once its batch is synced. Use from the main thread; Poll() logs the failures
-// the workers met. Dropping the saver lets queued batches finish on their own.
+// the workers met. Dropping the saver lets queued batches finish on their own. While earlier
+// batches of more than kMaxPendingBytes wait to be written (a disk slower than the network),
+// Flush waits for the workers: memory stays bounded.
 class PackageSaver {
 public:
     // `folder` ends with "/".
@@ -37,6 +39,7 @@ public:
     std::size_t savedCount() const;
 
     static constexpr std::size_t kBatchBytes = 8u << 20;
+    static constexpr std::size_t kMaxPendingBytes = 64u << 20;
 
 private:
     struct Shared;
