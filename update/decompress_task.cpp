@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <unordered_map>
 
 #include "core/data_folders.h"
 #include "engine/core/debug.h"
@@ -27,7 +28,7 @@ void DecompressSubTask::ProcessDecompress() {
         if (local.has_parent_path()) fs::create_directories(local.parent_path());
         std::error_code ec;
         if (fs::is_regular_file(fs::symlink_status(local, ec))) fs::remove(local);
-        ZipHelper::Decompression(zipfile, localfile);
+        ZipHelper::Decompression(zipfile, localfile, skip);
     } catch (...) {
         error = ExceptionText(std::current_exception());
         Debug::LogError("解压失败:" + error);
@@ -80,6 +81,7 @@ void DecompressTask::Process(const std::shared_ptr<DecompressTask>& self) {
             records_.push_back(r);
             subTasks.Add(r->id);
         }
+        SkipOverlaps();
         // Files for the data folder wait in its staging folder until the commit.
         if (staged_) UpdateCommit::PrepareStage(DataFolders::DataPath());
         {
@@ -105,6 +107,29 @@ void DecompressTask::Process(const std::shared_ptr<DecompressTask>& self) {
         }
     }
     if (subTasks.pendingCount() == 0) finish = true;
+}
+
+void DecompressTask::SkipOverlaps() {
+    if (records_.size() < 2) return;
+    // Folder and file -> the last record that holds it.
+    std::unordered_map<std::string, std::size_t> last;
+    std::vector<std::vector<std::string>> files(records_.size());
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        files[i] = ZipHelper::FilePaths(records_[i]->zipfile);
+        for (const std::string& f : files[i]) last[records_[i]->localfile + '\0' + f] = i;
+    }
+    for (std::size_t i = 0; i < records_.size(); ++i) {
+        std::string first;
+        for (std::string& f : files[i])
+            if (last[records_[i]->localfile + '\0' + f] != i) {
+                if (first.empty()) first = f;
+                records_[i]->skip.insert(std::move(f));
+            }
+        if (!first.empty())
+            LOG::Warn(
+                "{0}: {1} files (\"{2}\" first) are left to later packages that hold them too",
+                records_[i]->zipfile, records_[i]->skip.size(), first);
+    }
 }
 
 void DecompressTask::OnFinish(DecompressSubTask& record) {

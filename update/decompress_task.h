@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "update/base_enumerator.h"
@@ -21,6 +22,8 @@ struct DecompressSubTask {
     int id = 0;
     std::string zipfile;    // the package's filePath
     std::string localfile;  // the package's savePath: the data folder
+    // Files a later package of the list holds too: that one writes them.
+    std::unordered_set<std::string> skip;
     std::atomic<bool> finish{false};
     std::string error;               // empty on success
     DecompressTask* task = nullptr;  // the owner (kept alive by the work item)
@@ -31,7 +34,9 @@ struct DecompressSubTask {
 };
 
 // Unpacks each package's filePath into its savePath (ZipHelper::Decompression), one work item
-// per package on the worker pool, and reports progress to DecompressProgress.
+// per package on the worker pool, and reports progress to DecompressProgress. The result is
+// that of unpacking in list order: a file that several packages for one folder hold is written
+// by the last of them only.
 //
 // Create it with std::make_shared (its work items hold it while they run, also after an owner
 // that set isStop has let it go) and run it as a routine (co_await task->Run()). Once the routine
@@ -64,6 +69,8 @@ protected:
 private:
     // Makes the package records and queues them (one worker thread).
     void Process(const std::shared_ptr<DecompressTask>& self);
+    // Gives each record the files that a later record for the same folder holds.
+    void SkipOverlaps();
 
     std::vector<std::shared_ptr<DecompressSubTask>> records_;
     std::size_t outstanding_ = 0;  // under resultMu_

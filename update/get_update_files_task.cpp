@@ -125,17 +125,19 @@ Routine GetUpdateFilesTask::Work(std::string& failure) {
     LOG::Log("start version 5.1, {0}", Since());
 
     // A missing or damaged installed list reads as empty: everything is installed again.
-    const std::optional<std::string> localBytes = ReadIfPresent(localPath);
-    LOG::Log("start version 5.3 {0}", Since());
     EntityMap local;
-    if (localBytes) {
-        try {
-            local = UpdateManager::ParseVersion(*localBytes, url);
-        } catch (const Error& e) {
-            Debug::LogError(localPath + " is damaged (" + e.what() +
-                            "): every package counts as new");
+    {
+        const std::optional<std::string> localBytes = ReadIfPresent(localPath);
+        LOG::Log("start version 5.3 {0}", Since());
+        if (localBytes) {
+            try {
+                local = UpdateManager::ParseVersion(*localBytes, url);
+            } catch (const Error& e) {
+                Debug::LogError(localPath + " is damaged (" + e.what() +
+                                "): every package counts as new");
+            }
         }
-    }
+    }  // the bytes go before the comparison
     LOG::Log("start version 6 {0}", Since());
     manager.localEntities = std::move(local);
 
@@ -215,7 +217,7 @@ void GetUpdateFilesTask::Compare(const EntityMap& remote, const EntityMap& local
         const bool base = r.module == 0;
         if (!base) moduleTotal += std::uint32_t(r.size);
 
-        const FileEntity* l = local.Find(name);
+        const std::optional<FileEntity> l = local.Find(name);
         if (!l) {
             note("update=> new " + name);
             if (base) {

@@ -16,6 +16,7 @@
 #include "log/log.h"
 #include "script/util.h"
 #include "update/checked_sum.h"
+#include "update/package_saver.h"
 #include "update/update_stage.h"
 #include "update/url_for_log.h"
 
@@ -80,6 +81,8 @@ void HotResDownloader::InitDownload() {
     m_isSuccess = false;
     m_refused = false;
     m_saveFailed = false;
+    m_finishing = false;
+    m_saver.reset();
 
     // A name that would land outside the folder ends the run before anything is fetched.
     // So does a record whose bytes or size cannot be right.
@@ -147,12 +150,15 @@ void HotResDownloader::InitDownload() {
 }
 
 void HotResDownloader::Update() {
-    if (m_refused && !m_isDone) {
+    if (m_refused && !m_isDone && !m_finishing) {
         m_startTime = Time::realtimeSinceStartup();
         OnCompleteFun(false);
         return;
     }
-    if (m_downloader) m_downloader->Update();
+    if (m_downloader && !m_finishing) m_downloader->Update();
+    // What arrived this frame is saved as one batch, off the main thread.
+    if (m_saver) m_saver->Flush();
+    if (m_finishing && (!m_saver || m_saver->Poll())) Finish();
 }
 
 void HotResDownloader::OnDestroy() {
@@ -168,6 +174,10 @@ void HotResDownloader::ResetDefaults() {
 void HotResDownloader::OnFileCompleteFun(const std::string&, const Tormik::Bytes& buff,
                                          Tormik::DownloadData& data) {
     try {
+        // The unit's body is shared with the saver; a body of another origin is copied once.
+        std::shared_ptr<const Tormik::Bytes> unit =
+            data.Buff.get() == &buff ? data.Buff : std::make_shared<const Tormik::Bytes>(buff);
+        if (!m_saver) m_saver = std::make_unique<PackageSaver>(m_saveFilePath);
         std::size_t offset = 0;
         for (std::size_t i = 0; i < data.m_saveFiles.size(); ++i) {
             const auto count = std::size_t(data.PackageLength(i));
@@ -175,10 +185,11 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const Tormik::Bytes
                 throw Error("package " + data.m_saveFiles[i] + " needs bytes " +
                             std::to_string(offset) + ".." + std::to_string(offset + count) +
                             " of a unit of " + std::to_string(buff.size()));
-            if (!SaveToFile(data.m_saveFiles[i], buff.data(), offset, count))
+            const std::string& name = data.m_saveFiles[i];
+            if (RefusedToSave(name))
                 m_saveFailed = true;
             else
-                Version::UpdateStage::Reach("download");
+                m_saver->Add(name, unit, offset, count);
             offset += count;
         }
     } catch (const std::exception& e) {
@@ -187,12 +198,16 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const Tormik::Bytes
     }
 }
 
+bool HotResDownloader::RefusedToSave(const std::string& name) {
+    const std::string why = RefusePackageName(name);
+    if (!why.empty())
+        LOG::Error("写入失败: {0}", "refused package name \"" + PrintableName(name) + "\": " + why);
+    return !why.empty();
+}
+
 bool HotResDownloader::SaveToFile(const std::string& name, const std::uint8_t* bytes,
                                   std::size_t offset, std::size_t count) {
-    if (std::string why = RefusePackageName(name); !why.empty()) {
-        LOG::Error("写入失败: {0}", "refused package name \"" + PrintableName(name) + "\": " + why);
-        return false;
-    }
+    if (RefusedToSave(name)) return false;
     const fs::path path = m_saveFilePath + name;
     std::unique_ptr<AtomicFile> file;
     try {
@@ -234,6 +249,18 @@ void HotResDownloader::OnProgressFun(std::int64_t size) {
 }
 
 void HotResDownloader::OnCompleteFun(bool isSucces) {
+    // The run ends once every package that arrived is on disk.
+    m_finishing = true;
+    m_downloadResult = isSucces;
+    if (m_saver) m_saver->Flush();
+    if (!m_saver || m_saver->Poll()) Finish();
+}
+
+void HotResDownloader::Finish() {
+    m_finishing = false;
+    bool isSucces = m_downloadResult;
+    if (m_saver && m_saver->Failed()) m_saveFailed = true;
+    m_saver.reset();
     // A package that could not be saved (a full disk) fails the run; the outcome is decided
     // before it is logged.
     if (isSucces && m_saveFailed) {

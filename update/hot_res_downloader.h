@@ -12,6 +12,7 @@
 #include "engine/core/routine.h"
 #include "update/downloader.h"
 #include "update/file_entity.h"
+#include "update/package_saver.h"
 
 namespace reef {
 class GameObject;
@@ -73,7 +74,9 @@ public:
     void OnCompleteFun(bool isSucces);
 
     // Writes count bytes from bytes[offset] as m_saveFilePath + name, through a temporary
-    // file, replacing an existing one. Failures are logged; false then.
+    // file, replacing an existing one, at once. Failures are logged; false then. (The run
+    // itself saves what arrives in batches on the worker pool, PackageSaver, and reports its
+    // completion once they are on disk.)
     bool SaveToFile(const std::string& name, const std::uint8_t* bytes, std::size_t offset,
                     std::size_t count);
     // Why a package name cannot be saved inside the folder (empty, absolute, "..", a
@@ -90,6 +93,10 @@ public:
 
 private:
     void InitDownload();
+    // Reports the run's result once the saves are done.
+    void Finish();
+    // Logs and returns true when the name cannot be saved inside the folder.
+    static bool RefusedToSave(const std::string& name);
 
     std::vector<FileEntity> m_downloadFiles;
     std::string m_hotResUrl;
@@ -104,6 +111,9 @@ private:
     bool m_isSuccess = false;
     bool m_refused = false;     // the list held a name that cannot be saved
     bool m_saveFailed = false;  // a package of this run could not be saved
+    bool m_finishing = false;   // the downloader is done; saves may still be running
+    bool m_downloadResult = false;
+    std::unique_ptr<PackageSaver> m_saver;
 };
 
 }  // namespace reef::Download

@@ -11,7 +11,10 @@
 namespace reef {
 
 void BindUnpack(lua_State* L) {
-    lua::Class<ZipHelper>(L, "ZipHelper").Static("Decompression", &ZipHelper::Decompression);
+    lua::Class<ZipHelper>(L, "ZipHelper")
+        .Static("Decompression", [](const std::string& zip, const std::string& output) {
+            ZipHelper::Decompression(zip, output);
+        });
 
     using Verify = VerifyCompressFilesTask;
     lua::Class<Verify>(L, "VerifyCompressFilesTask")

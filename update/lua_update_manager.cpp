@@ -32,7 +32,7 @@ template <>
 struct Traits<EntityMap> {
     using Key = std::string;
     static bool Get(lua_State* L, const EntityMap& m, const Key& k) {
-        const FileEntity* e = m.Find(k);
+        const auto e = m.Find(k);
         if (!e) return false;
         Convert<FileEntity>::Push(L, *e);
         return true;
@@ -43,11 +43,10 @@ struct Traits<EntityMap> {
     static void Erase(EntityMap& m, const Key& k) { m.Erase(k); }
     // The entry after `k` (the first for none), pushed as key and value; false at the end.
     static bool Next(lua_State* L, const EntityMap& m, const Key* k) {
-        const std::size_t at = k ? m.PositionOf(*k) + 1 : 0;
-        if (k && at > m.size()) return false;  // a key not in the map: the walk ends
+        const std::size_t at = k ? m.RowOf(*k) + 1 : 0;  // a key not in the map ends the walk
         if (at >= m.size()) return false;
-        Convert<std::string>::Push(L, m.At(at).first);
-        Convert<FileEntity>::Push(L, m.At(at).second);
+        Convert<std::string>::Push(L, std::string(m.NameAt(at)));
+        Convert<FileEntity>::Push(L, m.At(at));
         return true;
     }
 };

@@ -92,36 +92,24 @@ void UpdateManager::Complete(std::int32_t module) {
 }
 
 void UpdateManager::UpdateVersion(std::int32_t module) {
-    // Records of other modules keep their local values.
-    std::vector<FileEntity> list;
-    std::vector<bool> dropped;
-    std::unordered_map<std::string, std::size_t> kept;
-    for (const auto& [name, e] : localEntities) {
-        if (e.module == 0 || SharesBit(e.module, module)) continue;
-        kept[name] = list.size();
-        list.push_back(e);
-        dropped.push_back(false);
-    }
-    // Base records and those of the installed module come from the remote list.
-    std::unordered_set<std::string> installed;
-    for (const auto& [name, r] : remoteEntities) {
-        if (r.module != 0 && !SharesBit(r.module, module)) continue;
-        installed.insert(name);
-        if (auto it = kept.find(name); it != kept.end()) {
-            dropped[it->second] = true;
-            kept.erase(it);
-        }
-        list.push_back(r);
-        dropped.push_back(false);
-    }
-    std::vector<FileEntity> records;
-    records.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i)
-        if (!dropped[i]) records.push_back(std::move(list[i]));
+    // Base records and those of the installed module come from the remote list; records of
+    // other modules keep their local values, in the local list's order, ahead of them.
+    auto fromRemote = [&](std::int32_t m) { return m == 0 || SharesBit(m, module); };
+    std::unordered_set<std::string_view> installed;
+    for (std::size_t i = 0; i < remoteEntities.size(); ++i)
+        if (fromRemote(remoteEntities.ModuleAt(i))) installed.insert(remoteEntities.NameAt(i));
+    VersionListWriter list;
+    std::string md5;
+    for (std::size_t i = 0; i < localEntities.size(); ++i)
+        if (!fromRemote(localEntities.ModuleAt(i)) && !installed.count(localEntities.NameAt(i)))
+            list.Add(localEntities.StoredAt(i, md5));
+    for (std::size_t i = 0; i < remoteEntities.size(); ++i)
+        if (fromRemote(remoteEntities.ModuleAt(i))) list.Add(remoteEntities.StoredAt(i, md5));
 
     // Installs the staged packages with the list; a failure leaves the old set and list.
-    UpdateCommit::Commit(DataFolders::DataPath(), WriteVersionList(records));
-    update.EraseIf([&](const std::string& name) { return installed.count(name) != 0; });
+    UpdateCommit::Commit(DataFolders::DataPath(), list.Take());
+    update.EraseIf(
+        [&](const std::string& name) { return installed.count(std::string_view(name)) != 0; });
     m_cacheModuleSize.clear();
 }
 
@@ -174,7 +162,7 @@ std::string UpdateManager::UnsafeNameReason(std::string_view name) {
     return PackageNameProblem(name);
 }
 
-std::string UpdateManager::RecordProblem(const FileEntity& e) {
+std::string UpdateManager::RecordProblem(const VersionRecord& e) {
     if (!IsMd5Hex(e.md5)) return "md5 \"" + PrintableName(e.md5) + "\" is not 32 hex digits";
     if (e.startPos > e.endPos)
         return "startPos " + std::to_string(e.startPos) + " is past endPos " +
@@ -188,34 +176,36 @@ std::string UpdateManager::RecordProblem(const FileEntity& e) {
 }
 
 EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string& url) {
-    std::vector<FileEntity> records = ReadVersionList(bytes);
-    // A list that does not hold together is refused whole: its ranges drive the downloads.
-    for (std::size_t i = 0; i < records.size(); ++i)
-        if (const std::string why = RecordProblem(records[i]); !why.empty())
-            throw Error("version list record " + std::to_string(i + 1) + " of " +
-                        std::to_string(records.size()) + " (\"" +
-                        PrintableName(records[i].fileName) + "\"): " + why);
     const std::string zipFolder = DataFolders::DataZipPath();
     const std::string dataFolder = DataFolders::DataPath();
+    const std::string urlBase = url + "/";
     EntityMap map;
-    std::size_t index = 0;
-    for (FileEntity& record : records) {
-        ++index;
-        if (const std::string why = UnsafeNameReason(record.fileName); !why.empty()) {
-            Debug::LogError("ParseVersion refuses record " + std::to_string(index) + " of " +
-                            std::to_string(records.size()) + " (\"" +
-                            PrintableName(record.fileName) + "\"): " + why +
-                            ", so it could reach outside the zip or data folder");
-            continue;
+    // Refused whole when one record does not hold together: its ranges drive the downloads.
+    ForEachVersionRecord(bytes, [&](const VersionRecord& r, std::int32_t index,
+                                    std::int32_t count) {
+        if (index == 1) {
+            const std::size_t rows =
+                std::min<std::size_t>(count, bytes.size() / kMinVersionRecordBytes);
+            map.Reserve(rows, bytes.size() - std::min(bytes.size(), rows * kMinVersionRecordBytes));
         }
-        FileEntity e = std::move(record);
+        const auto where = [&] {
+            return "record " + std::to_string(index) + " of " + std::to_string(count) + " (\"" +
+                   PrintableName(r.fileName) + "\")";
+        };
+        if (const std::string why = RecordProblem(r); !why.empty())
+            throw Error("version list " + where() + ": " + why);
+        if (const std::string why = UnsafeNameReason(r.fileName); !why.empty()) {
+            Debug::LogError("ParseVersion refuses " + where() + ": " + why +
+                            ", so it could reach outside the zip or data folder");
+            return;
+        }
+        FileEntity e = EntityOf(r);
         e.filePath = JoinPackagePath(zipFolder, e.fileName);
         e.savePath = dataFolder;
-        e.fileUrl = url + "/" + e.fileName;
-        const std::string name = e.fileName;
-        if (map.Set(name, std::move(e)) && !AppConst::IsProd())
-            Debug::LogError("ParseVersion fileName AlreadyExist = " + name);
-    }
+        e.fileUrl = urlBase + e.fileName;
+        if (map.Set(e.fileName, e) && !AppConst::IsProd())
+            Debug::LogError("ParseVersion fileName AlreadyExist = " + e.fileName);
+    });
     return map;
 }
 

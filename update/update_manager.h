@@ -11,6 +11,7 @@
 
 #include "update/entity_map.h"
 #include "update/file_entity.h"
+#include "update/version_list.h"
 
 namespace reef {
 
@@ -80,7 +81,7 @@ public:
 
     // Why a record cannot be used ("" when it can): an md5 that is not 32 hex digits, startPos
     // past endPos, or a size other than endPos - startPos + 1.
-    static std::string RecordProblem(const FileEntity& e);
+    static std::string RecordProblem(const VersionRecord& e);
 
     // Why a package name is unsafe to join to a folder ("" when it is safe): empty,
     // absolute, containing "..", a backslash or a NUL.

@@ -6,7 +6,8 @@
 namespace reef::Version {
 
 // The points, in the order a run reaches them:
-//   "download"  a downloaded package was saved (others of the unit may still be unsaved)
+//   "download"  a downloaded package was saved (others of its batch may still be unsaved;
+//               a worker thread)
 //   "verify"    the verification is running
 //   "unpack"    a package was unpacked (others may still be unpacking; any thread)
 //   "commit"    version.txt was committed, before the completion is reported

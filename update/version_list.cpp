@@ -29,49 +29,85 @@ private:
 
 }  // namespace
 
-std::vector<FileEntity> ReadVersionList(std::span<const std::uint8_t> bytes) {
+std::int32_t ForEachVersionRecord(
+    std::string_view bytes,
+    const std::function<void(const VersionRecord&, std::int32_t, std::int32_t)>& each) {
     Reader in(bytes);
     const auto count = in.I32("the record count");
     if (count > kMaxVersionRecords)
         throw Error("version list: " + std::to_string(count) + " records, more than the " +
                     std::to_string(kMaxVersionRecords) + " a list may hold");
-    // Room for no more records than the bytes can hold (three string lengths and 20 fixed
-    // bytes each): a hostile count reserves nothing.
-    constexpr std::size_t kMinRecord = 3 + 20;
-    std::vector<FileEntity> records;
-    if (count > 0) records.reserve(std::min(std::size_t(count), bytes.size() / kMinRecord));
+    VersionRecord r;
     for (std::int32_t i = 0; i < count; ++i) {
         in.At("version list record " + std::to_string(i + 1) + " of " + std::to_string(count));
-        FileEntity e;
-        e.fileName = in.String("fileName");
-        e.md5 = in.String("md5");
-        e.size = in.I64("size");
-        e.check = in.String("check");
-        e.module = in.I32("module");
-        e.startPos = in.U32("startPos");
-        e.endPos = in.U32("endPos");
-        records.push_back(std::move(e));
+        r.fileName = in.Bytes(in.Length("fileName"), "fileName");
+        r.md5 = in.Bytes(in.Length("md5"), "md5");
+        r.size = in.I64("size");
+        r.check = in.Bytes(in.Length("check"), "check");
+        r.module = in.I32("module");
+        r.startPos = in.U32("startPos");
+        r.endPos = in.U32("endPos");
+        each(r, i + 1, count);
     }
-    return records;
+    return std::max(count, 0);
+}
+
+FileEntity EntityOf(const VersionRecord& r) {
+    FileEntity e;
+    e.fileName = r.fileName;
+    e.md5 = r.md5;
+    e.size = r.size;
+    e.check = r.check;
+    e.module = r.module;
+    e.startPos = r.startPos;
+    e.endPos = r.endPos;
+    return e;
 }
 
 std::vector<FileEntity> ReadVersionList(std::string_view bytes) {
+    std::vector<FileEntity> records;
+    ForEachVersionRecord(bytes, [&](const VersionRecord& r, std::int32_t index,
+                                    std::int32_t count) {
+        if (index == 1)
+            records.reserve(std::min(std::size_t(count), bytes.size() / kMinVersionRecordBytes));
+        records.push_back(EntityOf(r));
+    });
+    return records;
+}
+
+std::vector<FileEntity> ReadVersionList(std::span<const std::uint8_t> bytes) {
     return ReadVersionList(
-        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+VersionListWriter::VersionListWriter() {
+    out_.I32(0);  // the count, filled in by Take
+}
+
+void VersionListWriter::Add(const VersionRecord& r) {
+    out_.String(r.fileName);
+    out_.String(r.md5);
+    out_.I64(r.size);
+    out_.String(r.check);
+    out_.I32(r.module);
+    out_.U32(r.startPos);
+    out_.U32(r.endPos);
+    ++count_;
+}
+
+std::string VersionListWriter::Take() {
+    std::string bytes = out_.Take();
+    StoreLittleEndian(reinterpret_cast<std::uint8_t*>(bytes.data()), count_);
+    out_ = ByteWriter();
+    out_.I32(0);
+    count_ = 0;
+    return bytes;
 }
 
 std::string WriteVersionList(const std::vector<FileEntity>& records) {
-    ByteWriter out;
-    out.I32(std::int32_t(records.size()));
-    for (const FileEntity& e : records) {
-        out.String(e.fileName);
-        out.String(e.md5);
-        out.I64(e.size);
-        out.String(e.check);
-        out.I32(e.module);
-        out.U32(e.startPos);
-        out.U32(e.endPos);
-    }
+    VersionListWriter out;
+    for (const FileEntity& e : records)
+        out.Add({e.fileName, e.md5, e.check, e.size, e.module, e.startPos, e.endPos});
     return out.Take();
 }
 

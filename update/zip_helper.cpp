@@ -219,9 +219,11 @@ std::string Printable(const std::string& name) {
 
 class Unpacker {
 public:
-    // An empty output folder: a dry run, which writes nothing and collects the contents.
-    Unpacker(const std::string& zip, const std::string& output)
-        : zip_(zip), root_(output), dry_(output.empty()) {}
+    // An empty output folder: a dry run, which writes nothing and collects the contents. Files
+    // whose path below the folder is in `skip` are checked and not written.
+    Unpacker(const std::string& zip, const std::string& output,
+             const std::unordered_set<std::string>& skip)
+        : zip_(zip), root_(output), dry_(output.empty()), skip_(skip) {}
 
     const ZipHelper::Contents& contents() const { return contents_; }
 
@@ -263,7 +265,7 @@ public:
                 if (madeFolders_.count(key))
                     FailEntry("is a file where an earlier entry made a folder");
                 if (files_.insert(key).second) contents_.files.push_back(key);
-                if (dry_)
+                if (dry_ || skip_.count(key))
                     Drain(r);
                 else
                     Copy(r, root_ / path_);
@@ -378,6 +380,7 @@ private:
     const std::string zip_;
     const fs::path root_;
     const bool dry_;
+    const std::unordered_set<std::string>& skip_;
     std::unordered_set<std::string> files_;
     ZipHelper::Contents contents_;
     std::string entry_;
@@ -389,15 +392,46 @@ private:
 }  // namespace
 
 void ZipHelper::Decompression(const std::string& zipFilePath, const std::string& outputPath) {
+    Decompression(zipFilePath, outputPath, {});
+}
+
+void ZipHelper::Decompression(const std::string& zipFilePath, const std::string& outputPath,
+                              const std::unordered_set<std::string>& skip) {
     Utf8Names names;
     if (outputPath.empty())
         throw Error("cannot unpack '" + zipFilePath + "': no output folder given");
-    Unpacker(zipFilePath, outputPath).Run();
+    Unpacker(zipFilePath, outputPath, skip).Run();
+}
+
+std::vector<std::string> ZipHelper::FilePaths(const std::string& zipFilePath) {
+    Utf8Names names;
+    std::vector<std::string> out;
+    int opened = -1;
+    try {
+        opened = OpenRegularFile(zipFilePath);
+    } catch (const Error&) {
+        return out;
+    }
+    Fd fd(opened);
+    Reader r(fd.get(), Reader::Mode::Directory);
+    if (!r.opened()) return out;
+    for (;;) {
+        archive_entry* e = nullptr;
+        const int rc = archive_read_next_header(r.get(), &e);
+        if (rc == ARCHIVE_EOF) break;
+        if (rc == ARCHIVE_FATAL) return {};
+        const char* name = archive_entry_pathname_utf8(e);
+        if (!name || archive_entry_filetype(e) == AE_IFDIR) continue;
+        EntryPath p = PathOf(name);
+        if (p.refused.empty() && !p.relative.empty()) out.push_back(p.relative.generic_string());
+    }
+    return out;
 }
 
 ZipHelper::Contents ZipHelper::Check(const std::string& zipFilePath) {
     Utf8Names names;
-    Unpacker unpacker(zipFilePath, "");
+    static const std::unordered_set<std::string> none;
+    Unpacker unpacker(zipFilePath, "", none);
     unpacker.Run();
     return unpacker.contents();
 }

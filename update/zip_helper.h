@@ -1,6 +1,7 @@
 // Unpacking of resource packages: zip archives with deflate or stored entries.
 #pragma once
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace reef {
@@ -30,6 +31,14 @@ struct ZipHelper {
     // entry's data and CRC, the same refusals) and writes nothing. Throws reef::Error as
     // Decompression does.
     static Contents Check(const std::string& zipFilePath);
+    // The same, but files whose path below the folder (as FilePaths gives it) is in `skip` are
+    // checked and not written.
+    static void Decompression(const std::string& zipFilePath, const std::string& outputPath,
+                              const std::unordered_set<std::string>& skip);
+
+    // The paths below the output folder ("a/b.txt") of the archive's file entries, from its
+    // central directory; empty when that cannot be read (the unpacking then fails on its own).
+    static std::vector<std::string> FilePaths(const std::string& zipFilePath);
 };
 
 }  // namespace reef

@@ -81,6 +81,15 @@ void SyncFiles(const std::vector<fs::path>& files) {
     for (const fs::path& folder : folders) SyncFolder(folder);
 }
 
+void SyncFileSystem(const fs::path& folder) {
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) throw Error("cannot sync '" + folder.string() + "': " + std::strerror(errno));
+    const int rc = ::syncfs(dir);
+    const int err = errno;
+    ::close(dir);
+    if (rc != 0) throw Error("cannot sync '" + folder.string() + "': " + std::strerror(err));
+}
+
 void SyncFolder(const fs::path& folder) {
     const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {

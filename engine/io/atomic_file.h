@@ -51,6 +51,11 @@ void SyncFolder(const std::filesystem::path& folder);
 // error).
 void SyncFiles(const std::vector<std::filesystem::path>& files);
 
+// Makes everything written to the file system that holds `folder` durable, in one call
+// (syncfs): one sync for a whole batch of files. Throws reef::Error when the folder cannot be
+// opened or the write-back failed (a full disk found late, an I/O error).
+void SyncFileSystem(const std::filesystem::path& folder);
+
 // The whole file in one call (creates missing parent folders).
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
 

@@ -93,6 +93,11 @@ int RangeFaultServer::maxInFlight() const {
     return maxInFlight_;
 }
 
+std::uint64_t RangeFaultServer::endlessBytes() const {
+    std::lock_guard lock(mu_);
+    return endlessBytes_;
+}
+
 // Waits until the client closes the connection or the server stops; false then.
 bool RangeFaultServer::WaitClientGone(int fd) {
     for (std::string ignored;; ignored.clear())
@@ -116,6 +121,21 @@ bool RangeFaultServer::Answer(int fd, const Served& s, std::uint64_t first, std:
             body = file_;
             head += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n";
             return SendAll(fd, head) && SendAll(fd, body);
+        case Fault::EndlessOk: {
+            status(200, "OK");
+            head += "Connection: close\r\n\r\n";
+            if (!SendAll(fd, head)) return false;
+            const std::string chunk(64 * 1024, 'e');
+            for (;;) {
+                {
+                    std::lock_guard lock(mu_);
+                    if (stopping_) return false;
+                }
+                if (!SendAll(fd, chunk)) return false;
+                std::lock_guard lock(mu_);
+                endlessBytes_ += chunk.size();
+            }
+        }
         case Fault::ServerError:
             status(500, "Internal Server Error");
             head += "Content-Length: 5\r\n\r\n";

@@ -27,6 +27,7 @@ public:
         ShortBody,    // 206 without a length, half of the range, then closed
         Reset,        // half of the range, then a TCP reset
         Stall,        // headers and half of the range, then silence until the client leaves
+        EndlessOk,    // 200 without a length, then bytes without end until the client leaves
     };
 
     struct Served {
@@ -56,6 +57,8 @@ public:
     int connections() const;
     // The most requests that were being answered at one time.
     int maxInFlight() const;
+    // Body bytes sent by EndlessOk answers so far.
+    std::uint64_t endlessBytes() const;
 
 private:
     void Serve(int fd, int connection);
@@ -72,6 +75,7 @@ private:
     std::map<std::string, int> attempts_;
     int inFlight_ = 0;
     int maxInFlight_ = 0;
+    std::uint64_t endlessBytes_ = 0;
     int holdUntil_ = 0;
     double holdSeconds_ = 0;
     ConnectionThreads threads_;  // last: stopped before the state its connections use

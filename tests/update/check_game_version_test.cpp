@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -630,6 +631,45 @@ TEST_F(VersionTest, PackageDownloadStreamsProgressAndInstalls) {
     EXPECT_EQ(ui.panel.back(), "install");
     EXPECT_EQ(UpdateManager::Instance().description, "2.5M/2.5M");
     EXPECT_EQ(UpdateManager::Instance().percent, 1.0f);
+}
+
+// A server that stops sending the package, before the body or inside it: the download ends at
+// the stall time-out in the download-failed dialog, whose retry asks again. (Inside the body it
+// ends a few seconds later: the transfer speed is averaged over the last seconds.)
+TEST_F(VersionTest, AStalledPackageDownloadEndsAtTheStallTimeOut) {
+    const int savedStall = CheckGameVersion::apkStallTimeout;
+    CheckGameVersion::apkStallTimeout = 1;
+    struct Case {
+        const char* name;
+        double delay, chunkDelay;
+    };
+    for (const Case c : {Case{"before the body", 60, 0}, Case{"inside the body", 0, 60}}) {
+        SCOPED_TRACE(c.name);
+        ui.dialogs.clear();
+        log.Clear();
+        std::atomic<int> requests = 0;
+        server.Route("/stall.apk", [c, &requests](const HttpRequest&) {
+            ++requests;
+            HttpResponse r = HttpResponse::Text(std::string(256 * 1024, 'a'));
+            r.delay = c.delay;
+            r.chunks = 2;
+            r.chunkDelay = c.chunkDelay;
+            return r;
+        });
+        const auto start = std::chrono::steady_clock::now();
+        CheckGameVersion::DownloadApk(server.url("/stall.apk"));
+        ASSERT_TRUE(Frames([&] { return !ui.dialogs.empty(); }));
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(ui.dialogs[0].text,
+                  "The network is unstable and the version update failed. Please try again?");
+        EXPECT_THAT(log.Errors(), Contains(HasSubstr("DownloadApk")));
+        if (c.delay > 0) {  // the quick case: the retry asks again and stalls the same way
+            ui.dialogs[0].confirm();
+            ASSERT_TRUE(Frames([&] { return ui.dialogs.size() == 2; }));
+            EXPECT_EQ(requests, 2);
+        }
+    }
+    CheckGameVersion::apkStallTimeout = savedStall;
 }
 
 TEST_F(VersionTest, ScriptsCreateAndStartCheckers) {

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 using test::LogRecorder;
 using test::ReadFile;
 using test::WriteZip;
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::FloatEq;
 using ::testing::HasSubstr;
@@ -96,6 +97,35 @@ TEST_F(DecompressTest, FailedPackagesAddTheirMessagesToErrorAndTheOthersStillUnp
                 UnorderedElementsAre(HasSubstr("broken.zip': not a readable zip archive"),
                                      HasSubstr("deep.zip': entry '../escape' leaves")));
     EXPECT_THAT(log.Errors(), UnorderedElementsAre("解压失败:" + first, "解压失败:" + second));
+}
+
+// Packages that hold the same file: it ends up as the last of them in the list has it, however
+// the workers interleave; each package's other files and other folders are untouched by that.
+TEST_F(DecompressTest, AFileSeveralPackagesHoldComesFromTheLastOfThemInTheList) {
+    const fs::path data = tmp / "data", other = tmp / "other";
+    std::vector<FileEntity> files;
+    for (int i = 0; i < 6; ++i) {
+        const std::string n = std::to_string(i);
+        const fs::path zip = tmp / ("zips/p" + n + ".zip");
+        WriteZip(zip, {{i == 3 ? "./shared/same.txt" : "shared/same.txt", "from " + n},
+                       {"own" + n, std::string(std::size_t(200000) * (6 - i), char('a' + i))}});
+        files.push_back(Package(zip, data));
+    }
+    WriteZip(tmp / "zips/elsewhere.zip", {{"shared/same.txt", "elsewhere"}});
+    files.push_back(Package(tmp / "zips/elsewhere.zip", other));
+    ThreadPool::SetMaxThreads(4, 4);
+    LogRecorder log(LogRecorder::From::AnyThread);
+    for (int run = 0; run < 3; ++run) {
+        fs::remove_all(data);
+        auto task = std::make_shared<DecompressTask>(files);
+        RunToEnd(*task);
+        ASSERT_EQ(task->error, std::nullopt);
+        EXPECT_EQ(ReadFile(data / "shared/same.txt"), "from 5") << run;
+        EXPECT_EQ(ReadFile(other / "shared/same.txt"), "elsewhere");
+        for (int i = 0; i < 6; ++i) EXPECT_TRUE(fs::exists(data / ("own" + std::to_string(i))));
+    }
+    EXPECT_THAT(log.Warnings(), Contains(HasSubstr("p0.zip: 1 files (\"shared/same.txt\" first) "
+                                                   "are left to later packages")));
 }
 
 TEST_F(DecompressTest, EmptyOrStoppedTasks) {

@@ -217,6 +217,31 @@ TEST_F(DownloaderTest, EachFaultCostsAnAttemptAndTheRetryGetsTheBytes) {
     }
 }
 
+// A server that answers a range with 200 and a body without end: every attempt stops at the
+// range's length, the unit fails after its attempts, and only what the sockets buffer is sent.
+TEST_F(DownloaderTest, AnEndlessAnswerToARangeEndsEachAttemptAtTheRangesLength) {
+    DownloadTree tree;
+    tree.Add("first.zip", 3000, 7).Add("second.zip", 2000, 10);
+    RangeFaultServer server(tree.file);
+    const std::string endless = tree.Range(1, 1);
+    server.SetFaults([&](const RangeFaultServer::Served& s) {
+        return s.range == endless ? Fault::EndlessOk : Fault::None;
+    });
+    Run(Config(tree, server.base(), 1));
+
+    EXPECT_FALSE(out.success);
+    ASSERT_EQ(out.errors.size(), 1u);
+    for (const char* attempt : {"1: ", "2: ", "3: "})
+        EXPECT_THAT(out.errors[0], HasSubstr(std::string(attempt) +
+                                             "web request error: 200 (The download handler "
+                                             "refused the data: the server sent more than the "
+                                             "2000 bytes"));
+    EXPECT_EQ(out.files.size(), 1u);
+    EXPECT_EQ(downloader->downloadSize(), 3000);
+    for (std::int64_t p : out.progress) EXPECT_LE(p, 5000);
+    EXPECT_LT(server.endlessBytes(), std::uint64_t(64) << 20);
+}
+
 TEST(HttpDownloadHandlerTest, RefusesABodyLongerThanTheRangeAskedFor) {
     HttpDownloadHandler handler;
     std::size_t reported = 0;

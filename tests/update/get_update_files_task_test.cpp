@@ -38,7 +38,7 @@ struct Host : Component {
 
 std::vector<std::string> Keys(const EntityMap& m) {
     std::vector<std::string> out;
-    for (auto& [name, e] : m) out.push_back(name);
+    for (const auto& [name, e] : m) out.push_back(name);
     return out;
 }
 

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -36,6 +37,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::DownloadTree;
 using test::RangeFaultServer;
+using ::testing::Contains;
 using ::testing::HasSubstr;
 
 class HotResDownloaderTest : public test::EngineTest {
@@ -153,6 +155,39 @@ TEST_F(HotResDownloaderTest, RefusesNamesThatLeaveTheFolderBeforeFetchingAnythin
     EXPECT_EQ(server.served().size(), 0u);
     EXPECT_TRUE(fs::is_empty(zips.path()));
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "up.zip"));
+}
+
+// An update list (scripts may build one) whose sizes are negative or add up past 64 bits is
+// refused before anything is fetched, naming the package.
+TEST_F(HotResDownloaderTest, RefusesSizesThatAreNegativeOrOverflowTheirSum) {
+    DownloadTree tree;
+    tree.Add("a.zip", 100).Add("b.zip", 100).Add("c.zip", 100);
+    RangeFaultServer server(tree.file);
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    struct Case {
+        std::vector<std::int64_t> sizes;
+        const char* refused;  // nullptr: accepted
+    };
+    const Case cases[] = {
+        {{100, 100, 100}, nullptr},
+        {{100, -1, 100}, "refused package \"b.zip\": size -1 is negative or the sizes overflow"},
+        {{kMax, 1, 100}, "refused package \"b.zip\": size 1 is negative or the sizes overflow"},
+        {{kMax / 2, kMax / 2, 2}, "refused package \"c.zip\": size 2 is negative"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused ? c.refused : "accepted");
+        results.clear();
+        test::LogRecorder log;
+        auto entries = tree.Entities();
+        for (std::size_t i = 0; i < entries.size(); ++i) entries[i].size = c.sizes[i];
+        const std::size_t before = server.served().size();
+        HotResDownloader* d = Run(entries, server.base());
+        EXPECT_EQ(d->IsSuccess(), c.refused == nullptr);
+        if (c.refused) {
+            EXPECT_THAT(log.Errors(), Contains(HasSubstr(c.refused)));
+            EXPECT_EQ(server.served().size(), before);
+        }
+    }
 }
 
 TEST_F(HotResDownloaderTest, AFailedSaveLeavesTheOldFileWhole) {

@@ -22,7 +22,7 @@ using UpdateManagerTest = UpdateTest;
 
 std::vector<std::string> Keys(const EntityMap& m) {
     std::vector<std::string> out;
-    for (auto& [name, e] : m) out.push_back(name);
+    for (const auto& [name, e] : m) out.push_back(name);
     return out;
 }
 
@@ -36,7 +36,7 @@ TEST_F(UpdateManagerTest, ParseVersionFillsThePathsKeepsListOrderAndLetsTheLater
         log.Clear();
         const EntityMap m = UpdateManager::ParseVersion(bytes, "http://h/res");
         EXPECT_THAT(Keys(m), ElementsAre("z.zip", "a/b.zip"));  // list order, not name order
-        const FileEntity* z = m.Find("z.zip");
+        const auto z = m.Find("z.zip");
         ASSERT_TRUE(z);
         EXPECT_EQ(z->check, "2");
         EXPECT_EQ(z->module, 4);

@@ -1,0 +1,236 @@
+#include "update/entity_map.h"
+
+#include <functional>
+
+#include "engine/core/error.h"
+
+namespace reef {
+
+namespace {
+
+std::size_t HashName(std::string_view name) {
+    return std::hash<std::string_view>{}(name);
+}
+
+}  // namespace
+
+EntityMap::Text_ EntityMap::Store(std::string_view s) {
+    if (s.empty()) return {};
+    if (arena_.size() + s.size() > 0xFFFFFFFFu)
+        throw Error("package records: more than 4 GiB of names and digests");
+    Text_ t{std::uint32_t(arena_.size()), std::uint32_t(s.size())};
+    arena_ += s;
+    return t;
+}
+
+std::uint8_t EntityMap::BaseFor(std::string_view value, std::string_view suffix) {
+    if (value.size() < suffix.size() || value.substr(value.size() - suffix.size()) != suffix)
+        return kOwnText;
+    const std::string_view head = value.substr(0, value.size() - suffix.size());
+    for (std::size_t i = 0; i < bases_.size(); ++i)
+        if (bases_[i] == head) return std::uint8_t(i);
+    if (bases_.size() >= kMaxBases) return kOwnText;
+    bases_.emplace_back(head);
+    return std::uint8_t(bases_.size() - 1);
+}
+
+namespace {
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+EntityMap::Row EntityMap::MakeRow(std::string_view name, const FileEntity& e, Extra& extra) {
+    Row r;
+    r.name = Store(name);
+    // 32 hex digits in one case are kept as their 16 bytes.
+    bool lower = false, upper = false, hex = e.md5.size() == 32;
+    for (std::size_t i = 0; hex && i < e.md5.size(); ++i) {
+        const char c = e.md5[i];
+        hex = HexValue(c) >= 0;
+        lower |= c >= 'a' && c <= 'f';
+        upper |= c >= 'A' && c <= 'F';
+    }
+    if (hex && !(lower && upper)) {
+        char packed[16];
+        for (std::size_t i = 0; i < 16; ++i)
+            packed[i] = char(HexValue(e.md5[2 * i]) << 4 | HexValue(e.md5[2 * i + 1]));
+        r.md5 = Store(std::string_view(packed, 16));
+        r.flags |= kMd5Packed | (upper ? kMd5Upper : 0);
+    } else {
+        r.md5 = Store(e.md5);
+    }
+    r.check = Store(e.check);
+    r.size = e.size;
+    r.module = e.module;
+    r.startPos = e.startPos;
+    r.endPos = e.endPos;
+
+    bool hasExtra = false;
+    auto keep = [&](std::optional<std::string>& slot, const std::string& value) {
+        slot = value;
+        hasExtra = true;
+    };
+    if (e.fileName != name) keep(extra.fileName, e.fileName);
+    if ((r.pathBase = BaseFor(e.filePath, e.fileName)) == kOwnText)
+        keep(extra.filePath, e.filePath);
+    if ((r.urlBase = BaseFor(e.fileUrl, e.fileName)) == kOwnText) keep(extra.fileUrl, e.fileUrl);
+    if ((r.saveBase = BaseFor(e.savePath, {})) == kOwnText) keep(extra.savePath, e.savePath);
+    if (!e.error.empty() || e.www) {
+        extra.error = e.error;
+        extra.www = e.www;
+        hasExtra = true;
+    }
+    if (hasExtra) r.flags |= kHasExtra;
+    return r;
+}
+
+std::string EntityMap::Md5At(const Row& r) const {
+    const std::string_view stored = Text(r.md5);
+    if (!(r.flags & kMd5Packed)) return std::string(stored);
+    const char* digits = r.flags & kMd5Upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    std::string out(32, '0');
+    for (std::size_t i = 0; i < 16; ++i) {
+        const auto b = std::uint8_t(stored[i]);
+        out[2 * i] = digits[b >> 4];
+        out[2 * i + 1] = digits[b & 15];
+    }
+    return out;
+}
+
+FileEntity EntityMap::At(std::size_t row) const {
+    const Row& r = rows_[row];
+    const Extra* extra = nullptr;
+    if (r.flags & kHasExtra)
+        if (auto it = extras_.find(std::uint32_t(row)); it != extras_.end()) extra = &it->second;
+    auto field = [&](std::uint8_t base, std::string_view suffix,
+                     const std::optional<std::string> Extra::*own) {
+        if (base != kOwnText) return bases_[base] + std::string(suffix);
+        return extra && (extra->*own) ? *(extra->*own) : std::string();
+    };
+    FileEntity e;
+    e.fileName = extra && extra->fileName ? *extra->fileName : std::string(Text(r.name));
+    e.filePath = field(r.pathBase, e.fileName, &Extra::filePath);
+    e.savePath = field(r.saveBase, {}, &Extra::savePath);
+    e.fileUrl = field(r.urlBase, e.fileName, &Extra::fileUrl);
+    if (extra) e.www = extra->www;
+    e.size = r.size;
+    if (extra) e.error = extra->error;
+    e.md5 = Md5At(r);
+    e.module = r.module;
+    e.check = Text(r.check);
+    e.startPos = r.startPos;
+    e.endPos = r.endPos;
+    return e;
+}
+
+VersionRecord EntityMap::StoredAt(std::size_t row, std::string& md5) const {
+    const Row& r = rows_[row];
+    md5 = Md5At(r);
+    VersionRecord out{Text(r.name), md5, Text(r.check), r.size, r.module, r.startPos, r.endPos};
+    if (r.flags & kHasExtra)
+        if (auto it = extras_.find(std::uint32_t(row)); it != extras_.end() && it->second.fileName)
+            out.fileName = *it->second.fileName;
+    return out;
+}
+
+std::optional<FileEntity> EntityMap::Find(std::string_view name) const {
+    const std::uint32_t row = Lookup(name);
+    if (row == kNone) return std::nullopt;
+    return At(row);
+}
+
+std::uint32_t EntityMap::Lookup(std::string_view name) const {
+    if (slots_.empty()) return kNone;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
+        const std::uint32_t row = slots_[i];
+        if (row == kNone) return kNone;
+        if (NameAt(row) == name) return row;
+    }
+}
+
+void EntityMap::Index(std::uint32_t row) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = HashName(NameAt(row)) & mask;
+    while (slots_[i] != kNone) i = (i + 1) & mask;
+    slots_[i] = row;
+}
+
+void EntityMap::Reindex(std::size_t minRows) {
+    // At most half full.
+    std::size_t n = 16;
+    while (n < 2 * minRows) n *= 2;
+    slots_.assign(n, kNone);
+    for (std::uint32_t row = 0; row < rows_.size(); ++row) Index(row);
+}
+
+void EntityMap::Reserve(std::size_t records, std::size_t textBytes) {
+    rows_.reserve(records);
+    arena_.reserve(textBytes);
+    if (2 * records > slots_.size()) Reindex(records);
+}
+
+bool EntityMap::Set(std::string_view name, const FileEntity& entity) {
+    // The key must survive the arena growing under it.
+    const std::string key(name);
+    const std::uint32_t found = Lookup(key);
+    Extra extra;
+    Row row = MakeRow(key, entity, extra);
+    std::uint32_t at = found;
+    if (found != kNone) {
+        // The old texts stay in the arena until the next Rebuild.
+        rows_[found] = row;
+    } else {
+        if (rows_.size() >= kNone - 1) throw Error("package records: too many records");
+        rows_.push_back(row);
+        at = std::uint32_t(rows_.size() - 1);
+        if (2 * rows_.size() > slots_.size())
+            Reindex(rows_.size());
+        else
+            Index(at);
+    }
+    if (row.flags & kHasExtra)
+        extras_[at] = std::move(extra);
+    else
+        extras_.erase(at);
+    return found != kNone;
+}
+
+void EntityMap::Rebuild(const std::vector<bool>& drop) {
+    EntityMap kept;
+    std::size_t count = 0;
+    for (bool d : drop) count += !d;
+    kept.Reserve(count, 0);
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!drop[i]) kept.Set(NameAt(i), At(i));
+    *this = std::move(kept);
+}
+
+bool EntityMap::Erase(std::string_view name) {
+    const std::uint32_t row = Lookup(name);
+    if (row == kNone) return false;
+    std::vector<bool> drop(rows_.size());
+    drop[row] = true;
+    Rebuild(drop);
+    return true;
+}
+
+void EntityMap::Clear() {
+    *this = EntityMap();
+}
+
+std::size_t EntityMap::MemoryBytes() const {
+    std::size_t bytes = arena_.capacity() + rows_.capacity() * sizeof(Row) +
+                        slots_.capacity() * sizeof(std::uint32_t) +
+                        extras_.size() * (sizeof(Extra) + 32);
+    for (const std::string& b : bases_) bytes += b.capacity();
+    return bytes;
+}
+
+}  // namespace reef
