@@ -1,6 +1,6 @@
 // Tweens: one frame of 10,000 running float tweens against the same eases computed in a plain
-// loop ("vs_plain": tween time / plain time; the goal is at most 1.5), once over every ease in
-// turn and once with the cheapest common one (OutQuad).
+// loop ("vs_plain": tween time / plain time; the goal is at most 1.5; "plain_us": the plain
+// loop's frame), once over every ease in turn and once with the cheapest common one (OutQuad).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,6 +46,8 @@ void RunTweens(benchmark::State& st, bool everyEase) {
     benchmark::DoNotOptimize(out.data());
     st.SetItemsProcessed(std::int64_t(st.iterations()) * kTweens);
     st.counters["vs_plain"] = double(tweenTime.count()) / double(plainTime.count());
+    st.counters["plain_us"] =
+        std::chrono::duration<double, std::micro>(plainTime).count() / double(st.iterations());
     Tweens::Reset();
 }
 
