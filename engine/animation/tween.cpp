@@ -14,21 +14,24 @@
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
+#include "engine/core/world.h"
 
 namespace reef {
 namespace {
 
 // The running set. Each running tween has a slot; while the tween is in its plain stretch
-// (started, one loop, no target, no update handler, not paused, before its end) the pass
-// advances the slot alone, in contiguous memory, and the tween's own position is stale until
-// Settle() brings it back. Anything that reads or changes a tween settles it first; the pass
-// takes it up again once it is plain once more.
+// (started, one loop, no update handler, not paused, before its end) the pass advances the slot
+// alone, in contiguous memory, and the tween's own position is stale until Settle() brings it
+// back. Anything that reads or changes a tween settles it first; the pass takes it up again once
+// it is plain once more. A target is checked through the world's destroy count: while it stays
+// where it was when every fast target was last seen alive, none can be gone.
 struct Slot {
     float position;  // the tween's, while `fast`
     float delay, duration;
     float from, to;
     std::uint8_t ease;  // an Ease, beside the floats: 48 bytes in all
     bool fast;
+    bool targeted;
     TweenWrite write;  // no function: the tween's Apply
 };
 static_assert(sizeof(Slot) <= 48);
@@ -38,6 +41,7 @@ struct Lists {
     std::vector<std::shared_ptr<Tween>> owners;   // beside `slots`
     std::vector<std::shared_ptr<Tween>> started;  // during an update pass; run from the next
     std::vector<std::shared_ptr<Tween>> retired;  // reset during a pass: freed after it
+    std::uint64_t seenAlive = ~std::uint64_t(0);  // destroy count when fast targets were alive
     bool updating = false;
 };
 
@@ -70,8 +74,8 @@ struct TweenPass {
     // Whether the pass may advance the tween alone: in its one loop, between delay and end.
     static bool Plain(const Tween& t) {
         return t.plain_ && t.active_ && !t.complete_ && !t.paused_ && t.started_ &&
-               !t.inSequence_ && t.loops_ == 1 && !t.hasTarget_ && !(t.on_ && t.on_->update) &&
-               t.duration_ > 0 && t.position_ >= t.delay_ && t.position_ < t.delay_ + t.duration_;
+               !t.inSequence_ && t.loops_ == 1 && !(t.on_ && t.on_->update) && t.duration_ > 0 &&
+               t.position_ >= t.delay_ && t.position_ < t.delay_ + t.duration_;
     }
     static void Take(Slot& slot, const Tween& t) {
         slot.position = t.position_;
@@ -82,6 +86,7 @@ struct TweenPass {
         slot.write = t.write_;
         slot.ease = std::uint8_t(t.ease_);
         slot.fast = true;
+        slot.targeted = t.hasTarget_;
     }
     static void Failed(Tween& t) {
         Debug::LogError("Tween on " + NameOf(t.target_.get()) +
@@ -452,12 +457,16 @@ void TweenPass::Update(Lists& s, float dt) {
     s.updating = true;
     bool ended = false;
     const float step = std::max(dt, 0.0f);
+    const World& world = World::Get();
+    const std::uint64_t destroyed = world.destroyCount();
     // The size is read again each time: a handler may reset the set (clear keeps the memory).
     for (std::size_t i = 0; i < s.slots.size(); ++i) {
         Slot& slot = s.slots[i];
         if (slot.fast) {
             const float next = slot.position + step;
-            if (next < slot.delay + slot.duration) {
+            // Something destroyed since the targets were seen: the full step checks this one.
+            if (next < slot.delay + slot.duration &&
+                (!slot.targeted || world.destroyCount() == s.seenAlive)) [[likely]] {
                 slot.position = next;
                 const Ease ease =
                     slot.ease == std::uint8_t(Ease::Unset) ? Tweens::defaultEase : Ease(slot.ease);
@@ -478,7 +487,7 @@ void TweenPass::Update(Lists& s, float dt) {
                 }
                 continue;
             }
-            s.owners[i]->Settle();  // its end is near: the full step from here
+            s.owners[i]->Settle();  // its end is near, or its target unsure: the full step
         }
         Tween* t = s.owners[i].get();
         if (Done(*t)) {
@@ -497,6 +506,9 @@ void TweenPass::Update(Lists& s, float dt) {
             Take(s.slots[i], *t);
     }
     s.updating = false;
+    // Every fast target was alive at `destroyed` (trusted or just checked) unless more went
+    // during the pass.
+    if (world.destroyCount() == destroyed) s.seenAlive = destroyed;
     s.retired.clear();
     if (ended) Drop(s);
     if (!s.started.empty()) {

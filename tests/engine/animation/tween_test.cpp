@@ -180,6 +180,28 @@ TEST_F(TweenTest, KillByTargetAndADestroyedTargetEndQuietly) {
     EXPECT_TRUE(log.Errors().empty());
 }
 
+TEST_F(TweenTest, ATargetDestroyedByAHandlerInThePassStopsItsTweenBeforeItsTurn) {
+    GameObject* doomed = GameObject::Create("doomed");
+    GameObject* kept = GameObject::Create("kept");
+    float vd = 0, vk = 0;
+    Tweens::Float(nullptr, 0, 1, 1, [&](float v) {
+        if (v > 0.5f && doomed) {
+            GameObject::DestroyImmediate(doomed);
+            doomed = nullptr;
+        }
+    })->SetEase(Ease::Linear);
+    auto td = Tweens::Float(doomed, 0, 1, 1, [&](float v) { vd = v; });
+    auto tk = Tweens::Float(kept, 0, 1, 1, [&](float v) { vk = v; });
+    for (auto* t : {td.get(), tk.get()}) t->SetEase(Ease::Linear);
+    Frames(5);
+    EXPECT_NEAR(vd, 0.5f, 1e-4);
+    Frames(1);
+    EXPECT_NEAR(vd, 0.5f, 1e-4) << "its target went earlier in the same pass";
+    EXPECT_FALSE(td->IsActive());
+    Frames(5);
+    EXPECT_EQ(vk, 1) << "a tween whose target lives goes on";
+}
+
 TEST_F(TweenTest, AThrowingHandlerIsLoggedWithItsTargetAndTheOthersGoOn) {
     test::LogRecorder log;
     GameObject* bad = GameObject::Create("Bullet");
