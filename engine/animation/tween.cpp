@@ -2,22 +2,46 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <utility>
 #include <vector>
 
+#include "engine/animation/ease_curves.h"
 #include "engine/core/component.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
+#include "engine/core/world.h"
 
 namespace reef {
 namespace {
 
+// The running set. Each running tween has a slot; while the tween is in its plain stretch
+// (started, one loop, no update handler, not paused, before its end) the pass advances the slot
+// alone, in contiguous memory, and the tween's own position is stale until Settle() brings it
+// back. Anything that reads or changes a tween settles it first; the pass takes it up again once
+// it is plain once more. A target is checked through the world's destroy count: while it stays
+// where it was when every fast target was last seen alive, none can be gone.
+struct Slot {
+    float position;  // the tween's, while `fast`
+    float delay, duration;
+    float from, to;
+    std::uint8_t ease;  // an Ease, beside the floats: 48 bytes in all
+    bool fast;
+    bool targeted;
+    TweenWrite write;  // no function: the tween's Apply
+};
+static_assert(sizeof(Slot) <= 48);
+
 struct Lists {
-    std::vector<std::shared_ptr<Tween>> running;
+    std::vector<Slot> slots;
+    std::vector<std::shared_ptr<Tween>> owners;   // beside `slots`
     std::vector<std::shared_ptr<Tween>> started;  // during an update pass; run from the next
+    std::vector<std::shared_ptr<Tween>> retired;  // reset during a pass: freed after it
+    std::uint64_t seenAlive = ~std::uint64_t(0);  // destroy count when fast targets were alive
     bool updating = false;
 };
 
@@ -39,6 +63,40 @@ std::string NameOf(Object* target) {
 
 }  // namespace
 
+// The running set's side of a tween.
+struct TweenPass {
+    static void Add(Lists& s, std::shared_ptr<Tween> tween) {
+        tween->slot_ = int(s.slots.size());
+        s.slots.push_back(Slot{});
+        s.owners.push_back(std::move(tween));
+    }
+    static bool Done(const Tween& t) { return !t.active_ || t.complete_ || t.inSequence_; }
+    // Whether the pass may advance the tween alone: in its one loop, between delay and end.
+    static bool Plain(const Tween& t) {
+        return t.plain_ && t.active_ && !t.complete_ && !t.paused_ && t.started_ &&
+               !t.inSequence_ && t.loops_ == 1 && !(t.on_ && t.on_->update) && t.duration_ > 0 &&
+               t.position_ >= t.delay_ && t.position_ < t.delay_ + t.duration_;
+    }
+    static void Take(Slot& slot, const Tween& t) {
+        slot.position = t.position_;
+        slot.delay = t.delay_;
+        slot.duration = t.duration_;
+        slot.from = t.from_;
+        slot.to = t.to_;
+        slot.write = t.write_;
+        slot.ease = std::uint8_t(t.ease_);
+        slot.fast = true;
+        slot.targeted = t.hasTarget_;
+    }
+    static void Failed(Tween& t) {
+        Debug::LogError("Tween on " + NameOf(t.target_.get()) +
+                        " failed and was killed: " + ExceptionText(std::current_exception()));
+        t.active_ = false;
+    }
+    static void Update(Lists& s, float dt);
+    static void Drop(Lists& s);
+};
+
 Ease Tweens::defaultEase = Ease::OutQuad;
 
 Tween::Tween(Object* target, float duration, std::function<void(float)> apply, Ease ease)
@@ -53,15 +111,34 @@ Tween::Handlers& Tween::On() {
     return *on_;
 }
 
+void Tween::Settle() {
+    if (slot_ < 0) return;
+    Slot& slot = State().slots[std::size_t(slot_)];
+    if (!slot.fast) return;
+    position_ = slot.position;
+    slot.fast = false;
+}
+
+float Tween::Position() const {
+    if (slot_ >= 0) {
+        const Slot& slot = State().slots[std::size_t(slot_)];
+        if (slot.fast) return slot.position;
+    }
+    return position_;
+}
+
 Tween& Tween::SetEase(Ease ease) {
+    Settle();
     ease_ = ease;
     return *this;
 }
 Tween& Tween::SetDelay(float seconds) {
+    Settle();
     delay_ = std::max(seconds, 0.0f);
     return *this;
 }
 Tween& Tween::SetLoops(int loops, LoopType type) {
+    Settle();
     loops_ = loops < 0 ? -1 : std::max(loops, 1);
     loopType_ = type;
     return *this;
@@ -71,6 +148,7 @@ Tween& Tween::SetAutoKill(bool autoKill) {
     return *this;
 }
 Tween& Tween::SetTarget(Object* target) {
+    Settle();
     target_ = Ref<Object>(target);
     hasTarget_ = target != nullptr;
     return *this;
@@ -80,6 +158,7 @@ Tween& Tween::OnStart(std::function<void()> fn) {
     return *this;
 }
 Tween& Tween::OnUpdate(std::function<void()> fn) {
+    Settle();
     On().update = std::move(fn);
     return *this;
 }
@@ -106,15 +185,23 @@ float Tween::FullDuration() const {
 }
 
 float Tween::Elapsed() const {
-    return std::max(position_ - delay_, 0.0f);
+    return std::max(Position() - delay_, 0.0f);
 }
 
 int Tween::CompletedLoops() const {
     return stepsDone_;
 }
 
+void Tween::Pause() {
+    Settle();
+    paused_ = true;
+}
+
 void Tween::Apply(float eased) {
-    if (apply_) apply_(eased);
+    if (write_.fn)
+        write_.fn(write_.state, from_ + (to_ - from_) * eased);
+    else if (apply_)
+        apply_(eased);
 }
 
 void Tween::WaypointReached(int index) {
@@ -186,6 +273,7 @@ void Tween::Finish() {
 }
 
 bool Tween::Advance(float dt) {
+    Settle();
     if (!active_) return false;
     if (Stale()) {
         active_ = false;  // the target is gone: end without callbacks
@@ -196,6 +284,7 @@ bool Tween::Advance(float dt) {
 }
 
 void Tween::Kill(bool complete) {
+    Settle();
     if (!active_) return;
     if (complete && !complete_) Finish();
     if (!active_) return;
@@ -204,6 +293,7 @@ void Tween::Kill(bool complete) {
 }
 
 void Tween::Complete() {
+    Settle();
     if (active_ && !complete_) Finish();
 }
 
@@ -216,18 +306,22 @@ void Tween::Rewind() {
 
 void Tween::Restart(bool includeDelay) {
     if (!active_ || inSequence_) return;
+    Settle();
     Rewind();
     if (started_) ApplyAt(0, 0);
     if (!includeDelay) GoTo(delay_);
     Tweens::Resume(shared_from_this());
 }
 
-Sequence::Sequence(Object* target) : Tween(target, 0, {}, Ease::Linear) {}
+Sequence::Sequence(Object* target) : Tween(target, 0, {}, Ease::Linear) {
+    plain_ = false;
+}
 
 void Sequence::Add(float at, std::shared_ptr<Tween> tween) {
     if (!tween) throw Error("a sequence cannot take a null tween");
     if (tween.get() == this) throw Error("a sequence cannot hold itself");
     if (tween->inSequence_) throw Error("the tween is already in a sequence");
+    tween->Settle();
     if (tween->loops_ < 0) tween->loops_ = 1;  // for ever would never let the sequence end
     tween->inSequence_ = true;
     tween->autoKill_ = false;
@@ -284,16 +378,20 @@ std::shared_ptr<Tween> Tweens::Start(Object* target, float duration,
 
 std::shared_ptr<Tween> Tweens::Float(Object* target, float from, float to, float duration,
                                      std::function<void(float)> set) {
-    struct FloatTween : Tween {
-        FloatTween(Object* target, float duration, float f, float t, std::function<void(float)> s)
-            : Tween(target, duration, {}, Ease::Unset), from(f), to(t), set(std::move(s)) {}
-        void Apply(float e) override {
-            if (set) set(from + (to - from) * e);
-        }
-        float from, to;
-        std::function<void(float)> set;
-    };
-    return Run(std::make_shared<FloatTween>(target, duration, from, to, std::move(set)));
+    auto tween = std::make_shared<Tween>(target, duration, std::move(set), Ease::Unset);
+    tween->from_ = from;
+    tween->to_ = to;
+    if (tween->apply_) {
+        // The setter stays in the tween; the write reaches it through its address.
+        auto* fn = &tween->apply_;
+        std::memcpy(tween->write_.state, &fn, sizeof fn);
+        tween->write_.fn = [](const void* state, float v) {
+            std::function<void(float)>* f;
+            std::memcpy(&f, state, sizeof f);
+            (*f)(v);
+        };
+    }
+    return Run(std::move(tween));
 }
 
 std::shared_ptr<Sequence> Tweens::NewSequence(Object* target) {
@@ -311,7 +409,10 @@ void Tweens::Resume(const std::shared_ptr<Tween>& tween) {
     if (!tween || tween->running_ || tween->inSequence_ || !tween->active_) return;
     tween->running_ = true;
     Lists& s = State();
-    (s.updating ? s.started : s.running).push_back(tween);
+    if (s.updating)
+        s.started.push_back(tween);
+    else
+        TweenPass::Add(s, tween);
 }
 
 namespace {
@@ -319,7 +420,7 @@ template <class Fn>
 int EachRunning(Fn&& fn) {
     int n = 0;
     Lists& s = State();
-    for (auto* list : {&s.running, &s.started})
+    for (auto* list : {&s.owners, &s.started})
         for (std::size_t i = 0; i < list->size(); ++i) {
             const std::shared_ptr<Tween> t = (*list)[i];  // a callback may start more tweens
             if (t->IsActive() && !t->IsComplete() && fn(*t)) ++n;
@@ -349,53 +450,110 @@ int Tweens::activeCount() {
 }
 
 void Tweens::Update(float dt) {
-    Lists& s = State();
+    TweenPass::Update(State(), dt);
+}
+
+void TweenPass::Update(Lists& s, float dt) {
     s.updating = true;
     bool ended = false;
     const float step = std::max(dt, 0.0f);
-    for (std::size_t i = 0; i < s.running.size(); ++i) {
-        Tween* t = s.running[i].get();
-        if (!t->active_ || t->complete_ || t->inSequence_) {
+    const World& world = World::Get();
+    const std::uint64_t destroyed = world.destroyCount();
+    // The size is read again each time: a handler may reset the set (clear keeps the memory).
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        Slot& slot = s.slots[i];
+        if (slot.fast) {
+            const float next = slot.position + step;
+            // Something destroyed since the targets were seen: the full step checks this one.
+            if (next < slot.delay + slot.duration &&
+                (!slot.targeted || world.destroyCount() == s.seenAlive)) [[likely]] {
+                slot.position = next;
+                const Ease ease =
+                    slot.ease == std::uint8_t(Ease::Unset) ? Tweens::defaultEase : Ease(slot.ease);
+                const float eased =
+                    ease_curves::EvaluateEase(ease, (next - slot.delay) / slot.duration);
+                try {
+                    if (slot.write.fn)
+                        slot.write.fn(slot.write.state, slot.from + (slot.to - slot.from) * eased);
+                    else
+                        s.owners[i]->Apply(eased);
+                } catch (...) {
+                    if (i < s.owners.size()) {
+                        Tween& t = *s.owners[i];
+                        t.Settle();
+                        Failed(t);
+                        ended = true;
+                    }
+                }
+                continue;
+            }
+            s.owners[i]->Settle();  // its end is near, or its target unsure: the full step
+        }
+        Tween* t = s.owners[i].get();
+        if (Done(*t)) {
             ended = true;
             continue;
         }
         try {
-            // The common case: one loop under way, no target, not near its end.
-            const float next = t->position_ + step;
-            if (t->started_ && !t->paused_ && t->loops_ == 1 && !t->hasTarget_ &&
-                t->position_ >= t->delay_ && next < t->delay_ + t->duration_) {
-                t->position_ = next;
-                t->ApplyAt(next - t->delay_, 0);
-            } else {
-                t->Advance(dt);
-            }
+            t->Advance(dt);
         } catch (...) {
-            Debug::LogError("Tween on " + NameOf(t->target_.get()) +
-                            " failed and was killed: " + ExceptionText(std::current_exception()));
-            t->active_ = false;
+            Failed(*t);
         }
-        ended = ended || !t->active_ || t->complete_ || t->inSequence_;
+        if (i >= s.slots.size()) break;  // reset by a handler
+        if (Done(*t))
+            ended = true;
+        else if (Plain(*t))
+            Take(s.slots[i], *t);
     }
     s.updating = false;
-    if (ended)
-        std::erase_if(s.running, [](const std::shared_ptr<Tween>& t) {
-            const bool done = !t->active_ || t->complete_ || t->inSequence_;
-            if (done) t->running_ = false;
-            return done;
-        });
+    // Every fast target was alive at `destroyed` (trusted or just checked) unless more went
+    // during the pass.
+    if (world.destroyCount() == destroyed) s.seenAlive = destroyed;
+    s.retired.clear();
+    if (ended) Drop(s);
     if (!s.started.empty()) {
-        for (auto& t : s.started) s.running.push_back(std::move(t));
+        for (auto& t : s.started) Add(s, std::move(t));
         s.started.clear();
     }
 }
 
+// Removes ended tweens from the set, keeping the order of the others.
+void TweenPass::Drop(Lists& s) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < s.slots.size(); ++i) {
+        Tween& t = *s.owners[i];
+        if (!s.slots[i].fast && Done(t)) {
+            t.running_ = false;
+            t.slot_ = -1;
+            continue;
+        }
+        if (kept != i) {
+            s.slots[kept] = s.slots[i];
+            s.owners[kept] = std::move(s.owners[i]);
+            t.slot_ = int(kept);
+        }
+        ++kept;
+    }
+    s.slots.resize(kept);
+    s.owners.resize(kept);
+}
+
 void Tweens::Reset() {
     Lists& s = State();
-    for (auto* list : {&s.running, &s.started})
-        for (auto& t : *list) t->running_ = false;
-    s.running.clear();
+    for (auto* list : {&s.owners, &s.started})
+        for (auto& t : *list) {
+            t->Settle();
+            t->running_ = false;
+            t->slot_ = -1;
+        }
+    s.slots.clear();
+    if (s.updating) {
+        // The pass is under way: the tween it is running must outlive its handler.
+        for (auto& t : s.owners) s.retired.push_back(std::move(t));
+        for (auto& t : s.started) s.retired.push_back(std::move(t));
+    }
+    s.owners.clear();
     s.started.clear();
-    s.updating = false;
     defaultEase = Ease::OutQuad;
 }
 

@@ -7,7 +7,9 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/animation/ease.h"
@@ -16,6 +18,19 @@
 namespace reef {
 
 enum class LoopType { Restart = 0, Yoyo = 1 };
+
+// A value tween's write: a plain function and the state it runs on, held inline (a small,
+// trivially copyable callable) so the frame pass calls it without going through the heap.
+struct TweenWrite {
+    static constexpr std::size_t kState = 16;
+    void (*fn)(const void* state, float value) = nullptr;
+    alignas(void*) unsigned char state[kState] = {};
+};
+
+// A callable a TweenWrite can hold.
+template <class F>
+concept InlineWrite = std::is_trivially_copyable_v<F> && sizeof(F) <= TweenWrite::kState &&
+                      alignof(F) <= alignof(void*) && std::is_invocable_v<const F&, float>;
 
 class Tween : public std::enable_shared_from_this<Tween> {
 public:
@@ -47,7 +62,7 @@ public:
     // Back to the beginning (the delay too unless `includeDelay` is false) and playing again,
     // also after it completed when it was kept. A killed tween stays killed.
     void Restart(bool includeDelay = true);
-    void Pause() { paused_ = true; }
+    void Pause();
     void Play() { paused_ = false; }
 
     bool IsActive() const { return active_; }
@@ -74,10 +89,18 @@ protected:
     // Applies the eased progress of the current loop.
     virtual void Apply(float eased);
     void WaypointReached(int index);
+    // Subclasses that change their own timing while running (sequences) clear this: only
+    // plain tweens are advanced in the frame pass's short path.
+    bool plain_ = true;
 
 private:
     friend class Sequence;
     friend struct Tweens;
+    friend struct TweenPass;
+    // While the frame pass advances the tween on its own (see tween.cpp), its position lives
+    // there; this brings it back before anything reads or changes the tween.
+    void Settle();
+    float Position() const;
     void GoTo(float position);
     void ApplyAt(float inLoop, int loop);
     void Finish();
@@ -92,6 +115,10 @@ private:
     LoopType loopType_ = LoopType::Restart;
     Ease ease_;
     std::function<void(float)> apply_;
+    // Value tweens: the value from `from_` to `to_` is written through `write_`.
+    float from_ = 0, to_ = 0;
+    TweenWrite write_;
+    int slot_ = -1;  // place in the running set, -1 when not there
     // The callbacks, made when the first is set (most tweens have none or one).
     struct Handlers {
         std::function<void()> start, update, stepComplete, complete, kill;
@@ -154,6 +181,11 @@ struct Tweens {
     // A float from `from` to `to`, handed to `set` at every update; the default ease.
     static std::shared_ptr<Tween> Float(Object* target, float from, float to, float duration,
                                         std::function<void(float)> set);
+    // The same with a small, trivially copyable `set` (a lambda capturing a few pointers or
+    // numbers), kept inline in the tween.
+    template <InlineWrite F>
+    static std::shared_ptr<Tween> Float(Object* target, float from, float to, float duration,
+                                        F set);
     // A value from what `get` returns when the tween first plays to `to`; T needs +, - and
     // * float. The default ease.
     template <class T>
@@ -176,6 +208,18 @@ struct Tweens {
     // Puts a kept or restarted tween back on the running list (Restart does this).
     static void Resume(const std::shared_ptr<Tween>& tween);
 };
+
+template <InlineWrite F>
+std::shared_ptr<Tween> Tweens::Float(Object* target, float from, float to, float duration, F set) {
+    auto tween = std::make_shared<Tween>(target, duration, nullptr, Ease::Unset);
+    tween->from_ = from;
+    tween->to_ = to;
+    new (tween->write_.state) F(set);
+    tween->write_.fn = [](const void* state, float v) {
+        (*std::launder(static_cast<const F*>(state)))(v);
+    };
+    return Run(std::move(tween));
+}
 
 template <class T>
 std::shared_ptr<Tween> Tweens::To(Object* target, std::function<T()> get,

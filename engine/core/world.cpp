@@ -35,6 +35,34 @@ void Subtree(GameObject* go, std::vector<GameObject*>& out) {
     }
 }
 
+// Vectors lent for the length of a walk and then kept, so that walks reuse their memory; a walk
+// started inside another (an event activating another object) borrows its own.
+template <class T>
+class Scratch {
+public:
+    Scratch() {
+        auto& free = Free();
+        if (!free.empty()) {
+            v_ = std::move(free.back());
+            free.pop_back();
+        }
+    }
+    ~Scratch() {
+        v_.clear();
+        Free().push_back(std::move(v_));
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+    std::vector<T>& operator*() { return v_; }
+
+private:
+    static std::vector<std::vector<T>>& Free() {
+        static auto* free = new std::vector<std::vector<T>>;  // kept to the end: late walks
+        return *free;
+    }
+    std::vector<T> v_;
+};
+
 // A depth-first walk, parents before children, on an explicit stack. Each level keeps the
 // children it had when it was visited, and a child is visited only if `admit(parent, child)`
 // still holds when its turn comes: the order of a recursive walk whose events may change the
@@ -43,25 +71,38 @@ template <class Visit, class Admit>
 void WalkDown(GameObject* go, Visit&& visit, Admit&& admit) {
     struct Level {
         GameObject* go;
-        std::vector<GameObject*> children;
-        std::size_t next = 0;
+        std::size_t first, end;  // its children in `kids`
+        std::size_t next;
     };
-    std::vector<Level> stack;
+    Scratch<Level> levels;
+    Scratch<GameObject*> kidsBuffer;  // the levels' children, one run after another
+    std::vector<Level>& stack = *levels;
+    std::vector<GameObject*>& kids = *kidsBuffer;
     auto enter = [&](GameObject* o) {
         visit(o);
-        stack.push_back({o, o->children()});
+        const std::size_t first = kids.size();
+        kids.insert(kids.end(), o->children().begin(), o->children().end());
+        stack.push_back({o, first, kids.size(), first});
     };
     enter(go);
     while (!stack.empty()) {
         Level& top = stack.back();
-        if (top.next == top.children.size()) {
+        if (top.next == top.end) {
+            kids.resize(top.first);
             stack.pop_back();
             continue;
         }
         GameObject* parent = top.go;
-        GameObject* child = top.children[top.next++];
+        GameObject* child = kids[top.next++];
         if (admit(parent, child)) enter(child);  // `top` may move from here on
     }
+}
+
+// The components of `o` as they are now: events may add or remove components.
+std::vector<std::shared_ptr<Component>>& ComponentsNow(
+    GameObject* o, Scratch<std::shared_ptr<Component>>& buffer) {
+    *buffer = o->components();
+    return *buffer;
 }
 }  // namespace
 
@@ -120,12 +161,12 @@ void World::DisableComponent(Component* c) {
 }
 
 void World::Activate(GameObject* go) {
+    Scratch<std::shared_ptr<Component>> comps;
     WalkDown(
         go,
-        [this](GameObject* o) {
+        [this, &comps](GameObject* o) {
             o->activeInHierarchy_ = true;
-            auto comps = o->components_;  // events may add or remove components
-            for (auto& c : comps) Wake(c.get());
+            for (auto& c : ComponentsNow(o, comps)) Wake(c.get());
         },
         [](GameObject* parent, GameObject* ch) {
             return ch->alive() && ch->activeSelf_ && !ch->activeInHierarchy_ &&
@@ -134,12 +175,12 @@ void World::Activate(GameObject* go) {
 }
 
 void World::Deactivate(GameObject* go) {
+    Scratch<std::shared_ptr<Component>> comps;
     WalkDown(
         go,
-        [this](GameObject* o) {
+        [this, &comps](GameObject* o) {
             o->activeInHierarchy_ = false;
-            auto comps = o->components_;
-            for (auto& c : comps) {
+            for (auto& c : ComponentsNow(o, comps)) {
                 DisableComponent(c.get());
                 StopRoutinesOf(c.get());
             }

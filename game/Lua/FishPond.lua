@@ -1,7 +1,8 @@
 -- The fish pond the hall's Start button opens (template "Prefabs/FishPond"): fish of both sample
 -- templates swim along the sample's paths, a tap fires a bullet from the turret toward the
--- pointer, a hit fish flashes and after HITS_TO_DIE hits fades and dies. The back button or the
--- back key returns to the hall. Main's Update calls FishPond.Update(dt) every frame.
+-- pointer (bullets come from a pool), a hit fish flashes and after HITS_TO_DIE hits fades and
+-- dies; the score rolls up to each new value. The back button or the back key returns to the
+-- hall. Main's Update calls FishPond.Update(dt) every frame.
 FishPond = FishPond or {}
 local this = FishPond
 
@@ -9,9 +10,13 @@ local HITS_TO_DIE = 3
 local MAX_FISH = 5
 local SPAWN_EVERY = 1.2  -- seconds
 local BULLET_SPEED = 1200  -- world units (screen pixels) a second
+local BULLET_POOL = "PondBullets"
+local BULLETS_KEPT = 8  -- spare bullets above this go back after a second
+local POINTS_HIT, POINTS_CATCH = 10, 50
+local ROLL_SECONDS = 0.5
+local FLASH_SECONDS = 0.3
 local PATHS = {1001, 1002, 1003, 1004, 1005}
 local TEMPLATES = {"Prefabs/Fish01", "Prefabs/Fish02Gpu"}
-local FLASH = Color.New(1, 0.3, 0.3, 1)
 local WHITE = Color.New(1, 1, 1, 1)
 local CLEAR = Color.New(1, 1, 1, 0)
 
@@ -83,8 +88,15 @@ function FishPond.Awake(obj)
     this.backButton = t:Find("UI/BackButton").gameObject
     this.score = t:Find("UI/Score"):GetComponent(Text)
     this.fish, this.bullets = {}, {}
-    this.spawnIn, this.spawned, this.hits, this.caught = 0, 0, 0, 0
-    FishPond.ShowScore()
+    this.spawnIn, this.spawned, this.hits, this.caught, this.points = 0, 0, 0, 0, 0
+    this.shown = 0
+    this.score.text = "0"
+    -- The bullet template waits switched off under the bullet folder; the pool copies it.
+    Util.ClearPool(BULLET_POOL)
+    local bullet = Resources.Instantiate("Prefabs/PondBullet", this.bulletRoot.gameObject)
+    bullet:SetActive(false)
+    Util.CreatePool(BULLET_POOL, this.bulletRoot, bullet, BULLETS_KEPT)
+    this.pool = Util.GetPool(BULLET_POOL)
 end
 
 function FishPond.Start()
@@ -92,8 +104,11 @@ function FishPond.Start()
     log("FishPond: open")
 end
 
+-- Rolls the score from what it was last rolling to toward the points.
 function FishPond.ShowScore()
-    this.score.text = string.format("Hits %d  ·  Caught %d", this.hits, this.caught)
+    if this.roll then this.roll:Kill() end
+    this.roll = Util.RollText(this.shown, this.points, ROLL_SECONDS, this.score, false)
+    this.shown = this.points
 end
 
 -- A mesh fish is drawn by its stand-in sprite "Look" (the 2D renderer draws no meshes), tinted
@@ -133,11 +148,15 @@ function FishPond.OnFishHit(name)
     if not fish or fish.dying then return end
     fish.hits = fish.hits + 1
     this.hits = this.hits + 1
+    this.points = this.points + POINTS_HIT
     if fish.hits < HITS_TO_DIE then
-        fish.anim:FadeToColor(FLASH, WHITE, 0.3)
+        fish.flash = Util.SetSpriteColor(fish.sprite, FLASH_SECONDS)
     else
+        if fish.flash then fish.flash:Kill() end
+        fish.flash = nil
         fish.dying = 0.6
         this.caught = this.caught + 1
+        this.points = this.points + POINTS_CATCH
         fish.controller:Play(fish.mesh and "die" or "Die")  -- its hit boxes go off
         fish.anim:FadeToColor(WHITE, CLEAR, fish.dying)
         log("FishPond: {0} caught", name)
@@ -153,7 +172,8 @@ function FishPond.Fire(screenPoint)
     if dy <= 0 then return nil end  -- only upward
     local d = math.sqrt(dx * dx + dy * dy)
     this.turret.localEulerAngles = Vector3.New(0, 0, -math.deg(math.atan2(dx, dy)))
-    local go = Resources.Instantiate("Prefabs/PondBullet", this.bulletRoot.gameObject)
+    local go = this.pool:Spawn()
+    if not go then return nil end
     go.transform.position = Vector3.New(from.x + dx / d * 60, from.y + dy / d * 60, 0)
     go:GetComponent(Rigidbody2D).bodyType = RigidbodyType2D.Kinematic
     local bullet = {go = go, vx = dx / d * BULLET_SPEED, vy = dy / d * BULLET_SPEED}
@@ -173,7 +193,8 @@ local function updateFish(dt)
         else
             -- Upright whichever way the path heads.
             fish.sprite.flipY = fish.go.transform.right.x < 0
-            if fish.mesh then
+            -- A mesh fish shows its animator's colour, except while a hit flashes its sprite.
+            if fish.mesh and not (fish.flash and fish.flash:IsActive()) then
                 local v = fish.anim.block:GetVector("_OffsetColor")
                 fish.sprite.color = Color.New(v.x, v.y, v.z, v.w)
             end
@@ -193,7 +214,7 @@ local function updateBullets(dt)
             b.go.transform.position = Vector3.New(p.x + b.vx * dt, p.y + b.vy * dt, 0)
             kept[#kept + 1] = b
         elseif p then
-            GameObject.Destroy(b.go)
+            this.pool:Despawn(b.go)
         end
     end
     this.bullets = kept
@@ -230,9 +251,12 @@ function FishPond.Update(dt)
 end
 
 function FishPond.OnDestroy()
-    log("FishPond: closed ({0} hits, {1} caught)", this.hits, this.caught)
+    log("FishPond: closed ({0} hits, {1} caught, {2} points)", this.hits, this.caught, this.points)
+    if this.roll then this.roll:Kill() end
+    Util.ClearPool(BULLET_POOL)
     this.gameObject, this.camera, this.fishRoot, this.bulletRoot, this.turret = nil, nil, nil, nil, nil
     this.backButton, this.score, this.fish, this.bullets = nil, nil, nil, nil
+    this.pool, this.roll = nil, nil
 end
 
 return FishPond

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +100,63 @@ TEST_F(TweenTest, AKeptTweenStaysFinishedUntilRestarted) {
     EXPECT_EQ(Tweens::activeCount(), 0) << "a killed tween stays killed";
 }
 
+TEST_F(TweenTest, ATweenChangedMidFlightGoesOnFromWhereItIs) {
+    float inl = -1, boxed = -1;
+    auto a = Tweens::Float(nullptr, 0, 10, 1, [&](float v) { inl = v; });
+    const auto keep = std::make_shared<int>(0);  // not trivially copyable: held by the tween
+    auto b = Tweens::Float(nullptr, 0, 10, 1, [&, keep](float v) { boxed = v; });
+    for (auto* t : {a.get(), b.get()}) t->SetEase(Ease::Linear);
+    Frames(3);
+    EXPECT_NEAR(inl, 3, 1e-4);
+    EXPECT_NEAR(boxed, 3, 1e-4);
+    EXPECT_NEAR(a->Elapsed(), 0.3f, 1e-5);
+    a->Pause();
+    Frames(2);
+    EXPECT_NEAR(a->Elapsed(), 0.3f, 1e-5);
+    a->Play();
+    Frames(2);
+    EXPECT_NEAR(inl, 5, 1e-4);
+    a->SetEase(Ease::InQuad).SetLoops(2);
+    Frames(1);
+    EXPECT_NEAR(inl, 3.6f, 1e-4) << "the new ease from the next frame";
+    Frames(7);
+    EXPECT_NEAR(inl, 0.9f, 1e-3) << "the second loop";
+    EXPECT_TRUE(a->IsPlaying());
+    EXPECT_FALSE(b->IsActive());
+    EXPECT_EQ(boxed, 10);
+}
+
+TEST_F(TweenTest, HandlersMayKillResetAndStartTweensDuringThePass) {
+    float late = 0, started = -1;
+    std::shared_ptr<Tween> victim, fresh;
+    int calls = 0;
+    Tweens::Float(nullptr, 0, 1, 1, [&](float v) {
+        if (v > 0.5f && victim->IsActive()) victim->Kill();
+        if (v > 0.75f && !fresh) {
+            fresh = Tweens::Float(nullptr, 5, 6, 1, [&](float x) { started = x; });
+            fresh->SetEase(Ease::Linear);
+        }
+    })->SetEase(Ease::Linear);
+    victim = Tweens::Float(nullptr, 0, 1, 1, [&](float v) { late = v; });
+    victim->SetEase(Ease::Linear);
+    Frames(6);
+    EXPECT_NEAR(late, 0.5f, 1e-4) << "killed in the pass before its own turn";
+    EXPECT_FALSE(victim->IsActive());
+    Frames(2);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(started, -1) << "a tween started in the pass runs from the next frame";
+    Frames(1);
+    EXPECT_NEAR(started, 5.1f, 1e-4);
+    EXPECT_EQ(Tweens::activeCount(), 2);
+    Tweens::Float(nullptr, 0, 1, 1, [&](float) {
+        ++calls;
+        Tweens::Reset();
+    });
+    Frames(3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(Tweens::activeCount(), 0);
+}
+
 TEST_F(TweenTest, KillByTargetAndADestroyedTargetEndQuietly) {
     test::LogRecorder log;
     GameObject* a = GameObject::Create("a");
@@ -120,6 +178,28 @@ TEST_F(TweenTest, KillByTargetAndADestroyedTargetEndQuietly) {
     EXPECT_FALSE(ta->IsActive());
     EXPECT_THAT(calls, ElementsAre("b killed"));
     EXPECT_TRUE(log.Errors().empty());
+}
+
+TEST_F(TweenTest, ATargetDestroyedByAHandlerInThePassStopsItsTweenBeforeItsTurn) {
+    GameObject* doomed = GameObject::Create("doomed");
+    GameObject* kept = GameObject::Create("kept");
+    float vd = 0, vk = 0;
+    Tweens::Float(nullptr, 0, 1, 1, [&](float v) {
+        if (v > 0.5f && doomed) {
+            GameObject::DestroyImmediate(doomed);
+            doomed = nullptr;
+        }
+    })->SetEase(Ease::Linear);
+    auto td = Tweens::Float(doomed, 0, 1, 1, [&](float v) { vd = v; });
+    auto tk = Tweens::Float(kept, 0, 1, 1, [&](float v) { vk = v; });
+    for (auto* t : {td.get(), tk.get()}) t->SetEase(Ease::Linear);
+    Frames(5);
+    EXPECT_NEAR(vd, 0.5f, 1e-4);
+    Frames(1);
+    EXPECT_NEAR(vd, 0.5f, 1e-4) << "its target went earlier in the same pass";
+    EXPECT_FALSE(td->IsActive());
+    Frames(5);
+    EXPECT_EQ(vk, 1) << "a tween whose target lives goes on";
 }
 
 TEST_F(TweenTest, AThrowingHandlerIsLoggedWithItsTargetAndTheOthersGoOn) {

@@ -269,6 +269,46 @@ TEST_F(WorldTest, DeepChainsKeepHierarchyOrderForEveryWalk) {
     Loop::Step(0.01);
 }
 
+// A walk whose events start other walks: each keeps its own children and components.
+TEST_F(WorldTest, AnEnableThatSwitchesOtherObjectsKeepsEveryWalkInOrder) {
+    struct Switcher : Recorder {
+        GameObject* on = nullptr;
+        GameObject* off = nullptr;
+        void OnEnable() override {
+            Recorder::OnEnable();
+            if (on) on->SetActive(true);
+            if (off) off->SetActive(false);
+        }
+    };
+    auto make = [](const char* name, GameObject* parent, bool active = true) {
+        auto* go = GameObject::Create(name);
+        if (parent) go->SetParent(parent);
+        go->AddComponent<Recorder>()->id = name;
+        go->SetActive(active);
+        return go;
+    };
+    auto* root = GameObject::Create("root");
+    root->SetActive(false);
+    auto* first = GameObject::Create("first");
+    first->SetParent(root);
+    auto* sw = first->AddComponent<Switcher>();
+    sw->id = "first";
+    make("first.kid", first);
+    auto* later = make("later", root);
+    make("later.kid", later);
+    auto* other = make("other", nullptr, false);
+    make("other.kid", other);
+    sw->on = other;
+    sw->off = later;
+    g_events.clear();
+    root->SetActive(true);
+    EXPECT_EQ(g_events, (std::vector<std::string>{"first.Awake", "first.OnEnable", "other.OnEnable",
+                                                  "other.kid.Awake", "other.kid.OnEnable",
+                                                  "first.kid.Awake", "first.kid.OnEnable"}));
+    EXPECT_FALSE(later->activeInHierarchy());
+    EXPECT_TRUE(other->transform()->Find("other.kid")->gameObject()->activeInHierarchy());
+}
+
 TEST_F(WorldTest, SceneChangeKeepsSurvivors) {
     auto* keep = GameObject::Create("keep");
     auto* kid = GameObject::Create("kid");

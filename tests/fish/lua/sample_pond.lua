@@ -1,5 +1,6 @@
--- The sample game's fish pond: Start opens it over the hall, shots at a fish catch it after
--- three hits, and the back key returns to the hall with the pond and its fish gone.
+-- The sample game's fish pond: Start opens it over the hall, shots (bullets from a pool) at a
+-- fish flash it and catch it after three hits, the score rolls to the points, and the back key
+-- returns to the hall with the pond and its fish gone.
 local hall = GameObject.Find("HallPanel")
 assert(hall and not FishPond, "the hall is not showing")
 HallPanel.OnStartClick(HallPanel.startButton)
@@ -20,7 +21,8 @@ local function target()
         end
     end
 end
-local frames, caught, name, fish = 0, nil, nil, nil
+assert(FishPond.score.text == "0", "the score starts at " .. FishPond.score.text)
+local frames, caught, name, fish, flashed = 0, nil, nil, nil, nil
 while not caught do
     frames = frames + 1
     assert(frames <= 600, "no fish caught in 600 frames (" .. FishPond.hits .. " hits)")
@@ -36,19 +38,28 @@ while not caught do
         fish = nil  -- swam off before it was caught
     end
     coroutine.yield()
+    if fish and fish.hits == 1 and not flashed then flashed = fish.sprite.color end
 end
+assert(flashed and flashed.r > 0.9 and flashed.g < 0.6, "the first hit did not flash the fish")
 assert(caught.hits == 3, name .. " caught after " .. caught.hits .. " hits")
 assert(FishPond.caught == 1, "caught count " .. FishPond.caught)
-assert(FishPond.score.text:find("Caught 1"), "score shows " .. FishPond.score.text)
+assert(FishPond.points == FishPond.hits * 10 + 50, "points " .. FishPond.points)
+local pool = assert(Util.GetPool("PondBullets"), "no bullet pool")
 
--- It fades and goes.
+-- It fades and goes, and the score ends at the points.
 local waited = 0
-while not IsNull(caught.go) do
+while not IsNull(caught.go) or FishPond.score.text ~= tostring(FishPond.points) do
     waited = waited + 1
-    assert(waited <= 30, name .. " was not destroyed after its fade")
+    assert(waited <= 60, name .. " was not destroyed after its fade, or the score shows " ..
+        FishPond.score.text .. " for " .. FishPond.points)
     coroutine.yield()
 end
 assert(FishPond.fish[name] == nil, name .. " is still listed")
+local spare = pool.despawnedCount
+assert(spare > 0, "no spent bullet went back to the pool")
+local shot = FishPond.Fire(Vector2.New(view.width / 2, view.height - 100))
+assert(shot and pool:IsSpawned(shot.go) and pool.despawnedCount == spare - 1,
+    "a new shot did not reuse a spent bullet")
 
 -- The back key closes the pond (the host calls this while the key is held).
 local pond = FishPond.gameObject
