@@ -170,12 +170,14 @@ int NewCommand(cli::Args& args) {
     const fs::path work = tmpl;
     try {
         const fs::path from = sample;
-        for (const char* f : {"StreamingAssets/version.txt", "StreamingAssets/version_num.txt",
-                              "Resources/Prefabs/Loading/LoadingPanel.json",
-                              "Resources/Prefabs/Update/AbnormalPanel.json", "settings.dev.json"})
+        for (const char* f :
+             {"StreamingAssets/version.txt", "Resources/Prefabs/Loading/LoadingPanel.json",
+              "Resources/Prefabs/Update/AbnormalPanel.json", "settings.dev.json"})
             Copy(from / f, work / f);
+        // version_num.txt: no version is published yet, so the first one published differs.
         for (const File& f :
-             {File{"StreamingAssets/config.txt", kConfig}, File{"Nerla/Lua/Main.lua", kMain},
+             {File{"StreamingAssets/version_num.txt", "0"},
+              File{"StreamingAssets/config.txt", kConfig}, File{"Nerla/Lua/Main.lua", kMain},
               File{"Resources/Prefabs/MainScreen.json", kScreen},
               File{"tests/main_test.lua", kTest}}) {
             fs::create_directories((work / f.path).parent_path());
