@@ -54,6 +54,9 @@ Game.clicks = 0
 
 function Main()
     LOG.Log("Main: the game is running")
+    -- Main runs again on each reload (reef run --watch): the last run's screen goes first.
+    local old = GameObject.Find("MainScreen")
+    if old then GameObject.Destroy(old) end
     Game.screen = Resources.Instantiate("Prefabs/MainScreen")
     local t = Game.screen.transform
     Game.label = t:Find("Label"):GetComponent(Text)

@@ -79,4 +79,6 @@ running
 kill -TERM "$pid"
 wait "$pid" || fail "the watched run failed: $(cat "$log")"
 trap - EXIT
+grep -q "scene: AppMain, GameManager, EventSystem, MainScreen;" "$log" ||
+  fail "the reloads left more than one screen: $(tail -1 "$log")"
 echo "--watch: temporaries ignored, a burst reloads once, renames, deletions and removed folders reported"
