@@ -5,7 +5,8 @@
 #   300 ms. Median and worst of RUNS saves (15).
 # - frame cost: the wall time of a frame without drawing (--fast, frames back to back), with and
 #   without --watch, from the difference of a long and a short run (start-up cancels out).
-#   Medians of RUNS/3 alternated pairs. Goal: no difference beyond the noise.
+#   Medians of RUNS/3 alternated pairs of 200 and 30200 frames. Goal: no difference beyond the
+#   noise.
 # Usage: bench/watch_bench.sh [BUILD_DIR] (default build).
 set -euo pipefail
 build=${1:-build}
@@ -51,7 +52,7 @@ frames_us() {  # frames_us N [--watch]: the wall time of one run of N frames
   "$reef" run --data "$work/game" --fast --frames "$1" --persistent "$work/pf" "${@:2}" >/dev/null 2>&1
   echo $(( $(now_us) - t ))
 }
-short=200 long=6200
+short=200 long=30200
 plain=() watched=()
 for _ in $(seq $(( (runs + 2) / 3 ))); do
   plain+=("$(( ($(frames_us $long) - $(frames_us $short)) * 1000 / (long - short) ))")
