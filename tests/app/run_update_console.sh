@@ -95,6 +95,9 @@ for phase in download unpack; do
   [ "$(wc -l <<<"$lines")" -eq 1 ] && grep -q "\] 100%" <<<"$lines" ||
     fail "the $phase line does not end at 100% with a line feed: $shown"
 done
+done_at=$(grep -n "^update: unpack .*100%" <<<"$shown" | cut -d: -f1)
+main_at=$(grep -n "Main: the game is running" <<<"$shown" | cut -d: -f1)
+[ "$done_at" -lt "$main_at" ] || fail "the unpacking ends after the Main it started: $shown"
 ! grep -q "middle of the update" <<<"$shown" || fail "a complete run says it was cut off: $shown"
 cmp -s "$work/src/data/noise.bin" "$work/p/StreamingAssets/data/noise.bin" || fail "data/noise.bin is not installed"
 echo "the update's console: bars end at 100%, runs cut off say so, the next run completes"
