@@ -145,7 +145,8 @@ int NewCommand(cli::Args& args) {
             "tests/main_test.lua. Then:\n"
             "  reef run --data DIR --window\n"
             "  reef script DIR/tests/main_test.lua --data DIR --fast\n"
-            "Nothing is left behind when it fails.\n");
+            "Nothing is left behind when it fails. docs/hot-update.md (in the source tree) takes\n"
+            "such a game to a hot update served by nginx.\n");
         return 0;
     }
     std::vector<std::string> rest = args.Rest();
