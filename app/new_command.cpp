@@ -54,6 +54,9 @@ Game.clicks = 0
 
 function Main()
     LOG.Log("Main: the game is running")
+    -- Main runs again on each reload (reef run --watch): the last run's screen goes first.
+    local old = GameObject.Find("MainScreen")
+    if old then GameObject.Destroy(old) end
     Game.screen = Resources.Instantiate("Prefabs/MainScreen")
     local t = Game.screen.transform
     Game.label = t:Find("Label"):GetComponent(Text)
@@ -142,7 +145,8 @@ int NewCommand(cli::Args& args) {
             "tests/main_test.lua. Then:\n"
             "  reef run --data DIR --window\n"
             "  reef script DIR/tests/main_test.lua --data DIR --fast\n"
-            "Nothing is left behind when it fails.\n");
+            "Nothing is left behind when it fails. docs/hot-update.md (in the source tree) takes\n"
+            "such a game to a hot update served by nginx.\n");
         return 0;
     }
     std::vector<std::string> rest = args.Rest();
@@ -170,12 +174,14 @@ int NewCommand(cli::Args& args) {
     const fs::path work = tmpl;
     try {
         const fs::path from = sample;
-        for (const char* f : {"StreamingAssets/version.txt", "StreamingAssets/version_num.txt",
-                              "Resources/Prefabs/Loading/LoadingPanel.json",
-                              "Resources/Prefabs/Update/AbnormalPanel.json", "settings.dev.json"})
+        for (const char* f :
+             {"StreamingAssets/version.txt", "Resources/Prefabs/Loading/LoadingPanel.json",
+              "Resources/Prefabs/Update/AbnormalPanel.json", "settings.dev.json"})
             Copy(from / f, work / f);
+        // version_num.txt: no version is published yet, so the first one published differs.
         for (const File& f :
-             {File{"StreamingAssets/config.txt", kConfig}, File{"Nerla/Lua/Main.lua", kMain},
+             {File{"StreamingAssets/version_num.txt", "0"},
+              File{"StreamingAssets/config.txt", kConfig}, File{"Nerla/Lua/Main.lua", kMain},
               File{"Resources/Prefabs/MainScreen.json", kScreen},
               File{"tests/main_test.lua", kTest}}) {
             fs::create_directories((work / f.path).parent_path());

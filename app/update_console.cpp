@@ -21,6 +21,30 @@ std::string UpdateConsole::Bar(float fraction, int width) {
     return out + std::string(4 - std::min<std::size_t>(4, pct.size()), ' ') + pct;
 }
 
+UpdateConsole::UpdateConsole(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {
+    // A thread may still run the hook after the destructor removed it: it holds `line` then.
+    Debug::SetBeforeEcho([this, out, terminal, line = line_] {
+        if (MainThread::IsCurrent()) BeforeEchoOnMain();
+        if (terminal && line->open.exchange(false)) {
+            std::fputs("\r\033[K", out);
+            std::fflush(out);
+            line->redraw = true;
+        }
+    });
+}
+
+UpdateConsole::~UpdateConsole() {
+    Debug::SetBeforeEcho({});
+    EndLine();
+}
+
+void UpdateConsole::BeforeEchoOnMain() {
+    // The phase may have ended within this frame (the scripts start in the frame the update
+    // completes): it is finished before their messages.
+    if (!lastPhase_.empty() && Version::CheckGameVersion::phase != lastPhase_)
+        Show("", std::nullopt, "");
+}
+
 void UpdateConsole::Step() {
     const std::string phase = Version::CheckGameVersion::phase;
     const auto& m = UpdateManager::Instance();
@@ -45,10 +69,11 @@ void UpdateConsole::Show(const std::string& phase, std::optional<float> fraction
     const std::string line = Line(phase, fraction, text);
     lastFraction_ = fraction;
     if (terminal_) {
-        if (line == lastLine_ && phase == lastPhase_) return;
+        if (line == lastLine_ && phase == lastPhase_ && !line_->redraw) return;
+        line_->redraw = false;
         std::fprintf(out_, "\r\033[K%s", line.c_str());
         std::fflush(out_);
-        open_ = true;
+        line_->open = true;
     } else {
         const int tenth = fraction ? int(std::clamp(*fraction, 0.0f, 1.0f) * 10) : -1;
         if (phase == lastPhase_ && tenth == lastTenth_) return;
@@ -75,7 +100,7 @@ void UpdateConsole::FinishPhase() {
         if (terminal_) std::fprintf(out_, "\r\033[K");
         std::fprintf(out_, "%s\n", Line(lastPhase_, 1.0f, "").c_str());
         std::fflush(out_);
-        open_ = false;
+        line_->open = false;
     }
     EndLine();
     lastFraction_.reset();
@@ -86,10 +111,10 @@ bool UpdateConsole::CutOff() const {
 }
 
 void UpdateConsole::EndLine() {
-    if (!open_) return;
+    if (!line_->open) return;
     std::fputc('\n', out_);
     std::fflush(out_);
-    open_ = false;
+    line_->open = false;
 }
 
 }  // namespace reef

@@ -1,6 +1,8 @@
 // What `reef run` shows of a running update on the console.
 #pragma once
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -9,9 +11,13 @@ namespace reef {
 class UpdateConsole {
 public:
     // `terminal`: redraw one line in place, else print a plain line per change of phase or
-    // tenth of progress. Each phase that completes ends at 100% with a line feed.
-    UpdateConsole(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {}
-    ~UpdateConsole() { EndLine(); }
+    // tenth of progress. Each phase that completes ends at 100% with a line feed. Echoed log
+    // messages go above the bar: it is cleared before each and drawn again on the next step,
+    // and a phase that ended meanwhile is finished before the message. One at a time.
+    UpdateConsole(std::FILE* out, bool terminal);
+    ~UpdateConsole();
+    UpdateConsole(const UpdateConsole&) = delete;
+    UpdateConsole& operator=(const UpdateConsole&) = delete;
 
     // Once per frame, on the main thread.
     void Step();
@@ -29,6 +35,14 @@ private:
     // Ends the phase shown: its line at 100% (when it has a bar) and a line feed.
     void FinishPhase();
     void EndLine();
+    // Before an echoed message on the main thread.
+    void BeforeEchoOnMain();
+
+    // What a message from any thread reads and clears; the hook keeps it alive.
+    struct Redrawn {
+        std::atomic<bool> open{false};    // a redrawn line waits for its line end
+        std::atomic<bool> redraw{false};  // a message cleared the line: draw it again
+    };
 
     std::FILE* out_;
     bool terminal_;
@@ -36,7 +50,7 @@ private:
     int lastTenth_ = -1;
     std::string lastLine_;
     std::optional<float> lastFraction_;  // the bar of the phase shown, if it has one
-    bool open_ = false;                  // a redrawn line waits for its line end
+    std::shared_ptr<Redrawn> line_ = std::make_shared<Redrawn>();
 };
 
 }  // namespace reef

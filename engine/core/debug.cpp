@@ -32,6 +32,7 @@ struct Registry {
     std::vector<Listener> listeners;
     int nextId = 1;
     std::atomic<Debug::Echo> echo{Debug::Echo::Off};
+    std::shared_ptr<const std::function<void()>> beforeEcho;  // under mu
 };
 
 Registry& Reg() {
@@ -64,6 +65,12 @@ void Debug::Write(LogType type, std::string_view message, std::string_view stack
                         : type == LogType::Warning ? Echo::Warnings
                                                    : Echo::Errors;
     if (echo != Echo::Off && echo >= needed) {
+        std::shared_ptr<const std::function<void()>> before;
+        {
+            std::lock_guard lock(r.mu);
+            before = r.beforeEcho;
+        }
+        if (before) (*before)();
         std::fprintf(stderr, "[%s] %.*s\n", LogTypeName(type), int(message.size()), message.data());
     }
     if (t_depth >= kMaxDepth) return;
@@ -104,6 +111,13 @@ void Debug::RemoveAllListeners() {
     auto& r = Reg();
     std::lock_guard lock(r.mu);
     r.listeners.clear();
+}
+
+void Debug::SetBeforeEcho(std::function<void()> hook) {
+    auto& r = Reg();
+    auto fn = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+    std::lock_guard lock(r.mu);
+    r.beforeEcho = std::move(fn);
 }
 
 void Debug::SetEcho(Echo e) {

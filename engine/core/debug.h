@@ -37,6 +37,9 @@ public:
     // (Info: all but LogDebug's); off by default.
     enum class Echo { Off, Errors, Warnings, Info, All };
     static void SetEcho(Echo e);
+    // Called just before each echoed message, on the thread that logs it (a console line drawn
+    // in place is cleared there); an empty function removes it.
+    static void SetBeforeEcho(std::function<void()> hook);
 };
 
 // The engine's main thread: the thread that runs frames, scripts and the prefs store.
