@@ -1,0 +1,46 @@
+-- The bonus reef: an optional module. Its packages ("bonus_reef.zip", module bit 1) stay on the
+-- update server until the hall's bonus button asks for them; the loading scene fetches and
+-- installs them, then opens the scene "BonusReef", which shows the module's message (bundle
+-- "bonus_reef", text "message.txt").
+require "LoadingCtrl"
+BonusReef = BonusReef or {}
+local this = BonusReef
+
+BonusReef.module = 1
+BonusReef.sceneIndex = 2 -- "Scenes/BonusReef" in scenes.json
+
+local function log(text, ...)
+    if LOG then return LOG.Log(text, ...) end
+    local args = {...}
+    print((text:gsub("{(%d+)}", function(i) return tostring(args[tonumber(i) + 1]) end)))
+end
+
+function BonusReef.Open()
+    LoadingCtrl.Open(BonusReef.sceneIndex, BonusReef.module)
+end
+
+function BonusReef.Awake(obj)
+    local t = obj.transform
+    this.gameObject = obj
+    this.behaviour = obj:GetComponent(LuaBehaviour)
+    this.message = t:Find("Message"):GetComponent(Text)
+    this.backButton = t:Find("BackButton").gameObject
+end
+
+function BonusReef.Start()
+    this.behaviour:AddClick(this.backButton, BonusReef.OnBackClick)
+    local rm = LuaHelper.GetResourceManager()
+    local text = rm and rm:LoadText("bonus/reef", "message.txt")
+    this.message.text = text and text.text or "The bonus reef is not installed."
+    log("BonusReef: open; {0}", this.message.text)
+end
+
+function BonusReef.OnBackClick()
+    LoadingCtrl.LoadSceneSoon("Hall")
+end
+
+function BonusReef.OnDestroy()
+    this.gameObject, this.behaviour, this.message, this.backButton = nil, nil, nil, nil
+end
+
+return BonusReef

@@ -1,0 +1,180 @@
+// The sample game's optional module end to end: `reef run --platform android` on a copy of the
+// sample updates from its development tree (`reef serve-update` answering, nginx serving the
+// files), leaves the module's package on the server, and fetches and installs it only when the
+// hall's bonus button opens the loading scene, which then loads the module's scene.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/app_const.h"
+#include "engine/assets/templates.h"
+#include "startup/panel_template.h"
+#include "tests/support/child_process.h"
+#include "tests/support/nginx_server.h"
+#include "tests/support/temp_dir.h"
+
+#include <nlohmann/json.hpp>
+#include "update/version_list.h"
+
+namespace reef::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const fs::path kBuild = REEF_BUILD_DIR;
+
+// Where `text` first appears in `out`, failing the test when it does not.
+std::size_t At(const std::string& out, const std::string& text) {
+    const std::size_t at = out.find(text);
+    EXPECT_NE(at, std::string::npos) << "no \"" << text << "\" in the output";
+    return at;
+}
+
+// The scene list's first scene is the start scene the host builds without one.
+TEST(SampleScenes, SceneZeroIsTheBuiltInStartScene) {
+    const auto scenes = nlohmann::json::parse(ReadFile(kBuild / "game/scenes.json"));
+    ASSERT_TRUE(scenes.is_array());
+    ASSERT_EQ(scenes.at(0), "Scenes/main");  // the scene name "main" as without a list
+    const auto start = nlohmann::json::parse(ReadFile(kBuild / "game/Resources/Scenes/main.json"));
+    EXPECT_EQ(start.at("name"), "AppMain");
+    EXPECT_EQ(start.at("components"),
+              nlohmann::json::parse(R"([{"type": "AppMain"}, {"type": "Main"}])"));
+    RegisterStartupCanvas();
+    const auto canvas = Resources::Load("Prefabs/UIRoot");
+    ASSERT_TRUE(canvas.has_value());
+    ASSERT_EQ(start.at("children").size(), 1u);
+    EXPECT_EQ(start.at("children").at(0), *canvas);
+    Resources::Clear();
+    for (const auto& s : scenes)
+        EXPECT_TRUE(fs::exists(kBuild / "game/Resources" / (s.get<std::string>() + ".json"))) << s;
+}
+
+class SampleModuleE2eTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
+        fs::create_directories(tmp / "www");
+        fs::copy(kBuild / "game-update", tmp / "www/tree",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        NginxOptions slow;
+        slow.limitRate = "2k";  // the loading scene shows the download under way
+        nginx.emplace(tmp / "www", slow);
+        server.emplace(std::vector<std::string>{REEF_BINARY, "serve-update", "--root",
+                                                (tmp / "www/tree").string(), "--quiet", "--hot-url",
+                                                nginx->url("/tree")},
+                       std::vector<std::string>{}, tmp / "serve.out");
+        int port = 0;
+        static const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)/\n");
+        for (int i = 0; i < 400 && !port; ++i) {
+            std::smatch m;
+            const std::string out = server->Output();
+            if (std::regex_search(out, m, listening))
+                port = std::stoi(m[1]);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(port, 0) << server->Output();
+        fs::copy(kBuild / "game-android", tmp / "game",
+                 fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+        const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
+        std::string text = ReadFile(cfg);
+        text = std::regex_replace(text, std::regex("\"UpdateCheck\": \"false\""),
+                                  "\"UpdateCheck\": \"true\"");
+        text = std::regex_replace(text, std::regex("\"WebPort\": \"[0-9]*\""),
+                                  "\"WebPort\": \"" + std::to_string(port) + "\"");
+        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        // The hall's bonus button (bottom left), pressed every half second once the hall may
+        // be up; the loading and bonus scenes have nothing there.
+        std::string input = "[";
+        for (int frame = 30; frame < 1800; frame += 15)
+            input += std::string(frame > 30 ? ",\n" : "") + "{\"frame\": " + std::to_string(frame) +
+                     ", \"type\": \"pointerDown\", \"x\": 100, \"y\": 60}," +
+                     "{\"frame\": " + std::to_string(frame + 1) +
+                     ", \"type\": \"pointerUp\", \"x\": 100, \"y\": 60}";
+        tmp.Write("press.json", input + "]");
+    }
+    void TearDown() override {
+        if (server) server->Stop();
+    }
+
+    // One start pressing the bonus button until the bonus scene shows; the output.
+    std::string RunToBonusScene() {
+        Child run({REEF_BINARY, "run", "--data", (tmp / "game").string(), "--platform", "android",
+                   "--persistent", (tmp / "persistent").string(), "--input",
+                   (tmp / "press.json").string(), "--seconds", "60", "--log-level", "debug"},
+                  {}, tmp / ("run-" + std::to_string(++runs) + ".out"));
+        for (int i = 0; i < 6000; ++i) {
+            if (run.Output().find("BonusReef: open") != std::string::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        run.Stop();
+        return run.Output();
+    }
+    // The bytes nginx sent of the merged package file.
+    std::size_t MergedRequests() const {
+        const std::string log = nginx->accessLog();
+        std::size_t n = 0;
+        for (auto at = log.find("/tree/2/res_bundle_data.dat"); at != std::string::npos;
+             at = log.find("/tree/2/res_bundle_data.dat", at + 1))
+            ++n;
+        return n;
+    }
+
+    TempDir tmp;
+    std::optional<NginxServer> nginx;
+    std::optional<Child> server;
+    int runs = 0;
+};
+
+TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
+    std::string out = RunToBonusScene();
+    ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
+    const fs::path data = tmp / "persistent/StreamingAssets";
+    // The start-up update took version 2's list and left the module on the server.
+    const std::size_t pressed = At(out, "HallPanel: BonusButton pressed");
+    EXPECT_LT(At(out, "need update => bonus_reef.zip"), pressed);
+    const std::size_t need = At(out, "asyn.need update True");
+    EXPECT_LT(pressed, need);
+    // The slider went from 0 to the whole while the package downloaded and unpacked.
+    const std::size_t empty = At(out, "LoadingView: 0%"),
+                      download = At(out, "LoadingView: downloading"),
+                      full = At(out, "LoadingView: 100%"),
+                      installed = At(out, "LoadingView: installed");
+    EXPECT_LT(pressed, empty);
+    EXPECT_LT(need, download);
+    EXPECT_LT(empty, download);
+    EXPECT_LT(download, full);
+    EXPECT_LT(At(out, "LoadingView: unpacking"), installed);
+    EXPECT_LT(installed, At(out, "BonusReef: open; Welcome to the bonus reef!"));
+    EXPECT_THAT(out, Not(HasSubstr("UpdateFailure")));
+    EXPECT_EQ(MergedRequests(), 1u);
+
+    // Installed and committed: the bundle is in the data folder and in its version list.
+    EXPECT_TRUE(fs::is_regular_file(data / "bonus_reef"));
+    EXPECT_FALSE(fs::exists(data / ".reef-update"));
+    bool listed = false;
+    for (const auto& e : ReadVersionList(ReadFile(data / AppConst::HotresVersion)))
+        listed = listed || (e.fileName == "bonus_reef.zip" && e.module == 1);
+    EXPECT_TRUE(listed);
+
+    // The next start finds the module installed and opens its scene without a download.
+    out = RunToBonusScene();
+    ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
+    EXPECT_THAT(out, HasSubstr("asyn.need update False"));
+    EXPECT_THAT(out, HasSubstr("BonusReef: open; Welcome to the bonus reef!"));
+    EXPECT_THAT(out, Not(HasSubstr("LoadingView: downloading")));
+    EXPECT_EQ(MergedRequests(), 1u);
+}
+
+}  // namespace
+}  // namespace reef::test
