@@ -9,12 +9,6 @@ local this = BonusReef
 BonusReef.module = 1
 BonusReef.sceneIndex = 2 -- "Scenes/BonusReef" in scenes.json
 
-local function log(text, ...)
-    if LOG then return LOG.Log(text, ...) end
-    local args = {...}
-    print((text:gsub("{(%d+)}", function(i) return tostring(args[tonumber(i) + 1]) end)))
-end
-
 function BonusReef.Open()
     LoadingCtrl.Open(BonusReef.sceneIndex, BonusReef.module)
 end
@@ -29,10 +23,11 @@ end
 
 function BonusReef.Start()
     this.behaviour:AddClick(this.backButton, BonusReef.OnBackClick)
-    local rm = LuaHelper.GetResourceManager()
+    -- Bundles are read only in update mode (the development layout has none).
+    local rm = AppConst.UpdateMode and LuaHelper.GetResourceManager()
     local text = rm and rm:LoadText("bonus/reef", "message.txt")
     this.message.text = text and text.text or "The bonus reef is not installed."
-    log("BonusReef: open; {0}", this.message.text)
+    LOG.Log("BonusReef: open; {0}", this.message.text)
 end
 
 function BonusReef.OnBackClick()

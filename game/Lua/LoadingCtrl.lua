@@ -8,12 +8,6 @@ require "HallScene"
 LoadingCtrl = LoadingCtrl or {}
 local this = LoadingCtrl
 
-local function log(text, ...)
-    if LOG then return LOG.Log(text, ...) end
-    local args = {...}
-    print((text:gsub("{(%d+)}", function(i) return tostring(args[tonumber(i) + 1]) end)))
-end
-
 -- Scene loads replace the screen the caller's control is on: they wait for the next frame.
 function LoadingCtrl.LoadSceneSoon(name)
     coroutine.start(function()
@@ -26,7 +20,7 @@ end
 function LoadingCtrl.Open(sceneIndex, module)
     AsynLoadSceneGlobe.nextSceneIndex = sceneIndex
     AsynLoadSceneGlobe.hotres = module
-    log("LoadingCtrl: scene {0} with module {1}", sceneIndex, module)
+    LOG.Log("LoadingCtrl: scene {0} with module {1}", sceneIndex, module)
     if AsynLoadSceneGlobe.loadhandler then
         AsynLoadSceneGlobe.StartAsynLoadSceneRoutine()
     else
@@ -48,7 +42,7 @@ function LoadingCtrl.Start()
 end
 
 function LoadingCtrl.LoadPanel()
-    log("LoadingCtrl: loading scene {0}, module {1}", AsynLoadSceneGlobe.nextSceneIndex,
+    LOG.Log("LoadingCtrl: loading scene {0}, module {1}", AsynLoadSceneGlobe.nextSceneIndex,
         AsynLoadSceneGlobe.hotres)
 end
 
@@ -59,7 +53,7 @@ local function showButtons(shown)
 end
 
 function LoadingCtrl.UpdateFailure()
-    log("LoadingCtrl: the module could not be installed")
+    LOG.Log("LoadingCtrl: the module could not be installed")
     LoadingView.SetStatus("Download failed 下载失败")
     showButtons(true)
 end

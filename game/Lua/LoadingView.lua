@@ -4,12 +4,6 @@
 LoadingView = LoadingView or {}
 local this = LoadingView
 
-local function log(text, ...)
-    if LOG then return LOG.Log(text, ...) end
-    local args = {...}
-    print((text:gsub("{(%d+)}", function(i) return tostring(args[tonumber(i) + 1]) end)))
-end
-
 function LoadingView.SetStatus(text)
     if this.status and not IsNull(this.status) then this.status.text = text end
 end
@@ -23,7 +17,7 @@ local function follow(slider)
         local now = math.floor(value * 10)
         if now ~= tenth then
             tenth = now
-            log("LoadingView: {0}%", now * 10)
+            LOG.Log("LoadingView: {0}%", now * 10)
         end
         coroutine.step()
     end
@@ -42,17 +36,17 @@ function LoadingView.InitSlider(slider)
 end
 
 function LoadingView.StartDownload()
-    log("LoadingView: downloading")
+    LOG.Log("LoadingView: downloading")
     LoadingView.SetStatus("Downloading 下载中")
 end
 
 function LoadingView.StartDecompress()
-    log("LoadingView: unpacking")
+    LOG.Log("LoadingView: unpacking")
     LoadingView.SetStatus("Unpacking 解压中")
 end
 
 function LoadingView.FinishedDownload()
-    log("LoadingView: installed")
+    LOG.Log("LoadingView: installed")
     LoadingView.SetStatus("Installed 已安装")
 end
 

@@ -1,13 +1,18 @@
-// A child process for end-to-end tests: argv, extra environment, stdout and stderr into a file.
+// End-to-end helpers: a child process (argv, extra environment, stdout and stderr into a file)
+// and the configuration of a game copy.
 #pragma once
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/temp_dir.h"
@@ -54,6 +59,27 @@ struct Child {
         Wait();
     }
     std::string Output() const { return ReadFile(log); }
+    // The port of a server that prints "listening on http://127.0.0.1:<port>/"; 0 when it has
+    // not within four seconds.
+    int ListeningPort() const {
+        static const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)/\n");
+        for (int i = 0; i < 400; ++i) {
+            std::smatch m;
+            const std::string out = Output();
+            if (std::regex_search(out, m, listening)) return std::stoi(m[1]);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
 };
+
+// Sets "key": "value" in a game's config.txt (a key it already holds).
+inline void SetConfigValue(const std::filesystem::path& config, const std::string& key,
+                           const std::string& value) {
+    const std::string text =
+        std::regex_replace(ReadFile(config), std::regex("\"" + key + "\": \"[^\"]*\""),
+                           "\"" + key + "\": \"" + value + "\"");
+    std::ofstream(config, std::ios::binary | std::ios::trunc) << text;
+}
 
 }  // namespace reef::test

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,26 +72,13 @@ protected:
                                                 (tmp / "www/tree").string(), "--quiet", "--hot-url",
                                                 nginx->url("/tree")},
                        std::vector<std::string>{}, tmp / "serve.out");
-        int port = 0;
-        static const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)/\n");
-        for (int i = 0; i < 400 && !port; ++i) {
-            std::smatch m;
-            const std::string out = server->Output();
-            if (std::regex_search(out, m, listening))
-                port = std::stoi(m[1]);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const int port = server->ListeningPort();
         ASSERT_NE(port, 0) << server->Output();
         fs::copy(kBuild / "game-android", tmp / "game",
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
-        std::string text = ReadFile(cfg);
-        text = std::regex_replace(text, std::regex("\"UpdateCheck\": \"false\""),
-                                  "\"UpdateCheck\": \"true\"");
-        text = std::regex_replace(text, std::regex("\"WebPort\": \"[0-9]*\""),
-                                  "\"WebPort\": \"" + std::to_string(port) + "\"");
-        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        SetConfigValue(cfg, "UpdateCheck", "true");
+        SetConfigValue(cfg, "WebPort", std::to_string(port));
         // The hall's bonus button (bottom left), pressed every half second once the hall may
         // be up; the loading and bonus scenes have nothing there.
         std::string input = "[";

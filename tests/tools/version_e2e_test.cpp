@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -156,30 +155,15 @@ protected:
                                          hotUrl.empty() ? nginx->url("/cur") : hotUrl};
         argv.insert(argv.end(), extra.begin(), extra.end());
         server.emplace(argv, std::vector<std::string>{}, tmp / "serve.out");
-        int port = 0;
-        for (int i = 0; i < 400 && !port; ++i) {
-            std::smatch m;
-            const std::string out = server->Output();
-            static const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)/\n");
-            if (std::regex_search(out, m, listening))
-                port = std::stoi(m[1]);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const int port = server->ListeningPort();
         ASSERT_NE(port, 0) << server->Output();
         versionPort = port;
         if (!fs::exists(tmp / "game"))  // a test may have made its own copy
             CopyTree(fs::path(REEF_BUILD_DIR) / "game-android", tmp / "game");
         const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
-        std::string text = ReadFile(cfg);
-        text = std::regex_replace(text, std::regex("\"UpdateCheck\": \"false\""),
-                                  "\"UpdateCheck\": \"true\"");
-        text = std::regex_replace(text, std::regex("\"WebPort\": \"[0-9]*\""),
-                                  "\"WebPort\": \"" + std::to_string(port) + "\"");
-        if (enableInstall)
-            text = std::regex_replace(text, std::regex("\"EnableInstallApk\": \"false\""),
-                                      "\"EnableInstallApk\": \"true\"");
-        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        SetConfigValue(cfg, "UpdateCheck", "true");
+        SetConfigValue(cfg, "WebPort", std::to_string(port));
+        if (enableInstall) SetConfigValue(cfg, "EnableInstallApk", "true");
     }
 
     // One start of the game; the wait status, the output in `out`.
@@ -212,11 +196,8 @@ protected:
 
     // Points the game at a port nobody listens on (a start without the network), or back.
     void Offline(bool off) {
-        const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
-        const std::string port = std::to_string(off ? 1 : versionPort);
-        std::string text = std::regex_replace(ReadFile(cfg), std::regex("\"WebPort\": \"[0-9]*\""),
-                                              "\"WebPort\": \"" + port + "\"");
-        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        SetConfigValue(tmp / "game/StreamingAssets/config.txt", "WebPort",
+                       std::to_string(off ? 1 : versionPort));
     }
 
     // Which content the data folder holds, byte for byte: v1, v2, or nullptr for a mix.
