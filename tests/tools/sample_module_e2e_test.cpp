@@ -8,9 +8,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/app_const.h"
@@ -79,34 +81,42 @@ protected:
         const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
         SetConfigValue(cfg, "UpdateCheck", "true");
         SetConfigValue(cfg, "WebPort", std::to_string(port));
-        // The hall's bonus button (bottom left), pressed every half second once the hall may
-        // be up; the loading and bonus scenes have nothing there.
+        // The hall's bonus button (bottom left) and the loading scene's retry button, each
+        // pressed every half second once the hall may be up; the other scenes have nothing
+        // there.
         std::string input = "[";
         for (int frame = 30; frame < 1800; frame += 15)
-            input += std::string(frame > 30 ? ",\n" : "") + "{\"frame\": " + std::to_string(frame) +
-                     ", \"type\": \"pointerDown\", \"x\": 100, \"y\": 60}," +
-                     "{\"frame\": " + std::to_string(frame + 1) +
-                     ", \"type\": \"pointerUp\", \"x\": 100, \"y\": 60}";
+            for (auto [x, y, at] : {std::tuple{100, 60, frame}, std::tuple{510, 220, frame + 5}})
+                input += std::string(input.size() > 1 ? ",\n" : "") +
+                         "{\"frame\": " + std::to_string(at) +
+                         ", \"type\": \"pointerDown\", \"x\": " + std::to_string(x) +
+                         ", \"y\": " + std::to_string(y) +
+                         "}, {\"frame\": " + std::to_string(at + 1) +
+                         ", \"type\": \"pointerUp\", \"x\": " + std::to_string(x) +
+                         ", \"y\": " + std::to_string(y) + "}";
         tmp.Write("press.json", input + "]");
     }
     void TearDown() override {
         if (server) server->Stop();
     }
 
-    // One start pressing the bonus button until the bonus scene shows; the output.
-    std::string RunToBonusScene() {
+    // One start pressing the buttons until the bonus scene shows; the output. `watch` sees the
+    // output so far while the run goes on.
+    std::string RunToBonusScene(const std::function<void(const std::string&)>& watch = {}) {
         Child run({REEF_BINARY, "run", "--data", (tmp / "game").string(), "--platform", "android",
                    "--persistent", (tmp / "persistent").string(), "--input",
                    (tmp / "press.json").string(), "--seconds", "60", "--log-level", "debug"},
                   {}, tmp / ("run-" + std::to_string(++runs) + ".out"));
         for (int i = 0; i < 6000; ++i) {
-            if (run.Output().find("BonusReef: open") != std::string::npos) break;
+            const std::string out = run.Output();
+            if (out.find("BonusReef: open") != std::string::npos) break;
+            if (watch) watch(out);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         run.Stop();
         return run.Output();
     }
-    // The bytes nginx sent of the merged package file.
+    // The requests nginx answered for the merged package file.
     std::size_t MergedRequests() const {
         const std::string log = nginx->accessLog();
         std::size_t n = 0;
@@ -160,6 +170,27 @@ TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
     EXPECT_THAT(out, HasSubstr("BonusReef: open; Welcome to the bonus reef!"));
     EXPECT_THAT(out, Not(HasSubstr("LoadingView: downloading")));
     EXPECT_EQ(MergedRequests(), 1u);
+}
+
+// A module the server cannot deliver leaves the loading scene offering a retry, which installs
+// the module once the server has it again.
+TEST_F(SampleModuleE2eTest, AFailedFetchOffersARetryThatInstallsTheModuleOnceItIsThere) {
+    const fs::path merged = tmp / "www/tree/2/res_bundle_data.dat";
+    fs::rename(merged, tmp / "merged");
+    bool restored = false;
+    const std::string out = RunToBonusScene([&](const std::string& now) {
+        if (restored ||
+            now.find("LoadingCtrl: the module could not be installed") == std::string::npos)
+            return;
+        EXPECT_FALSE(fs::exists(tmp / "persistent/StreamingAssets/bonus_reef"));
+        fs::rename(tmp / "merged", merged);
+        restored = true;
+    });
+    ASSERT_TRUE(restored) << out;
+    ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
+    const std::size_t failed = At(out, "Download failedlist > 0.");
+    EXPECT_LT(failed, At(out, "LoadingView: installed"));
+    EXPECT_LT(failed, At(out, "BonusReef: open; Welcome to the bonus reef!"));
 }
 
 }  // namespace
