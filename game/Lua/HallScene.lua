@@ -5,6 +5,7 @@ HallScene = HallScene or {}
 function HallScene.Awake(obj) end
 
 function HallScene.Start()
+    LOG.Log("HallScene: back in the hall")
     Resources.Instantiate("Prefabs/StartCanvas")
     require("HallPanel").Open()
 end

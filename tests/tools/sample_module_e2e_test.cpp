@@ -81,12 +81,13 @@ protected:
         const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
         SetConfigValue(cfg, "UpdateCheck", "true");
         SetConfigValue(cfg, "WebPort", std::to_string(port));
-        // The hall's bonus button (bottom left) and the loading scene's retry button, each
-        // pressed every half second once the hall may be up; the other scenes have nothing
-        // there.
+        // The hall's bonus button (bottom left), the loading scene's retry button and the bonus
+        // scene's back button, each pressed every half second once the hall may be up; the
+        // other scenes have nothing at these places.
         std::string input = "[";
         for (int frame = 30; frame < 1800; frame += 15)
-            for (auto [x, y, at] : {std::tuple{100, 60, frame}, std::tuple{510, 220, frame + 5}})
+            for (auto [x, y, at] : {std::tuple{100, 60, frame}, std::tuple{510, 220, frame + 5},
+                                    std::tuple{640, 230, frame + 10}})
                 input += std::string(input.size() > 1 ? ",\n" : "") +
                          "{\"frame\": " + std::to_string(at) +
                          ", \"type\": \"pointerDown\", \"x\": " + std::to_string(x) +
@@ -100,16 +101,16 @@ protected:
         if (server) server->Stop();
     }
 
-    // One start pressing the buttons until the bonus scene shows; the output. `watch` sees the
-    // output so far while the run goes on.
-    std::string RunToBonusScene(const std::function<void(const std::string&)>& watch = {}) {
+    // One start pressing the buttons until the bonus scene has shown and its back button has
+    // led to the hall again; the output. `watch` sees the output so far while the run goes on.
+    std::string RunToBonusSceneAndBack(const std::function<void(const std::string&)>& watch = {}) {
         Child run({REEF_BINARY, "run", "--data", (tmp / "game").string(), "--platform", "android",
                    "--persistent", (tmp / "persistent").string(), "--input",
                    (tmp / "press.json").string(), "--seconds", "60", "--log-level", "debug"},
                   {}, tmp / ("run-" + std::to_string(++runs) + ".out"));
         for (int i = 0; i < 6000; ++i) {
             const std::string out = run.Output();
-            if (out.find("BonusReef: open") != std::string::npos) break;
+            if (out.find("HallScene: back in the hall") != std::string::npos) break;
             if (watch) watch(out);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -133,7 +134,7 @@ protected:
 };
 
 TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
-    std::string out = RunToBonusScene();
+    std::string out = RunToBonusSceneAndBack();
     ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
     const fs::path data = tmp / "persistent/StreamingAssets";
     // The start-up update took version 2's list and left the module on the server.
@@ -151,7 +152,10 @@ TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
     EXPECT_LT(empty, download);
     EXPECT_LT(download, full);
     EXPECT_LT(At(out, "LoadingView: unpacking"), installed);
-    EXPECT_LT(installed, At(out, "BonusReef: open; Welcome to the bonus reef!"));
+    const std::size_t open = At(out, "BonusReef: open; Welcome to the bonus reef!");
+    EXPECT_LT(installed, open);
+    EXPECT_LT(open, At(out, "HallScene: back in the hall"));
+    EXPECT_LT(open, out.rfind("HallPanel: open"));
     EXPECT_THAT(out, Not(HasSubstr("UpdateFailure")));
     EXPECT_EQ(MergedRequests(), 1u);
 
@@ -164,7 +168,7 @@ TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
     EXPECT_TRUE(listed);
 
     // The next start finds the module installed and opens its scene without a download.
-    out = RunToBonusScene();
+    out = RunToBonusSceneAndBack();
     ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
     EXPECT_THAT(out, HasSubstr("asyn.need update False"));
     EXPECT_THAT(out, HasSubstr("BonusReef: open; Welcome to the bonus reef!"));
@@ -178,7 +182,7 @@ TEST_F(SampleModuleE2eTest, AFailedFetchOffersARetryThatInstallsTheModuleOnceItI
     const fs::path merged = tmp / "www/tree/2/res_bundle_data.dat";
     fs::rename(merged, tmp / "merged");
     bool restored = false;
-    const std::string out = RunToBonusScene([&](const std::string& now) {
+    const std::string out = RunToBonusSceneAndBack([&](const std::string& now) {
         if (restored ||
             now.find("LoadingCtrl: the module could not be installed") == std::string::npos)
             return;
