@@ -1,7 +1,7 @@
 -- The bonus reef: an optional module. Its packages ("bonus_reef.zip", module bit 1) stay on the
 -- update server until the hall's bonus button asks for them; the loading scene fetches and
--- installs them, then opens the scene "BonusReef", which shows the module's message (bundle
--- "bonus_reef", text "message.txt").
+-- installs them, then opens the scene "BonusReef", which shows the module's picture and message
+-- ("reef.png" and "message.txt" of its bundle "bonus_reef").
 require "LoadingCtrl"
 BonusReef = BonusReef or {}
 local this = BonusReef
@@ -17,6 +17,7 @@ function BonusReef.Awake(obj)
     local t = obj.transform
     this.gameObject = obj
     this.behaviour = obj:GetComponent(LuaBehaviour)
+    this.picture = t:Find("Picture"):GetComponent(RawImage)
     this.message = t:Find("Message"):GetComponent(Text)
     this.backButton = t:Find("BackButton").gameObject
 end
@@ -27,7 +28,10 @@ function BonusReef.Start()
     local rm = AppConst.UpdateMode and LuaHelper.GetResourceManager()
     local text = rm and rm:LoadText("bonus/reef", "message.txt")
     this.message.text = text and text.text or "The bonus reef is not installed."
-    LOG.Log("BonusReef: open; {0}", this.message.text)
+    local picture = text and rm:LoadTexture("bonus/reef", "reef.png")
+    if picture then this.picture.texture = picture end
+    this.picture.enabled = picture ~= nil
+    LOG.Log("BonusReef: open{0}; {1}", picture and " with its picture" or "", this.message.text)
 end
 
 function BonusReef.OnBackClick()
@@ -35,7 +39,8 @@ function BonusReef.OnBackClick()
 end
 
 function BonusReef.OnDestroy()
-    this.gameObject, this.behaviour, this.message, this.backButton = nil, nil, nil, nil
+    this.gameObject, this.behaviour, this.picture, this.message = nil, nil, nil, nil
+    this.backButton = nil
 end
 
 return BonusReef

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -68,7 +69,7 @@ protected:
         fs::copy(kBuild / "game-update", tmp / "www/tree",
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
         NginxOptions slow;
-        slow.limitRate = "2k";  // the loading scene shows the download under way
+        slow.limitRate = "64k";  // the module's package takes about a second and a half
         nginx.emplace(tmp / "www", slow);
         server.emplace(std::vector<std::string>{REEF_BINARY, "serve-update", "--root",
                                                 (tmp / "www/tree").string(), "--quiet", "--hot-url",
@@ -87,7 +88,7 @@ protected:
         std::string input = "[";
         for (int frame = 30; frame < 1800; frame += 15)
             for (auto [x, y, at] : {std::tuple{100, 60, frame}, std::tuple{510, 220, frame + 5},
-                                    std::tuple{640, 230, frame + 10}})
+                                    std::tuple{640, 190, frame + 10}})
                 input += std::string(input.size() > 1 ? ",\n" : "") +
                          "{\"frame\": " + std::to_string(at) +
                          ", \"type\": \"pointerDown\", \"x\": " + std::to_string(x) +
@@ -151,8 +152,13 @@ TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
     EXPECT_LT(need, download);
     EXPECT_LT(empty, download);
     EXPECT_LT(download, full);
+    static const std::regex part("LoadingView: [1-9]0%");
+    std::smatch between;
+    const std::string during = out.substr(download, full - download);
+    EXPECT_TRUE(std::regex_search(during, between, part)) << during;
     EXPECT_LT(At(out, "LoadingView: unpacking"), installed);
-    const std::size_t open = At(out, "BonusReef: open; Welcome to the bonus reef!");
+    const std::size_t open =
+        At(out, "BonusReef: open with its picture; Welcome to the bonus reef!");
     EXPECT_LT(installed, open);
     EXPECT_LT(open, At(out, "HallScene: back in the hall"));
     EXPECT_LT(open, out.rfind("HallPanel: open"));
@@ -171,7 +177,7 @@ TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
     out = RunToBonusSceneAndBack();
     ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
     EXPECT_THAT(out, HasSubstr("asyn.need update False"));
-    EXPECT_THAT(out, HasSubstr("BonusReef: open; Welcome to the bonus reef!"));
+    EXPECT_THAT(out, HasSubstr("BonusReef: open with its picture; Welcome to the bonus reef!"));
     EXPECT_THAT(out, Not(HasSubstr("LoadingView: downloading")));
     EXPECT_EQ(MergedRequests(), 1u);
 }
@@ -194,7 +200,7 @@ TEST_F(SampleModuleE2eTest, AFailedFetchOffersARetryThatInstallsTheModuleOnceItI
     ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
     const std::size_t failed = At(out, "Download failedlist > 0.");
     EXPECT_LT(failed, At(out, "LoadingView: installed"));
-    EXPECT_LT(failed, At(out, "BonusReef: open; Welcome to the bonus reef!"));
+    EXPECT_LT(failed, At(out, "BonusReef: open with its picture; Welcome to the bonus reef!"));
 }
 
 }  // namespace
