@@ -71,17 +71,9 @@ protected:
         NginxOptions slow;
         slow.limitRate = "64k";  // the module's package takes about a second and a half
         nginx.emplace(tmp / "www", slow);
-        server.emplace(std::vector<std::string>{REEF_BINARY, "serve-update", "--root",
-                                                (tmp / "www/tree").string(), "--quiet", "--hot-url",
-                                                nginx->url("/tree")},
-                       std::vector<std::string>{}, tmp / "serve.out");
-        const int port = server->ListeningPort();
-        ASSERT_NE(port, 0) << server->Output();
         fs::copy(kBuild / "game-android", tmp / "game",
                  fs::copy_options::recursive | fs::copy_options::copy_symlinks);
-        const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
-        SetConfigValue(cfg, "UpdateCheck", "true");
-        SetConfigValue(cfg, "WebPort", std::to_string(port));
+        SetConfigValue(tmp / "game/StreamingAssets/config.txt", "UpdateCheck", "true");
         // The hall's bonus button (bottom left), the loading scene's retry button and the bonus
         // scene's back button, each pressed every half second once the hall may be up; the
         // other scenes have nothing at these places.
@@ -102,12 +94,28 @@ protected:
         if (server) server->Stop();
     }
 
+    // `reef serve-update` answering for the tree that nginx serves, announcing `downloadType`
+    // (0: none), and the game copy pointing at it.
+    void StartServer(int downloadType = 0) {
+        if (server) server->Stop();
+        std::vector<std::string> argv{
+            REEF_BINARY, "serve-update", "--root",           (tmp / "www/tree").string(),
+            "--quiet",   "--hot-url",    nginx->url("/tree")};
+        if (downloadType)
+            argv.insert(argv.end(), {"--download-type", std::to_string(downloadType)});
+        server.emplace(argv, std::vector<std::string>{}, tmp / "serve.out");
+        const int port = server->ListeningPort();
+        ASSERT_NE(port, 0) << server->Output();
+        SetConfigValue(tmp / "game/StreamingAssets/config.txt", "WebPort", std::to_string(port));
+    }
+
     // One start pressing the buttons until the bonus scene has shown and its back button has
     // led to the hall again; the output. `watch` sees the output so far while the run goes on.
-    std::string RunToBonusSceneAndBack(const std::function<void(const std::string&)>& watch = {}) {
+    std::string RunToBonusSceneAndBack(const fs::path& persistent,
+                                       const std::function<void(const std::string&)>& watch = {}) {
         Child run({REEF_BINARY, "run", "--data", (tmp / "game").string(), "--platform", "android",
-                   "--persistent", (tmp / "persistent").string(), "--input",
-                   (tmp / "press.json").string(), "--seconds", "60", "--log-level", "debug"},
+                   "--persistent", persistent.string(), "--input", (tmp / "press.json").string(),
+                   "--seconds", "60", "--log-level", "debug"},
                   {}, tmp / ("run-" + std::to_string(++runs) + ".out"));
         for (int i = 0; i < 6000; ++i) {
             const std::string out = run.Output();
@@ -118,13 +126,11 @@ protected:
         run.Stop();
         return run.Output();
     }
-    // The requests nginx answered for the merged package file.
-    std::size_t MergedRequests() const {
-        const std::string log = nginx->accessLog();
+    // The requests nginx answered for `file` of the tree's version 2.
+    std::size_t Requests(const std::string& file) const {
+        const std::string log = nginx->accessLog(), path = "/tree/2/" + file;
         std::size_t n = 0;
-        for (auto at = log.find("/tree/2/res_bundle_data.dat"); at != std::string::npos;
-             at = log.find("/tree/2/res_bundle_data.dat", at + 1))
-            ++n;
+        for (auto at = log.find(path); at != std::string::npos; at = log.find(path, at + 1)) ++n;
         return n;
     }
 
@@ -134,52 +140,68 @@ protected:
     int runs = 0;
 };
 
+// With each downloader the version answer can name: the segmented one over the merged file
+// (the default), one request per package, and each package in ranges.
 TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
-    std::string out = RunToBonusSceneAndBack();
-    ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
-    const fs::path data = tmp / "persistent/StreamingAssets";
-    // The start-up update took version 2's list and left the module on the server.
-    const std::size_t pressed = At(out, "HallPanel: BonusButton pressed");
-    EXPECT_LT(At(out, "need update => bonus_reef.zip"), pressed);
-    const std::size_t need = At(out, "asyn.need update True");
-    EXPECT_LT(pressed, need);
-    // The slider went from 0 to the whole while the package downloaded and unpacked.
-    const std::size_t empty = At(out, "LoadingView: 0%"),
-                      download = At(out, "LoadingView: downloading"),
-                      full = At(out, "LoadingView: 100%"),
-                      installed = At(out, "LoadingView: installed");
-    EXPECT_LT(pressed, empty);
-    EXPECT_LT(need, download);
-    EXPECT_LT(empty, download);
-    EXPECT_LT(download, full);
-    static const std::regex part("LoadingView: [1-9]0%");
-    std::smatch between;
-    const std::string during = out.substr(download, full - download);
-    EXPECT_TRUE(std::regex_search(during, between, part)) << during;
-    EXPECT_LT(At(out, "LoadingView: unpacking"), installed);
-    const std::size_t open =
-        At(out, "BonusReef: open with its picture; Welcome to the bonus reef!");
-    EXPECT_LT(installed, open);
-    EXPECT_LT(open, At(out, "HallScene: back in the hall"));
-    EXPECT_LT(open, out.rfind("HallPanel: open"));
-    EXPECT_THAT(out, Not(HasSubstr("UpdateFailure")));
-    EXPECT_EQ(MergedRequests(), 1u);
+    struct Case {
+        int downloadType;
+        const char* file;      // what the module is fetched from
+        std::size_t requests;  // for it
+        bool partway;          // progress shows within a package (not per package only)
+    };
+    for (auto c : {Case{0, "res_bundle_data.dat", 1, true}, Case{2, "bonus_reef.zip", 1, false},
+                   Case{3, "bonus_reef.zip", 2, true}}) {  // the length probe and one part
+        SCOPED_TRACE(c.downloadType);
+        StartServer(c.downloadType);
+        const fs::path persistent = tmp / ("persistent-" + std::to_string(c.downloadType));
+        const std::size_t before = Requests(c.file);
+        std::string out = RunToBonusSceneAndBack(persistent);
+        ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
+        // The start-up update took version 2's list and left the module on the server.
+        const std::size_t pressed = At(out, "HallPanel: BonusButton pressed");
+        EXPECT_LT(At(out, "need update => bonus_reef.zip"), pressed);
+        const std::size_t need = At(out, "asyn.need update True");
+        EXPECT_LT(pressed, need);
+        // The slider went from 0 (through a part) to the whole while the package downloaded.
+        const std::size_t empty = At(out, "LoadingView: 0%"),
+                          download = At(out, "LoadingView: downloading"),
+                          full = At(out, "LoadingView: 100%"),
+                          installed = At(out, "LoadingView: installed");
+        EXPECT_LT(pressed, empty);
+        EXPECT_LT(need, download);
+        EXPECT_LT(empty, download);
+        EXPECT_LT(download, full);
+        static const std::regex part("LoadingView: [1-9]0%");
+        std::smatch between;
+        const std::string during = out.substr(download, full - download);
+        EXPECT_TRUE(!c.partway || std::regex_search(during, between, part)) << during;
+        EXPECT_LT(At(out, "LoadingView: unpacking"), installed);
+        const std::size_t open =
+            At(out, "BonusReef: open with its picture; Welcome to the bonus reef!");
+        EXPECT_LT(installed, open);
+        EXPECT_LT(open, At(out, "HallScene: back in the hall"));
+        EXPECT_LT(open, out.rfind("HallPanel: open"));
+        EXPECT_THAT(out, Not(HasSubstr("UpdateFailure")));
+        EXPECT_EQ(Requests(c.file) - before, c.requests);
 
-    // Installed and committed: the bundle is in the data folder and in its version list.
-    EXPECT_TRUE(fs::is_regular_file(data / "bonus_reef"));
-    EXPECT_FALSE(fs::exists(data / ".reef-update"));
-    bool listed = false;
-    for (const auto& e : ReadVersionList(ReadFile(data / AppConst::HotresVersion)))
-        listed = listed || (e.fileName == "bonus_reef.zip" && e.module == 1);
-    EXPECT_TRUE(listed);
+        // Installed and committed: the bundle is in the data folder and in its version list.
+        const fs::path data = persistent / "StreamingAssets";
+        EXPECT_TRUE(fs::is_regular_file(data / "bonus_reef"));
+        EXPECT_FALSE(fs::exists(data / ".reef-update"));
+        bool listed = false;
+        for (const auto& e : ReadVersionList(ReadFile(data / AppConst::HotresVersion)))
+            listed = listed || (e.fileName == "bonus_reef.zip" && e.module == 1);
+        EXPECT_TRUE(listed);
+    }
 
     // The next start finds the module installed and opens its scene without a download.
-    out = RunToBonusSceneAndBack();
+    const std::size_t before = Requests("bonus_reef.zip") + Requests("res_bundle_data.dat");
+    const std::string out = RunToBonusSceneAndBack(tmp / "persistent-0");
     ASSERT_THAT(out, HasSubstr("BonusReef: open")) << out;
     EXPECT_THAT(out, HasSubstr("asyn.need update False"));
     EXPECT_THAT(out, HasSubstr("BonusReef: open with its picture; Welcome to the bonus reef!"));
     EXPECT_THAT(out, Not(HasSubstr("LoadingView: downloading")));
-    EXPECT_EQ(MergedRequests(), 1u);
+    EXPECT_EQ(Requests("bonus_reef.zip") + Requests("res_bundle_data.dat"), before);
 }
 
 // A module the server cannot deliver leaves the loading scene offering a retry, which installs
@@ -187,8 +209,9 @@ TEST_F(SampleModuleE2eTest, TheBonusButtonInstallsTheModuleAndOpensItsScene) {
 TEST_F(SampleModuleE2eTest, AFailedFetchOffersARetryThatInstallsTheModuleOnceItIsThere) {
     const fs::path merged = tmp / "www/tree/2/res_bundle_data.dat";
     fs::rename(merged, tmp / "merged");
+    StartServer();
     bool restored = false;
-    const std::string out = RunToBonusSceneAndBack([&](const std::string& now) {
+    const std::string out = RunToBonusSceneAndBack(tmp / "persistent", [&](const std::string& now) {
         if (restored ||
             now.find("LoadingCtrl: the module could not be installed") == std::string::npos)
             return;
