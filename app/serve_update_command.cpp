@@ -72,6 +72,10 @@ constexpr const char* kHelp =
     "  --app-version V   the current application version (default: the client's own, so\n"
     "                    clients take the resource path; another value offers a package)\n"
     "  --force           the offered application update is forced (default: optional)\n"
+    "  --download-type N the downloader clients use for optional modules: 1 segmented\n"
+    "                    ranges of the merged file, 2 one request per package, 3 each\n"
+    "                    package in up to five ranges at once (default: not announced;\n"
+    "                    clients use 1)\n"
     "  --apk FILE        offer FILE as the application package; it is served at\n"
     "                    /<file name> (ranges too, streamed) and its size is announced\n"
     "  --size N          the announced package size in bytes (default: FILE's size)\n"
@@ -154,6 +158,7 @@ int ServeUpdateCommand(cli::Args& args) {
     std::optional<fs::path> game;
     if (auto g = args.Value("--game")) game = *g;
     endpoint.force = args.Flag("--force");
+    endpoint.downType = int(args.Integer("--download-type", 1, 3).value_or(0));
     const auto apk = args.Value("--apk");
     const auto size = args.Integer("--size", 0, 1LL << 62);
     const auto settings = args.Value("--settings");

@@ -136,6 +136,7 @@ private:
 void DownloadSubTask::Start() {
     request = WebRequest::Get(url);
     request->connectTimeoutMs = kConnectTimeoutMs;
+    request->stallTimeout = DownloadTask::stallTimeout;
     if (ranged())
         request->SetRequestHeader("Range",
                                   "bytes=" + std::to_string(from) + "-" + std::to_string(to));
@@ -177,6 +178,7 @@ void DownloadTask::Download(std::string url_, std::string path_) {
     try {
         request = WebRequest::Get(url);
         request->connectTimeoutMs = kConnectTimeoutMs;
+        request->stallTimeout = stallTimeout;
         request->SetRequestHeader("Range", "bytes=0-0");
         request->SetRequestHeader("Cache-Control", "no-cache");
         request->SetDownloadHandler(std::make_shared<ProbeReceiver>());

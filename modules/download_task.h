@@ -53,6 +53,8 @@ public:
     static constexpr std::int32_t MaxWriteFailedTimes = 200;
     // Received bytes a file may hold in memory before the main thread waits for its writer.
     static inline std::size_t maxQueuedBytes = 16u << 20;
+    // Seconds without a byte of a part (or of the probe's answer) before it fails as timed out.
+    static inline int stallTimeout = 30;
 
     ~DownloadTask();
 

@@ -74,6 +74,7 @@ DevUpdateHandler MakeVersionEndpoint(const VersionEndpointOptions& o) {
         nlohmann::json entry = {{"version", o.appVersion.empty() ? *version : o.appVersion},
                                 {"url", o.hotUrlNow ? encrypt(o.hotUrlNow()) : url},
                                 {"force_update", o.force ? 1 : 0}};
+        if (o.downType != 0) entry["down_type"] = o.downType;
         if (!apk.empty()) {
             entry["apkurl"] = apk;
             entry["size"] = std::to_string(o.size);

@@ -19,6 +19,9 @@ struct VersionEndpointOptions {
     // always take the resource path).
     std::string appVersion;
     bool force = false;
+    // The clients' module downloader ("down_type": 1 segmented, 2 single-file, 3 ranged
+    // multi-part); 0: not announced, so clients keep their own.
+    int downType = 0;
     // The offered package: its address (plain) and size in bytes.
     std::string apkUrl;
     std::int64_t size = 0;

@@ -1,5 +1,5 @@
 -- The hall screen: the template "Prefabs/HallPanel" (a canvas with a title, a start button, a
--- share button and a volume slider whose "Fill" image shows the value; "Prefabs/HallExtras" adds
+-- share button, a bonus button and a volume slider whose "Fill" image shows the value; "Prefabs/HallExtras" adds
 -- a fish catalogue in a recycling grid, a paged view of tips and a reel that a swipe spins)
 -- carries a LuaBehaviour naming this module, so the host calls
 -- HallPanel.Awake(obj), HallPanel.Start() and HallPanel.OnDestroy() for it; the controls are
@@ -31,6 +31,7 @@ function HallPanel.Awake(obj)
     this.title = t:Find("Title"):GetComponent(Text)
     this.startButton = t:Find("StartButton").gameObject
     this.shareButton = t:Find("ShareButton").gameObject
+    this.bonusButton = t:Find("BonusButton").gameObject
     this.volumeSlider = t:Find("VolumeSlider").gameObject
     this.volumeLabel = t:Find("VolumeLabel"):GetComponent(Text)
     local fill = t:Find("VolumeSlider/Fill")
@@ -93,6 +94,7 @@ end
 function HallPanel.Start()
     this.behaviour:AddClick(this.startButton, HallPanel.OnStartClick)
     this.behaviour:AddClick(this.shareButton, HallPanel.OnShareClick)
+    this.behaviour:AddClick(this.bonusButton, HallPanel.OnBonusClick)
     this.behaviour:AddSliderListener(this.volumeSlider, HallPanel.OnVolumeChanged)
     require("Sound").Play("hall_music", 0, true, false)
     HallPanel.OnVolumeChanged(this.volumeSlider)
@@ -129,6 +131,12 @@ function HallPanel.OnShareClick(go)
     require("BridgeSDK").ShareScreen(this.gameObject)
 end
 
+-- The bonus reef is an optional module, fetched on the loading scene (BonusReef.lua).
+function HallPanel.OnBonusClick(go)
+    log("HallPanel: {0} pressed", go.name)
+    require("BonusReef").Open()
+end
+
 -- The slider's value is read from the control: the listener is not given it.
 function HallPanel.OnVolumeChanged(slider)
     this.volume = slider:GetComponent(Slider).value
@@ -146,7 +154,7 @@ function HallPanel.OnDestroy()
     log("HallPanel: closed after {0} starts", this.starts)
     this.gameObject, this.behaviour, this.title = nil, nil, nil
     this.startButton, this.volumeSlider, this.volumeLabel, this.volumeFill = nil, nil, nil, nil
-    this.shareButton = nil
+    this.shareButton, this.bonusButton = nil, nil
     this.catalogue, this.pages, this.pageLabel, this.reel = nil, nil, nil, nil
     this.reelWindow, this.reelLabel = nil, nil
 end

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Draws the sample game's pictures (game/Resources/Textures/*.png): simple generated art."""
+"""Draws the sample game's pictures (game/Resources/Textures/*.png, and the bonus reef module's
+game/update/bonus_reef/bonus/reef/reef.png): simple generated art."""
 import math
 import os
 import random
@@ -160,6 +161,48 @@ def bullet():
     write_png(os.path.join(OUT, "bullet.png"), w, h, img)
 
 
+def bonus_reef():
+    """The bonus reef module's picture: corals on a sunlit sea floor, with the water's grain."""
+    w, h = 320, 180
+    rnd = random.Random(11)
+    img = canvas(w, h)
+    top, deep = (0.20, 0.70, 0.80, 1), (0.05, 0.25, 0.45, 1)
+    for y in range(h):
+        for x in range(w):
+            c = mix(top, deep, y / (h - 1))
+            g = rnd.uniform(-0.03, 0.03)
+            img[y][x] = (c[0] + g, c[1] + g, c[2] + g, 1)
+    colors = [(1.0, 0.45, 0.55), (1.0, 0.65, 0.25), (0.85, 0.35, 0.85), (1.0, 0.85, 0.40)]
+    for _ in range(9):
+        # A coral: a trunk forking upwards, drawn as overlapping discs.
+        color = rnd.choice(colors)
+        stack = [(rnd.uniform(10, w - 10), h - 8.0, -math.pi / 2, 5.0, 7)]
+        while stack:
+            x0, y0, angle, r, depth = stack.pop()
+            length = rnd.uniform(10, 18)
+            for i in range(int(length)):
+                cx, cy = x0 + math.cos(angle) * i, y0 + math.sin(angle) * i
+                for y in range(int(cy - r - 1), int(cy + r + 2)):
+                    for x in range(int(cx - r - 1), int(cx + r + 2)):
+                        if 0 <= x < w and 0 <= y < h:
+                            a = coverage(math.hypot(x - cx, y - cy) - r)
+                            shade = 0.8 + 0.2 * (x - cx) / (r + 1)
+                            img[y][x] = over(img[y][x], tuple(v * shade for v in color) + (a,))
+            end = (x0 + math.cos(angle) * length, y0 + math.sin(angle) * length)
+            if depth > 0 and r > 1.2:
+                for turn in (-0.5, 0.45):
+                    stack.append((end[0], end[1], angle + turn + rnd.uniform(-0.2, 0.2), r * 0.75,
+                                  depth - 1))
+    for x in range(w):
+        ground = h - 10 - 3 * math.sin(x / 17.0)
+        for y in range(int(ground), h):
+            img[y][x] = over(img[y][x], (0.80, 0.70, 0.45, coverage(ground - y - 0.5)))
+    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "update", "bonus_reef",
+                       "bonus", "reef")
+    os.makedirs(out, exist_ok=True)
+    write_png(os.path.join(out, "reef.png"), w, h, img)
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
     hall_background()
@@ -171,3 +214,4 @@ if __name__ == "__main__":
     rounded("panel.png", 160, 120, 14, (0.05, 0.15, 0.30, 0.80), (0.02, 0.08, 0.20, 0.85), (0.55, 0.85, 1.0, 0.9))
     rounded("slider_back.png", 100, 12, 6, (0.05, 0.10, 0.20, 1), (0.10, 0.20, 0.35, 1), None)
     rounded("slider_fill.png", 100, 12, 6, (0.45, 0.95, 1.0, 1), (0.15, 0.65, 0.85, 1), None)
+    bonus_reef()

@@ -148,9 +148,16 @@ TEST_F(DownloadTaskTest, AServerThatMisbehavesLeavesTheFileFailedAndUncommitted)
         Fault fault;
         const char* error;
     };
+    // A part that stalls mid-body fails once this many seconds passed without a byte.
+    const int stall = DownloadTask::stallTimeout;
+    DownloadTask::stallTimeout = 1;
+    struct Restore {
+        int value;
+        ~Restore() { DownloadTask::stallTimeout = value; }
+    } restore{stall};
     for (auto c : {Case{Fault::IgnoreRange, "with HTTP 200, not 206"}, Case{Fault::Truncate, ""},
                    Case{Fault::ShortBody, "the server sent"}, Case{Fault::Reset, ""},
-                   Case{Fault::ServerError, "500"}}) {
+                   Case{Fault::ServerError, "500"}, Case{Fault::Stall, "too slow"}}) {
         SCOPED_TRACE(int(c.fault));
         RangeFaultServer server(body, "/f");
         server.SetFaults([&](const RangeFaultServer::Served& s) {

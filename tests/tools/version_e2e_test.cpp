@@ -2,10 +2,6 @@
 // `reef serve-update` for the version, updates from a published tree that nginx serves and
 // starts the updated scripts; runs cut short at each stage, or on a full disk, are completed by
 // the next start.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -25,6 +20,7 @@
 
 #include "core/app_const.h"
 #include "engine/assets/asset_bundle_writer.h"
+#include "tests/support/child_process.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
@@ -33,8 +29,6 @@
 
 #include <nlohmann/json.hpp>
 #include "update/version_list.h"
-
-extern char** environ;
 
 namespace reef::test {
 namespace {
@@ -45,45 +39,6 @@ using ::testing::Not;
 
 // A file's bytes by its path relative to the data folder.
 using Files = std::map<std::string, std::string>;
-
-// One child process: argv, extra environment, stdout and stderr into `log`.
-struct Child {
-    pid_t pid = -1;
-    fs::path log;
-
-    Child(const std::vector<std::string>& argv, const std::vector<std::string>& env, fs::path out)
-        : log(std::move(out)) {
-        std::vector<std::string> envs;
-        for (char** e = environ; *e; ++e) envs.emplace_back(*e);
-        for (const auto& e : env) envs.push_back(e);
-        std::vector<char*> a, v;
-        for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
-        a.push_back(nullptr);
-        for (const auto& s : envs) v.push_back(const_cast<char*>(s.c_str()));
-        v.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        if (posix_spawn(&pid, a[0], &actions, nullptr, a.data(), v.data()) != 0) pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    // The wait status.
-    int Wait() {
-        int status = 0;
-        if (pid > 0) ::waitpid(pid, &status, 0);
-        pid = -1;
-        return status;
-    }
-    void Stop() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGTERM);
-        Wait();
-    }
-    std::string Output() const { return ReadFile(log); }
-};
 
 // The sample's scripts replaced by one that logs what it sees and quits.
 std::string MainLua(const std::string& version) {
@@ -200,30 +155,15 @@ protected:
                                          hotUrl.empty() ? nginx->url("/cur") : hotUrl};
         argv.insert(argv.end(), extra.begin(), extra.end());
         server.emplace(argv, std::vector<std::string>{}, tmp / "serve.out");
-        int port = 0;
-        for (int i = 0; i < 400 && !port; ++i) {
-            std::smatch m;
-            const std::string out = server->Output();
-            static const std::regex listening("listening on http://127\\.0\\.0\\.1:([0-9]+)/\n");
-            if (std::regex_search(out, m, listening))
-                port = std::stoi(m[1]);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        const int port = server->ListeningPort();
         ASSERT_NE(port, 0) << server->Output();
         versionPort = port;
         if (!fs::exists(tmp / "game"))  // a test may have made its own copy
             CopyTree(fs::path(REEF_BUILD_DIR) / "game-android", tmp / "game");
         const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
-        std::string text = ReadFile(cfg);
-        text = std::regex_replace(text, std::regex("\"UpdateCheck\": \"false\""),
-                                  "\"UpdateCheck\": \"true\"");
-        text = std::regex_replace(text, std::regex("\"WebPort\": \"[0-9]*\""),
-                                  "\"WebPort\": \"" + std::to_string(port) + "\"");
-        if (enableInstall)
-            text = std::regex_replace(text, std::regex("\"EnableInstallApk\": \"false\""),
-                                      "\"EnableInstallApk\": \"true\"");
-        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        SetConfigValue(cfg, "UpdateCheck", "true");
+        SetConfigValue(cfg, "WebPort", std::to_string(port));
+        if (enableInstall) SetConfigValue(cfg, "EnableInstallApk", "true");
     }
 
     // One start of the game; the wait status, the output in `out`.
@@ -256,11 +196,8 @@ protected:
 
     // Points the game at a port nobody listens on (a start without the network), or back.
     void Offline(bool off) {
-        const fs::path cfg = tmp / "game/StreamingAssets/config.txt";
-        const std::string port = std::to_string(off ? 1 : versionPort);
-        std::string text = std::regex_replace(ReadFile(cfg), std::regex("\"WebPort\": \"[0-9]*\""),
-                                              "\"WebPort\": \"" + port + "\"");
-        std::ofstream(cfg, std::ios::binary | std::ios::trunc) << text;
+        SetConfigValue(tmp / "game/StreamingAssets/config.txt", "WebPort",
+                       std::to_string(off ? 1 : versionPort));
     }
 
     // Which content the data folder holds, byte for byte: v1, v2, or nullptr for a mix.
