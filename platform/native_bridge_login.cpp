@@ -18,18 +18,7 @@ namespace {
 using nlohmann::json;
 
 std::string QueryValue(std::string_view s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-            out += char(c);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    return WebRequest::EscapeURL(s);
 }
 
 int LoginTimeoutSeconds() {

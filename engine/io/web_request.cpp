@@ -307,11 +307,16 @@ void WebRequest::ShutdownIoThread() {
 }
 
 std::string WebRequest::FilePathToUrl(std::string_view path) {
+    return "file://" +
+           EscapeURL(std::filesystem::absolute(std::filesystem::path(path)).string(), "/");
+}
+
+std::string WebRequest::EscapeURL(std::string_view text, std::string_view kept) {
     static const char* hex = "0123456789ABCDEF";
-    std::string abs = std::filesystem::absolute(std::filesystem::path(path)).string();
-    std::string out = "file://";
-    for (unsigned char c : abs) {
-        if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+            kept.find(char(c)) != std::string_view::npos) {
             out += char(c);
         } else {
             out += '%';

@@ -156,6 +156,9 @@ public:
 
     // "file://" URL of a filesystem path (made absolute), percent-encoded.
     static std::string FilePathToUrl(std::string_view path);
+    // The text percent-encoded but for letters, digits, "-", ".", "_", "~" and the bytes of
+    // `kept` (a query value: nothing kept; a path: "/").
+    static std::string EscapeURL(std::string_view text, std::string_view kept = {});
 
 private:
     WebRequest(std::string url, std::string method);
