@@ -1,0 +1,52 @@
+// The game-server frame decoder fed in chunks of every size: the messages it cuts must be the
+// stream's frames, whatever the cut points, and encoding them again gives the stream back.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fuzz_support.h"
+#include "net/framing.h"
+
+using namespace reef;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Quiet();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size < 1) return 0;
+    // The first byte sets the chunk sizes, the rest is the stream.
+    const std::size_t step = std::size_t(data[0]) + 1;
+    const std::string_view stream = fuzz::Text(data + 1, size - 1);
+
+    FrameDecoder decoder;
+    std::vector<std::string> messages;
+    std::vector<FrameCut> cuts;
+    for (std::size_t at = 0; at < stream.size(); at += step) {
+        const std::size_t n = std::min(step, stream.size() - at);
+        if ((at / step) % 2 == 0) {
+            decoder.Feed(stream.data() + at, n, messages);
+        } else {
+            cuts.clear();
+            auto block = decoder.Feed(stream.data() + at, n, cuts);
+            if (!block && !cuts.empty()) fuzz::Broken("cuts without a block");
+            for (const FrameCut& c : cuts) {
+                if (c.offset > block->size() || c.size > block->size() - c.offset)
+                    fuzz::Broken("a cut lies outside its block");
+                messages.emplace_back(block->substr(c.offset, c.size));
+            }
+        }
+    }
+
+    std::string again;
+    for (const std::string& m : messages) {
+        auto frame = EncodeFrame(m);
+        if (!frame) fuzz::Broken("a cut message cannot be framed");
+        again += *frame;
+    }
+    if (again.size() + decoder.buffered() != stream.size() ||
+        stream.substr(0, again.size()) != again)
+        fuzz::Broken("the cut messages are not the stream's frames");
+    return 0;
+}

@@ -1,0 +1,30 @@
+// The version server's answer: the parse, then the decision with its decryption of the
+// addresses and its numbers.
+#include <cstdint>
+#include <string>
+
+#include "core/app_const.h"
+#include "core/settings.h"
+#include "crypto/des_encrypt.h"
+#include "engine/core/error.h"
+#include "fuzz_support.h"
+#include "update/check_game_version.h"
+
+using namespace reef;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::Quiet();
+    // A throwaway 8-character key for the encrypted addresses.
+    DESEncrypt::KEY = "fuzzkey8";
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    AppConst::ResetToDefaults();
+    try {
+        const Version::VersionEntry entry = Version::ParseVersionAnswer(fuzz::Text(data, size));
+        Version::Decide(entry);
+    } catch (const Error&) {
+    }
+    return 0;
+}
