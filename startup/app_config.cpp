@@ -65,7 +65,7 @@ void AppMain::InitConfig(const std::string& content, const std::string& source) 
     json doc;
     try {
         doc = json::parse(content);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error or a number out of range
         throw Error(source + " is not valid JSON: " + e.what());
     }
     if (!doc.is_object()) throw Error(source + " must hold one JSON object");
@@ -107,7 +107,7 @@ void AppMain::ReplaceConfig() {
     json doc;
     try {
         doc = json::parse(stored);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         LOG::Error(e.what());
         return;
     }
