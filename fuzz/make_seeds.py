@@ -181,6 +181,9 @@ put("version_answer", "resources", json.dumps(
 put("version_answer", "package", json.dumps(
     {"error_code": 0, "version": [{"version": "1.1.21.0101_Default", "force_update": "1",
                                    "size": "1048576", "apkurl": URL}]}))
+put("version_answer", "low-quality", json.dumps(
+    {"error_code": 0, "version": [{"version": "1.1.20.0318_Default", "url": URL,
+                                   "hotres_url_low": URL}]}))
 put("version_answer", "code", '{"error_code": 3, "version": []}')
 put("version_answer", "bad-cipher", json.dumps(
     {"error_code": 0, "version": [{"version": "1.1.20.0318_Default", "url": "AAAAAAAAAAA="}]}))

@@ -1,10 +1,10 @@
 // The version server's answer: the parse, then the decision with its decryption of the
-// addresses and its numbers.
+// addresses and its numbers, on the desktop and on a phone (the low-quality address).
 #include <cstdint>
 #include <string>
 
 #include "core/app_const.h"
-#include "core/settings.h"
+#include "engine/core/application.h"
 #include "crypto/des_encrypt.h"
 #include "engine/core/error.h"
 #include "fuzz_support.h"
@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
     // A throwaway 8-character key for the encrypted addresses.
     DESEncrypt::KEY = "fuzzkey8";
+    SystemInfo::astcSupported = false;
     return 0;
 }
 
@@ -23,7 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     AppConst::ResetToDefaults();
     try {
         const Version::VersionEntry entry = Version::ParseVersionAnswer(fuzz::Text(data, size));
-        Version::Decide(entry);
+        for (auto platform : {RuntimePlatform::LinuxPlayer, RuntimePlatform::Android}) {
+            Application::SetPlatform(platform);
+            try {
+                Version::Decide(entry);
+            } catch (const Error&) {
+            }
+        }
     } catch (const Error&) {
     }
     return 0;
