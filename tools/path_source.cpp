@@ -104,7 +104,7 @@ std::vector<std::shared_ptr<PathData>> ParsePathSource(const std::string& jsonTe
     json doc;
     try {
         doc = json::parse(jsonText);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error or a number out of range
         throw Error(std::string("not JSON: ") + e.what());
     }
     if (!doc.is_object() || !doc.contains("paths") || !doc["paths"].is_array())
