@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/app_const.h"
-#include "engine/core/application.h"
 #include "crypto/des_encrypt.h"
+#include "engine/core/application.h"
 #include "engine/core/error.h"
 #include "fuzz_support.h"
 #include "update/check_game_version.h"
