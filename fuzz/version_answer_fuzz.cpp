@@ -1,5 +1,6 @@
 // The version server's answer: the parse, then the decision with its decryption of the
 // addresses and its numbers, on the desktop and on a phone (the low-quality address).
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,17 @@
 #include "update/check_game_version.h"
 
 using namespace reef;
+
+namespace {
+
+// "http://" or "https://", in any case.
+bool IsWebAddress(std::string_view url) {
+    std::string head(url.substr(0, 8));
+    for (char& c : head) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return head.starts_with("http://") || head.starts_with("https://");
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::Quiet();
@@ -27,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto platform : {RuntimePlatform::LinuxPlayer, RuntimePlatform::Android}) {
             Application::SetPlatform(platform);
             try {
-                Version::Decide(entry);
+                const Version::Decision d = Version::Decide(entry);
+                if (!IsWebAddress(d.resources ? d.baseUrl : d.apkurl))
+                    fuzz::Broken("the decision names an address that is not http or https");
             } catch (const Error&) {
             }
         }
