@@ -4,13 +4,14 @@
 # make pond-screenshot - regenerate docs/pond.png, the fish pond after Start and a few shots
 # make test  - set up, build and run every test (ONLY=<regex>: only the tests it matches)
 # make api   - regenerate docs/api.md, the script API reference, from the registrations
+# make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS (60) seconds
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --seconds 3
 WINDOW_ARGS ?=
 
-.PHONY: all bootstrap configure build run screenshot pond-screenshot test api asan tsan puc repeat layers bench clean
+.PHONY: all bootstrap configure build run screenshot pond-screenshot test api asan tsan puc fuzz repeat layers bench clean
 
 all: build
 
@@ -80,6 +81,18 @@ puc: bootstrap
 	@set -e; for l in $(PUC_LAYERS); do echo "puc: $$l"; REEF_TEST_TMP=$(CURDIR)/$(BUILD)-puc/test-tmp \
 	  $(BUILD)-puc/tests/reef_$${l}_tests --gtest_brief=1 --gtest_filter=-*TwoGigabytes*; done
 
+# The readers of outside bytes under libFuzzer, ASan and UBSan (clang, a build folder of their
+# own): each target runs FUZZ_SECONDS, two at a time; any finding fails (FUZZ_ONLY=<names>).
+FUZZ_SECONDS ?= 60
+# clang 16: clang 14 cannot capture structured bindings in lambdas (C++20).
+FUZZ_CC ?= clang-16
+FUZZ_CXX ?= clang++-16
+fuzz: bootstrap
+	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(FUZZ_CC) \
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DREEF_FUZZ=ON -DREEF_TESTS=OFF -DREEF_BENCH=OFF -DREEF_WERROR=OFF > /dev/null
+	@cmake --build $(BUILD)-fuzz -j $(JOBS) $(if $(FUZZ_ONLY),$(foreach n,$(FUZZ_ONLY),--target reef_fuzz_$(n)),--target reef_fuzz)
+	@fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS) $(FUZZ_ONLY)
+
 # Every unit test executable run twice in one process: no test may leak state into the next.
 repeat: build
 	@set -e; for t in $(BUILD)/tests/reef_*_tests; do echo "repeat: $$t"; \
@@ -92,4 +105,4 @@ bench: build
 	$(BUILD)/bench/reef_bench
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-puc
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-puc $(BUILD)-fuzz

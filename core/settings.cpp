@@ -34,7 +34,13 @@ void Settings::LoadText(const std::string& json, const std::string& origin) {
     try {
         doc = ParseJson(json);
     } catch (const nlohmann::json::parse_error& e) {
-        throw Error("settings file \"" + origin + "\" is not valid JSON: " + e.what());
+        // Only the position: the parser's text quotes what it read, which may be a secret.
+        throw Error("settings file \"" + origin + "\" is not valid JSON (at byte " +
+                    std::to_string(e.byte) + ")");
+    } catch (const nlohmann::json::exception&) {
+        // A number too large for any type.
+        throw Error("settings file \"" + origin +
+                    "\" is not valid JSON (a number is out of range)");
     }
     if (!doc.is_object()) throw Error("settings file \"" + origin + "\" must hold one JSON object");
     std::map<std::string, std::string> parsed;

@@ -64,7 +64,7 @@ struct Step {
         try {
             json answer = json::parse(request->text());
             if (answer.is_object()) return answer;
-        } catch (const json::parse_error&) {
+        } catch (const json::exception&) {  // a syntax error or a number out of range
         }
         LOG::Error(std::string("NativeBridge.GetAccessToken: the ") + name +
                    " answer is not a JSON object");

@@ -200,7 +200,7 @@ void SdkAnswers::LoadText(const std::string& text, const std::string& origin) {
     json doc;
     try {
         doc = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // a syntax error or a number out of range
         throw Error(origin + " is not valid JSON: " + e.what());
     }
     Reader r{origin};

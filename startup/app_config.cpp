@@ -66,7 +66,7 @@ void AppMain::InitConfig(const std::string& content, const std::string& source) 
     json doc;
     try {
         doc = ParseJson(content);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         throw Error(source + " is not valid JSON: " + e.what());
     }
     if (!doc.is_object()) throw Error(source + " must hold one JSON object");
@@ -108,7 +108,7 @@ void AppMain::ReplaceConfig() {
     json doc;
     try {
         doc = ParseJson(stored);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         LOG::Error(e.what());
         return;
     }

@@ -105,7 +105,7 @@ std::vector<std::shared_ptr<PathData>> ParsePathSource(const std::string& jsonTe
     json doc;
     try {
         doc = ParseJson(jsonText);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {
         throw Error(std::string("not JSON: ") + e.what());
     }
     if (!doc.is_object() || !doc.contains("paths") || !doc["paths"].is_array())

@@ -41,7 +41,11 @@ std::string JsonDepthError(std::string_view text, int maxDepth) {
 nlohmann::json ParseJson(std::string_view text, int maxDepth) {
     if (const std::size_t at = TooDeepAt(text, maxDepth); at != std::string_view::npos)
         throw nlohmann::json::parse_error::create(101, at + 1, TooDeep(maxDepth), nullptr);
-    return nlohmann::json::parse(text);
+    try {
+        return nlohmann::json::parse(text);
+    } catch (const nlohmann::json::out_of_range& e) {  // a number too large for any type
+        throw nlohmann::json::parse_error::create(101, 0, e.what(), nullptr);
+    }
 }
 
 nlohmann::json ParseJsonOrDiscard(std::string_view text, std::string* error, int maxDepth) {

@@ -19,7 +19,8 @@ constexpr int kMaxTemplateJsonDepth = 2 * 16384 + 2;
 // 512 levels (at byte N)"). Brackets inside strings do not count.
 std::string JsonDepthError(std::string_view text, int maxDepth = kMaxJsonDepth);
 
-// Parses like nlohmann::json::parse, throwing its parse_error for malformed or too deep text.
+// Parses like nlohmann::json::parse, throwing its parse_error for malformed or too deep text
+// (and for a number too large for any type, which the parser reports as out_of_range).
 nlohmann::json ParseJson(std::string_view text, int maxDepth = kMaxJsonDepth);
 // Without exceptions: a discarded value for malformed or too deep text, with `error` set.
 nlohmann::json ParseJsonOrDiscard(std::string_view text, std::string* error = nullptr,

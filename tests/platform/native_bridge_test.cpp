@@ -208,6 +208,9 @@ TEST_F(WebLoginTest, OutsideMainBadAnswersAndSilenceEndWithoutACallback) {
          ""},
         {"not JSON", [](const HttpRequest&) { return HttpResponse::Text("<html>"); },
          "the access token answer is not a JSON object"},
+        {"a number out of range",
+         [](const HttpRequest&) { return HttpResponse::Text(R"({"access_token": 1e99999})"); },
+         "the access token answer is not a JSON object"},
         {"never answers",
          [](const HttpRequest&) {
              HttpResponse r = HttpResponse::Text("{}");

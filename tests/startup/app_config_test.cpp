@@ -86,10 +86,13 @@ TEST_F(ConfigTest, OverrideRunsAfterCompositionAndHonoursOnlyItsKeys) {
 }
 
 TEST_F(ConfigTest, MalformedOverrideIsLoggedAndTheFileStands) {
-    CryptoPrefs::SetString("tormik_nerla_evn_key", "{not json");
-    AppMain::InitConfig(FullConfig().dump());
-    EXPECT_EQ(AppConst::Environment, "QA");
-    ASSERT_EQ(Errors().size(), 1u);
+    for (const char* stored : {"{not json", R"({"Environment": "PROD", "n": 1e99999})"}) {
+        logged.Clear();
+        CryptoPrefs::SetString("tormik_nerla_evn_key", stored);
+        AppMain::InitConfig(FullConfig().dump());
+        EXPECT_EQ(AppConst::Environment, "QA") << stored;
+        EXPECT_EQ(Errors().size(), 1u) << stored;
+    }
 }
 
 TEST_F(ConfigTest, OverrideValuesThatAreNotStringsAreReportedAndTheFileStands) {
@@ -162,6 +165,7 @@ TEST_F(ConfigTest, MistypedKeysKeepTheirDefaultsAndMalformedTextThrows) {
     EXPECT_EQ(AppConst::WebIp, "http://127.0.0.1");  // the last case kept its default
     EXPECT_THROW(AppMain::InitConfig(""), Error);
     EXPECT_THROW(AppMain::InitConfig("[1,2]"), Error);
+    EXPECT_THROW(AppMain::InitConfig(R"({"Channel": "Ch", "n": 1e99999})"), Error);
 }
 
 }  // namespace

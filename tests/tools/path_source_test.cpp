@@ -58,6 +58,7 @@ TEST_F(PathFileTest, TheReadableSourceBuildsTheFile) {
              "does not fit 32 bits"},
             {R"([1, 2])", "must be an object"},
             {"{", "not JSON"},
+            {R"({"paths": [], "n": 1e99999})", "not JSON"},
         }) {
         SCOPED_TRACE(bad.json);
         try {
