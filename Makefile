@@ -7,6 +7,14 @@
 # make fuzz  - build the fuzz targets with clang and run each for FUZZ_SECONDS (60) seconds
 BUILD ?= build
 BUILD_TYPE ?= RelWithDebInfo
+# Line tables (-g1) rather than full debug information: stack traces and sanitizer reports keep
+# their files and lines, and builds take about a quarter less time.
+DEBUG_INFO = -g1
+RELEASE_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG"
+# The sanitizer and PUC builds: quick to build, fast enough to run.
+CHECK_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $(DEBUG_INFO) -DNDEBUG" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $(DEBUG_INFO) -DNDEBUG"
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --seconds 3
 WINDOW_ARGS ?=
@@ -19,7 +27,7 @@ bootstrap:
 	@scripts/bootstrap
 
 configure: bootstrap
-	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) > /dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(RELEASE_FLAGS) > /dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -57,17 +65,19 @@ api: build
 
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: bootstrap
-	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREEF_SANITIZE=ON -DREEF_BENCH=OFF > /dev/null
+	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREEF_SANITIZE=ON -DREEF_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O0 $(DEBUG_INFO)" -DCMAKE_C_FLAGS_DEBUG="-O0 $(DEBUG_INFO)" > /dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --output-on-failure -j $(JOBS) -LE slow
 
-# The tests of the engine's rooms and the threaded layers (worker pool and web requests, log, net,
-# update, the development servers of tools) under ThreadSanitizer.
-ENGINE_ROOMS = core io input assets physics ui animation render gui draw
-TSAN_LAYERS = $(addprefix engine_,$(ENGINE_ROOMS)) log net update modules tools
+# The tests of the layers that run threads (the kernel's any-thread log, the worker pool and web
+# requests, bundle loads, log, net, update, module downloads, the development servers of tools)
+# under ThreadSanitizer.
+TSAN_LAYERS = engine_core engine_io engine_assets log net update modules tools
 tsan: bootstrap
-	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_TSAN=ON -DREEF_BENCH=OFF > /dev/null
+	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_TSAN=ON -DREEF_BENCH=OFF \
+	  $(CHECK_FLAGS) > /dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) $(foreach l,$(TSAN_LAYERS),--target reef_$(l)_tests)
 	@set -e; for l in $(TSAN_LAYERS); do echo "tsan: $$l"; \
 	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" REEF_TEST_TMP=$(CURDIR)/$(BUILD)-tsan/test-tmp \
@@ -76,7 +86,8 @@ tsan: bootstrap
 # The binding, the engine rooms' script exposure and the script-host tests on PUC Lua 5.1.
 PUC_LAYERS = binding engine_ui engine_render script
 puc: bootstrap
-	@cmake -S . -B $(BUILD)-puc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_LUA=puc -DREEF_BENCH=OFF > /dev/null
+	@cmake -S . -B $(BUILD)-puc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_LUA=puc -DREEF_BENCH=OFF \
+	  $(CHECK_FLAGS) > /dev/null
 	@cmake --build $(BUILD)-puc -j $(JOBS) $(foreach l,$(PUC_LAYERS),--target reef_$(l)_tests)
 	@set -e; for l in $(PUC_LAYERS); do echo "puc: $$l"; REEF_TEST_TMP=$(CURDIR)/$(BUILD)-puc/test-tmp \
 	  $(BUILD)-puc/tests/reef_$${l}_tests --gtest_brief=1 --gtest_filter=-*TwoGigabytes*; done
@@ -89,7 +100,8 @@ FUZZ_CC ?= clang-16
 FUZZ_CXX ?= clang++-16
 fuzz: bootstrap
 	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(FUZZ_CC) \
-	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DREEF_FUZZ=ON -DREEF_TESTS=OFF -DREEF_BENCH=OFF -DREEF_WERROR=OFF > /dev/null
+	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DREEF_FUZZ=ON -DREEF_TESTS=OFF -DREEF_BENCH=OFF -DREEF_WERROR=OFF \
+	  $(CHECK_FLAGS) > /dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) $(if $(FUZZ_ONLY),$(foreach n,$(FUZZ_ONLY),--target reef_fuzz_$(n)),--target reef_fuzz)
 	@fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS) $(FUZZ_ONLY)
 

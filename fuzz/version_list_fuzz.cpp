@@ -29,9 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const EntityMap map = UpdateManager::ParseVersion(bytes, "http://fuzz.invalid/res");
-        for (const auto& [name, e] : map)
-            if (!UpdateManager::UnsafeNameReason(name).empty() ||
-                !UpdateManager::RecordProblem(e).empty())
+        std::string md5;
+        for (std::size_t row = 0; row < map.size(); ++row)
+            if (!UpdateManager::UnsafeNameReason(map.NameAt(row)).empty() ||
+                !UpdateManager::RecordProblem(map.StoredAt(row, md5)).empty())
                 fuzz::Broken("a parsed record breaks the list's rules");
     } catch (const Error&) {
     }

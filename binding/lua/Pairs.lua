@@ -17,5 +17,8 @@ end
 function pairs(t)
     local p = hook(t, "__pairs")
     if p then return p(t) end
+    if type(t) ~= "table" then
+        error("bad argument #1 to 'pairs' (table expected, got " .. type(t) .. ")", 2)
+    end
     return rawpairs(t)
 end
