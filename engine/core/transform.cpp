@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/core/change_log.h"
+
 namespace reef {
 
 Transform* Transform::parent() const {
@@ -43,17 +45,36 @@ std::uint64_t NextVersion() {
     static std::uint64_t last = 0;
     return ++last;
 }
+DepthChangeLog& Changes() {
+    static DepthChangeLog log;
+    return log;
+}
 }  // namespace
 
+namespace transform_detail {
+void Moved(const Transform& t) {
+    // A transform never placed has nothing placed below it.
+    if (t.cache_.version != 0) Changes().Record(t.cache_.depth);
+}
+}  // namespace transform_detail
+
+Transform::Transform() {
+    localPosition.owner_ = this;
+    localRotation.owner_ = this;
+    localScale.owner_ = this;
+}
+
+bool Transform::Checked() const {
+    return cache_.version != 0 && !Changes().ChangedSince(cache_.checkedAt, cache_.depth);
+}
+
 const Transform::Cache& Transform::Current() const {
-    if (cache_.epoch == transform_detail::epoch) return cache_;
-    // The transforms not yet checked in this epoch, innermost first (a loop: hierarchies may be
-    // deep); each is then checked once, so a frame's queries cost the node count in all.
+    if (Checked()) return cache_;
+    // The transforms to check, innermost first (a loop: hierarchies may be deep). A write
+    // between two reads makes the next read check only the levels at or below the write.
     static std::vector<const Transform*> chain;
     chain.clear();
-    for (const Transform* t = this; t && t->cache_.epoch != transform_detail::epoch;
-         t = t->parent())
-        chain.push_back(t);
+    for (const Transform* t = this; t && !t->Checked(); t = t->parent()) chain.push_back(t);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) (*it)->Refresh();
     return cache_;
 }
@@ -62,7 +83,8 @@ void Transform::Refresh() const {
     const Transform* p = parent();
     const std::uint64_t parentVersion = p ? p->cache_.version : 0;
     Cache& c = cache_;
-    c.epoch = transform_detail::epoch;
+    c.checkedAt = Changes().now();
+    c.depth = p ? p->cache_.depth + 1 : 0;
     if (c.version != 0 && p == c.parent && parentVersion == c.parentVersion &&
         Same(c.position, localPosition.value()) && Same(c.scale, localScale.value()) &&
         Same(c.localRotation, localRotation.value()))

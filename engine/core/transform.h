@@ -11,10 +11,11 @@
 
 namespace reef {
 
+class Transform;
+
 namespace transform_detail {
-// Moves on every change of a local value or a parent: world placements validated at the current
-// value are up to date without looking at their parents.
-inline std::uint64_t epoch = 1;
+// Tells the world placement caches that the transform's local values or its parent changed.
+void Moved(const Transform& t);
 }  // namespace transform_detail
 
 // A local value of a Transform: it reads as the value and is assigned whole, and an assignment
@@ -25,7 +26,7 @@ class TransformLocal {
 public:
     using tracked_type = T;
     constexpr TransformLocal(const T& v = T{}) : v_(v) {}
-    TransformLocal(const TransformLocal&) = default;
+    TransformLocal(const TransformLocal& o) : v_(o.v_) {}  // a plain value, owned by none
     TransformLocal& operator=(const TransformLocal& o) { return Set(o.v_); }
     template <class U = T, class = std::enable_if_t<std::is_convertible_v<const U&, T>>>
     TransformLocal& operator=(const U& v) {
@@ -63,20 +64,23 @@ public:
     }
 
 private:
+    friend class Transform;
     TransformLocal& Set(const T& v) {
         if (std::memcmp(&v_, &v, sizeof v) != 0) {
             v_ = v;
-            ++transform_detail::epoch;
+            if (owner_) transform_detail::Moved(*owner_);
         }
         return *this;
     }
     T v_;
+    const Transform* owner_ = nullptr;
 };
 
 // Local placement of a scene object. The hierarchy itself lives on GameObject; the transform
 // forwards to it so that code can walk either.
 class Transform : public Component {
 public:
+    Transform();
     std::string TypeName() const override { return "Transform"; }
 
     TransformLocal<Vector3> localPosition;
@@ -123,10 +127,13 @@ public:
     };
 
 private:
-    // The world placement and what it was computed from. A query first checks the epoch; when
-    // something moved since, the transform and its parents not yet checked in this epoch compare
-    // their local values and their parent's version with the stored ones (outermost first) and
-    // recompute only on a difference, taking a new version that tells their children.
+    friend void transform_detail::Moved(const Transform& t);
+    // The world placement and what it was computed from. Every change of local values or of a
+    // parent is logged with the depth of the transform it touched; a placement checked after
+    // the last change at its depth or above is current. Otherwise the transform and its parents
+    // in the same case compare their local values and their parent's version with the stored
+    // ones (outermost first) and recompute only on a difference, taking a new version that tells
+    // their children.
     struct Cache {
         Affine toWorld, fromWorld;
         Quaternion rotation;
@@ -135,8 +142,10 @@ private:
         const Transform* parent = nullptr;
         std::uint64_t parentVersion = 0;
         std::uint64_t version = 0;  // unique across transforms; 0 before the first computation
-        std::uint64_t epoch = 0;    // when last checked
+        std::uint64_t checkedAt = 0;
+        int depth = 0;  // at that time (roots 0)
     };
+    bool Checked() const;
     const Cache& Current() const;
     void Refresh() const;
     mutable Cache cache_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/change_log.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_vector.h"
@@ -29,29 +30,11 @@ Canvas* EnabledCanvas(const GameObject* go) {
     return nullptr;
 }
 
-// The placement pass. Changes are logged as (time, depth): a rectangle placed at time t and
-// depth d (below its chain's start) is still right unless a change at depth d or above came
-// after t. The log keeps only entries that can answer that: times and depths both rise from the
-// bottom, so the first entry after t has the smallest depth of all changes after t.
+// The placement pass: its changes by depth below the start of a rectangle's chain.
 struct Pass {
     int nesting = 0;
-    std::uint64_t id = 0, time = 0;
-    struct Change {
-        std::uint64_t time;
-        int depth;
-    };
-    std::vector<Change> log;
-
-    void Record(int depth) {
-        ++time;
-        while (!log.empty() && log.back().depth >= depth) log.pop_back();
-        log.push_back({time, depth});
-    }
-    bool ChangedSince(std::uint64_t t, int depth) const {
-        auto it = std::upper_bound(log.begin(), log.end(), t,
-                                   [](std::uint64_t v, const Change& c) { return v < c.time; });
-        return it != log.end() && it->depth <= depth;
-    }
+    std::uint64_t id = 0;
+    DepthChangeLog log;
 };
 Pass pass;
 }  // namespace
@@ -59,7 +42,7 @@ Pass pass;
 void RectTransform::BeginPlacementPass() {
     if (pass.nesting++ == 0) {
         ++pass.id;
-        pass.log.clear();
+        pass.log.Clear();
     }
 }
 
@@ -68,11 +51,11 @@ void RectTransform::EndPlacementPass() {
 }
 
 bool RectTransform::Settled() const {
-    return pass_ == pass.id && !pass.ChangedSince(settledAt_, depth_);
+    return pass_ == pass.id && !pass.log.ChangedSince(settledAt_, depth_);
 }
 
 void RectTransform::Touched() const {
-    if (pass.nesting > 0 && pass_ == pass.id) pass.Record(depth_);
+    if (pass.nesting > 0 && pass_ == pass.id) pass.log.Record(depth_);
 }
 
 void RectTransform::Resolve() {
@@ -138,13 +121,13 @@ void RectTransform::Settle() {
         const bool again = rt->pass_ == pass.id;
         rt->pass_ = pass.id;
         rt->depth_ = depth;
-        rt->settledAt_ = pass.time;  // a change its own placement causes unsettles it
+        rt->settledAt_ = pass.log.now();  // a change its own placement causes unsettles it
         rt->canvasAbove_ = canvasAbove;
         rt->canvasHere_ = (root && i + 1 == begin) || EnabledCanvas(rt->gameObject());
         if (root && i + 1 == begin) root->DriveRootRect(*rt);
         rt->Place(parent);
         const Rect placed = rt->placedRect();
-        if (again && !(placed == rt->placed_)) pass.Record(depth + 1);  // its children move
+        if (again && !(placed == rt->placed_)) pass.log.Record(depth + 1);  // its children move
         rt->placed_ = placed;
         parent = placed;
         ++depth;
@@ -162,7 +145,7 @@ void RectTransform::Place(const Rect& parent) {
     if (synced_ && !(size_ == before)) {
         for (Component* c : gameObject()->GetComponents<Component>())
             c->OnRectTransformDimensionsChange();
-        if (pass.nesting > 0) pass.Record(0);  // a listener may have changed anything
+        if (pass.nesting > 0) pass.log.Record(0);  // a listener may have changed anything
     }
     Vector2 ref = Add(amin, Mul(span, pivot));
 
