@@ -101,21 +101,37 @@ void NestedCanvasesFrame(benchmark::State& state) {
 }
 BENCHMARK(NestedCanvasesFrame)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// One frame of a chain of nested layout groups (each places the next).
+// One frame of a chain of nested layout groups (each places the next). With range(1), every
+// group also fits its size to its child and the innermost object changes size each frame, so
+// every size in the chain changes.
 void NestedLayoutsFrame(benchmark::State& state) {
     Debug::SetEcho(Debug::Echo::Errors);
     auto* root = Box(nullptr, 0, 0, 640, 360);
     root->AddComponent<Canvas>();
+    const bool resized = state.range(1) != 0;
     GameObject* parent = root;
     for (int i = 0; i < int(state.range(0)); ++i) {
         parent = Box(parent, 0, 0, 4, 4);
         parent->AddComponent<VerticalLayoutGroup>();
+        if (resized)
+            parent->AddComponent<ContentSizeFitter>()->verticalFit =
+                ContentSizeFitter::FitMode::PreferredSize;
     }
+    auto* leaf = Box(parent, 0, 0, 4, 4)->GetComponent<RectTransform>();
     Loop::Step(1.0 / 30);
-    for (auto _ : state) Loop::Step(1.0 / 30);
+    float h = 4;
+    for (auto _ : state) {
+        if (resized) leaf->sizeDelta = {4, h = h == 4 ? 5 : 4};
+        Loop::Step(1.0 / 30);
+    }
     World::Get().Clear();
 }
-BENCHMARK(NestedLayoutsFrame)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(NestedLayoutsFrame)
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({5000, 0})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // World placements of a chain of objects, each the child of the one before: the root moves,
 // then every object's world position is read (deepest first), as a frame of sprites would.

@@ -143,9 +143,13 @@ void RectTransform::Place(const Rect& parent) {
     const Vector2 before = size_;
     size_ = Add(span, sizeDelta);
     if (synced_ && !(size_ == before)) {
-        for (Component* c : gameObject()->GetComponents<Component>())
+        bool heard = false;
+        for (Component* c : gameObject()->GetComponents<Component>()) {
+            Component::rectChangeUnheard = false;
             c->OnRectTransformDimensionsChange();
-        if (pass.nesting > 0) pass.log.Record(0);  // a listener may have changed anything
+            heard = heard || !Component::rectChangeUnheard;
+        }
+        if (heard && pass.nesting > 0) pass.log.Record(0);  // a listener may change anything
     }
     Vector2 ref = Add(amin, Mul(span, pivot));
 

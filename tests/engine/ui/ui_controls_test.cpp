@@ -210,9 +210,20 @@ TEST_F(UiControlsTest, LayoutGroupsPlaceChildren) {
     EXPECT_EQ(cells[4]->GetComponent<RectTransform>()->size(), (Vector2{100, 50}));
 }
 
+// Resizes another rectangle when its own changes size, as a script listening to it may.
+class ResizesOther : public Component {
+public:
+    std::string TypeName() const override { return "ResizesOther"; }
+    RectTransform* other = nullptr;
+    void OnRectTransformDimensionsChange() override {
+        if (other) other->sizeDelta = {GetComponent<RectTransform>()->placedRect().width * 2, 50};
+    }
+};
+
 // A layout pass places a rectangle again only where a controller changed it or one above it:
 // it must place as a pass that re-places every rectangle's chain on every read does. The same
-// tree is laid out both ways, after building and after changes at several depths.
+// tree is laid out both ways, after building and after changes at several depths, one of them
+// made by a size listener while the pass runs.
 TEST_F(UiControlsTest, NestedLayoutsPlaceAsAFullPlacementPerReadWould) {
     struct Tree {
         GameObject* root;
@@ -254,6 +265,7 @@ TEST_F(UiControlsTest, NestedLayoutsPlaceAsAFullPlacementPerReadWould) {
         auto* grid = fill->AddComponent<GridLayoutGroup>();
         grid->cellSize = {25, 15};
         for (int i = 0; i < 7; ++i) add(fill, 1, 1);
+        t.leaf->AddComponent<ResizesOther>()->other = t.panel->GetComponent<RectTransform>();
         return t;
     };
     // The controllers of a tree in the pass's order, each run with every read placing its whole
