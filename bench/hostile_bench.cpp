@@ -16,6 +16,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/draw/render_pass.h"
 #include "engine/ui/ui_canvas.h"
@@ -100,21 +101,67 @@ void NestedCanvasesFrame(benchmark::State& state) {
 }
 BENCHMARK(NestedCanvasesFrame)->Arg(2000)->Unit(benchmark::kMillisecond);
 
-// One frame of a chain of nested layout groups (each places the next).
+// One frame of a chain of nested layout groups (each places the next). With range(1), every
+// group also fits its size to its child and the innermost object changes size each frame, so
+// every size in the chain changes.
 void NestedLayoutsFrame(benchmark::State& state) {
     Debug::SetEcho(Debug::Echo::Errors);
     auto* root = Box(nullptr, 0, 0, 640, 360);
     root->AddComponent<Canvas>();
+    const bool resized = state.range(1) != 0;
     GameObject* parent = root;
     for (int i = 0; i < int(state.range(0)); ++i) {
         parent = Box(parent, 0, 0, 4, 4);
         parent->AddComponent<VerticalLayoutGroup>();
+        if (resized)
+            parent->AddComponent<ContentSizeFitter>()->verticalFit =
+                ContentSizeFitter::FitMode::PreferredSize;
     }
+    auto* leaf = Box(parent, 0, 0, 4, 4)->GetComponent<RectTransform>();
     Loop::Step(1.0 / 30);
-    for (auto _ : state) Loop::Step(1.0 / 30);
+    float h = 4;
+    for (auto _ : state) {
+        if (resized) leaf->sizeDelta = {4, h = h == 4 ? 5 : 4};
+        Loop::Step(1.0 / 30);
+    }
     World::Get().Clear();
 }
-BENCHMARK(NestedLayoutsFrame)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(NestedLayoutsFrame)
+    ->Args({1000, 0})
+    ->Args({2000, 0})
+    ->Args({5000, 0})
+    ->Args({2000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// World placements of a chain of objects, each the child of the one before: the root moves,
+// then every object's world position is read (deepest first), as a frame of sprites would.
+void DeepChainWorldTransforms(benchmark::State& state) {
+    std::vector<Transform*> chain;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        auto* t = GameObject::Create("link")->transform();
+        if (!chain.empty()) t->SetParent(chain.back());
+        t->localPosition = {0.01f, 0, 0};
+        t->localRotation = Quaternion::Euler(0, 0, 0.1f);
+        chain.push_back(t);
+    }
+    // With range(1), each object is turned just before its position is read (a write between
+    // any two reads: every read then compares the local values up to the root).
+    const bool interleaved = state.range(1) != 0;
+    float x = 0, sum = 0;
+    for (auto _ : state) {
+        chain.front()->localPosition = {x += 0.001f, 0, 0};
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            if (interleaved) (*it)->localRotation = Quaternion::Euler(0, 0, x);
+            sum += (*it)->position().x;
+        }
+    }
+    benchmark::DoNotOptimize(sum);
+    World::Get().Clear();
+}
+BENCHMARK(DeepChainWorldTransforms)
+    ->Args({5000, 0})
+    ->Args({5000, 1})
+    ->Unit(benchmark::kMillisecond);
 
 // An image of the full screen, and one zoomed to `range(0)` times the screen per side (drawn
 // headless): the zoomed one should cost at most twice the full-screen one. Counter "rss_mib".

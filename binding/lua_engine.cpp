@@ -97,9 +97,15 @@ void BindEngine(lua_State* L) {
         .Base<Component>()
         .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
         .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
-        .Field("localPosition", &Transform::localPosition)
-        .Field("localRotation", &Transform::localRotation)
-        .Field("localScale", &Transform::localScale)
+        .Property(
+            "localPosition", [](const Transform& t) { return t.localPosition.value(); },
+            [](Transform& t, const Vector3& v) { t.localPosition = v; })
+        .Property(
+            "localRotation", [](const Transform& t) { return t.localRotation.value(); },
+            [](Transform& t, const Quaternion& q) { t.localRotation = q; })
+        .Property(
+            "localScale", [](const Transform& t) { return t.localScale.value(); },
+            [](Transform& t, const Vector3& v) { t.localScale = v; })
         .Property("position", &Transform::position, &Transform::set_position)
         .Property("rotation", &Transform::rotation, &Transform::set_rotation)
         .Property(
@@ -108,7 +114,7 @@ void BindEngine(lua_State* L) {
                 t.set_rotation(Quaternion::Euler(e.x, e.y, e.z));
             })
         .Property(
-            "localEulerAngles", [](const Transform& t) { return t.localRotation.eulerAngles(); },
+            "localEulerAngles", [](const Transform& t) { return t.localRotation->eulerAngles(); },
             [](Transform& t, const Vector3& e) {
                 t.localRotation = Quaternion::Euler(e.x, e.y, e.z);
             })

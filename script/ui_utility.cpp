@@ -235,8 +235,8 @@ void UIUtility::ScaleParticlesWithSize(GameObject* go, float x, float y, float z
             ps->startSizeYMultiplier *= y;
             ps->startSizeZMultiplier *= z;
         } else {
-            Vector3& s = ps->transform()->localScale;
-            s = {s.x * x, s.y * y, s.z * z};
+            const Vector3 s = ps->transform()->localScale;
+            ps->transform()->localScale = {s.x * x, s.y * y, s.z * z};
         }
     }
 }

@@ -145,7 +145,7 @@ void EffectUtil::ChangeFxScale(GameObject* go, float scale, float duration) {
     if (!go) return;
     for (Transform* t : go->GetComponentsInChildren<Transform>(true))
         Tweens::To<Vector3>(
-            t, [t] { return t->localScale; }, [t](const Vector3& s) { t->localScale = s; },
+            t, [t] { return t->localScale.value(); }, [t](const Vector3& s) { t->localScale = s; },
             Vector3(scale, scale, scale), duration);
 }
 
@@ -223,9 +223,9 @@ void EffectUtil::BodyEffect(Transform* Effect, Vector3 pos3D, Transform* cam3d, 
     const Vector3 look = cam3d->position() - Effect->position();
     if (look.sqrMagnitude() > 0) Effect->set_rotation(Quaternion::LookRotation(look));
     const float kunX = kun->rotation().eulerAngles().x;
-    const Vector3 own = Effect->localRotation.eulerAngles();
+    const Vector3 own = Effect->localRotation->eulerAngles();
     Effect->localRotation = Quaternion::Euler(own.x, own.y, kunX);
-    const float kunLocalY = kun->localRotation.eulerAngles().y;
+    const float kunLocalY = kun->localRotation->eulerAngles().y;
     const Vector3 now = Effect->rotation().eulerAngles();
     if (kunLocalY == 90)
         Effect->set_rotation(Quaternion::Euler(now.x, now.y, kunX));

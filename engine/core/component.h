@@ -50,8 +50,10 @@ public:
     // Hierarchy and layout events, sent to the object's components and those below it.
     virtual void OnBeforeTransformParentChanged() {}
     virtual void OnTransformParentChanged() {}
-    // The object's own rectangle changed size (sent to its components only).
-    virtual void OnRectTransformDimensionsChange() {}
+    // The object's own rectangle changed size (sent to its components only). This default
+    // sets `rectChangeUnheard`, so the sender can tell whether any component reacted.
+    virtual void OnRectTransformDimensionsChange() { rectChangeUnheard = true; }
+    static inline bool rectChangeUnheard = false;
     // An animator wrote properties of the object (sent to its components only).
     virtual void OnDidApplyAnimationProperties() {}
     // 2D physics (engine/physics2d.h): a contact of one of this object's colliders with

@@ -103,6 +103,17 @@ struct IsVector : std::false_type {};
 template <class E, class A>
 struct IsVector<std::vector<E, A>> : std::true_type {};
 
+// The value type of a member: a member that watches its assignments (`tracked_type`) is read
+// and written as its value, through JSON only.
+template <class M, class = void>
+struct Stored {
+    using type = M;
+};
+template <class M>
+struct Stored<M, std::void_t<typename M::tracked_type>> {
+    using type = typename M::tracked_type;
+};
+
 template <class M>
 std::string TypeName() {
     if constexpr (std::is_same_v<M, bool>)
@@ -233,26 +244,27 @@ public:
         static_assert(!std::is_function_v<M>, "fields are data members");
         FieldInfo f;
         f.name = std::move(name);
-        f.type = typeName.empty() ? field_detail::TypeName<M>() : std::move(typeName);
+        using V = typename field_detail::Stored<M>::type;
+        f.type = typeName.empty() ? field_detail::TypeName<V>() : std::move(typeName);
         auto where = [comp = type_.name(), field = f.name] {
             return "component '" + comp + "' field '" + field + "'";
         };
         f.get = [member, where](const Component& c) -> nlohmann::json {
             auto* t = dynamic_cast<const T*>(&c);
             if (!t) throw Error(where() + " read on a " + c.TypeName());
-            return nlohmann::json(t->*member);
+            return nlohmann::json(static_cast<const V&>(t->*member));
         };
         f.set = [member, where, type = f.type](Component& c, const nlohmann::json& j) {
             auto* t = dynamic_cast<T*>(&c);
             if (!t) throw Error(where() + " written on a " + c.TypeName());
-            if (auto p = field_detail::Problem<M>(j))
+            if (auto p = field_detail::Problem<V>(j))
                 throw Error(where() + " expects " + type + ", " + *p);
-            t->*member = j.get<M>();
+            t->*member = j.get<V>();
         };
         using Ptr = M C::*;
         static_assert(sizeof(Ptr) <= sizeof(FieldInfo::MemberPtrStorage) &&
                       std::is_trivially_copyable_v<Ptr>);
-        f.value = field_detail::ValueOf<M>();
+        f.value = std::is_same_v<V, M> ? field_detail::ValueOf<M>() : FieldValue::None;
         f.owner = typeid(T);
         std::memcpy(&f.memberPtr_, &member, sizeof member);
         f.memberOf_ = [](Component& c, const FieldInfo::MemberPtrStorage& stored) -> void* {

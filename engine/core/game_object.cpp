@@ -97,6 +97,7 @@ void GameObject::SetParent(GameObject* p) {
     else
         World::Get().DetachRoot(this);
     parent_ = p;
+    transform_detail::Moved(*transform());
     if (p)
         p->children_.push_back(this);
     else

@@ -275,6 +275,7 @@ void World::DestroyObject(GameObject* go) {
             DetachRoot(go);
     }
     go->parent_ = nullptr;
+    transform_detail::Moved(*go->transform());
     for (auto* o : tree) {
         auto it = objects_.find(o);
         if (it != objects_.end()) {

@@ -97,13 +97,13 @@ void BindLayout(lua_State* L) {
             "position", [](RectTransform& r) { return r.position(); },
             [](RectTransform& r, Vector3 p) { r.transform()->set_position(p); })
         .Property(
-            "localPosition", [](RectTransform& r) { return r.transform()->localPosition; },
+            "localPosition", [](RectTransform& r) { return r.transform()->localPosition.value(); },
             [](RectTransform& r, Vector3 p) { r.transform()->localPosition = p; })
         .Property(
-            "localScale", [](RectTransform& r) { return r.transform()->localScale; },
+            "localScale", [](RectTransform& r) { return r.transform()->localScale.value(); },
             [](RectTransform& r, Vector3 s) { r.transform()->localScale = s; })
         .Property(
-            "localRotation", [](RectTransform& r) { return r.transform()->localRotation; },
+            "localRotation", [](RectTransform& r) { return r.transform()->localRotation.value(); },
             [](RectTransform& r, Quaternion q) { r.transform()->localRotation = q; })
         .Method("GetWorldCorners", [](RectTransform& r) { return Corners(r.GetWorldCorners()); })
         .Method("GetLocalCorners", [](RectTransform& r) { return Corners(r.GetLocalCorners()); })

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
@@ -37,28 +38,57 @@ std::vector<LayoutController*>& Controllers() {
     return c;
 }
 
-int Depth(const GameObject* go) {
-    int d = 0;
-    for (; go; go = go->parent()) ++d;
-    return d;
-}
+// Depths of objects and whether they lie under `under` (every object when null), each object
+// walked once however many controllers hang below it.
+class Depths {
+public:
+    explicit Depths(const GameObject* under) : under_(under) {}
+    // 0 for an object outside `under`, else its depth (roots at 1).
+    int Of(const GameObject* go) {
+        std::vector<const GameObject*> path;
+        int depth = 0;
+        bool inside = !under_;
+        for (const GameObject* a = go; a; a = a->parent()) {
+            if (auto it = known_.find(a); it != known_.end()) {
+                depth = it->second.depth;
+                inside = it->second.inside;
+                break;
+            }
+            path.push_back(a);
+        }
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            ++depth;
+            inside = inside || *it == under_;
+            known_[*it] = {depth, inside};
+        }
+        return inside ? depth : 0;
+    }
 
-bool Within(const GameObject* go, const GameObject* root) {
-    for (; go; go = go->parent())
-        if (go == root) return true;
-    return false;
-}
+private:
+    struct Known {
+        int depth;
+        bool inside;
+    };
+    const GameObject* under_;
+    std::unordered_map<const GameObject*, Known> known_;
+};
 
-// Deepest first, a fitter before the group on the same object; then the groups top down.
+// Deepest first, a fitter before the group on the same object; then the groups top down. One
+// placement pass: rectangles are placed again only where a controller changed them.
 void Run(const GameObject* under) {
     std::vector<std::pair<int, LayoutController*>> list;
+    Depths depths(under);
     for (auto* c : Controllers())
-        if (c->isActiveAndEnabled() && (!under || Within(c->gameObject(), under)))
-            list.emplace_back(Depth(c->gameObject()), c);
+        if (c->isActiveAndEnabled())
+            if (int d = depths.Of(c->gameObject())) list.emplace_back(d, c);
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
         if (a.first != b.first) return a.first > b.first;
         return a.second->isGroup() < b.second->isGroup();
     });
+    struct PassScope {
+        PassScope() { RectTransform::BeginPlacementPass(); }
+        ~PassScope() { RectTransform::EndPlacementPass(); }
+    } scope;
     for (auto& [depth, c] : list)
         if (c->alive() && c->isActiveAndEnabled()) c->SetLayout();
     for (auto it = list.rbegin(); it != list.rend(); ++it)

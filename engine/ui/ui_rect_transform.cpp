@@ -1,7 +1,9 @@
 #include "engine/ui/ui_rect_transform.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "engine/core/change_log.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_vector.h"
@@ -21,7 +23,46 @@ RectTransform* RectTransform::parentRect() const {
     return p ? p->GetComponent<RectTransform>() : nullptr;
 }
 
+namespace {
+Canvas* EnabledCanvas(const GameObject* go) {
+    for (auto* c : go->GetComponents<Canvas>())
+        if (c->enabled()) return c;
+    return nullptr;
+}
+
+// The placement pass: its changes by depth below the start of a rectangle's chain.
+struct Pass {
+    int nesting = 0;
+    std::uint64_t id = 0;
+    DepthChangeLog log;
+};
+Pass pass;
+}  // namespace
+
+void RectTransform::BeginPlacementPass() {
+    if (pass.nesting++ == 0) {
+        ++pass.id;
+        pass.log.Clear();
+    }
+}
+
+void RectTransform::EndPlacementPass() {
+    if (pass.nesting > 0) --pass.nesting;
+}
+
+bool RectTransform::Settled() const {
+    return pass_ == pass.id && !pass.log.ChangedSince(settledAt_, depth_);
+}
+
+void RectTransform::Touched() const {
+    if (pass.nesting > 0 && pass_ == pass.id) pass.log.Record(depth_);
+}
+
 void RectTransform::Resolve() {
+    if (pass.nesting > 0) {
+        Settle();
+        return;
+    }
     // The rectangles this one depends on, up to a root canvas or an object without a parent
     // rectangle (those anchor to a point), placed outermost first in a loop: hierarchies may be
     // deep. The root canvas is the enabled canvas highest up.
@@ -51,6 +92,49 @@ void RectTransform::Resolve() {
     }
 }
 
+void RectTransform::Settle() {
+    // As Resolve, but the walk up stops at a rectangle still settled in this pass.
+    std::vector<RectTransform*> chain;
+    const RectTransform* anchor = nullptr;
+    for (RectTransform* rt = this; rt; rt = rt->parentRect()) {
+        if (rt->Settled()) {
+            anchor = rt;
+            break;
+        }
+        chain.push_back(rt);
+    }
+    if (chain.empty()) return;
+    // The root canvas, when it is among these: the outermost with an enabled canvas when none is
+    // above them. Rectangles above it are left alone.
+    const bool above = anchor ? anchor->canvasAbove_ || anchor->canvasHere_
+                              : Canvas::Enclosing(chain.back()->gameObject()->parent()) != nullptr;
+    std::size_t begin = chain.size();
+    Canvas* root = nullptr;
+    if (!above)
+        for (std::size_t i = chain.size(); i-- > 0 && !root;)
+            if ((root = EnabledCanvas(chain[i]->gameObject()))) begin = i + 1;
+    Rect parent = root || !anchor ? Rect{} : anchor->placed_;
+    int depth = root || !anchor ? 0 : anchor->depth_ + 1;
+    bool canvasAbove = !root && above;
+    for (std::size_t i = begin; i-- > 0;) {
+        RectTransform* rt = chain[i];
+        const bool again = rt->pass_ == pass.id;
+        rt->pass_ = pass.id;
+        rt->depth_ = depth;
+        rt->settledAt_ = pass.log.now();  // a change its own placement causes unsettles it
+        rt->canvasAbove_ = canvasAbove;
+        rt->canvasHere_ = (root && i + 1 == begin) || EnabledCanvas(rt->gameObject());
+        if (root && i + 1 == begin) root->DriveRootRect(*rt);
+        rt->Place(parent);
+        const Rect placed = rt->placedRect();
+        if (again && !(placed == rt->placed_)) pass.log.Record(depth + 1);  // its children move
+        rt->placed_ = placed;
+        parent = placed;
+        ++depth;
+        canvasAbove = canvasAbove || rt->canvasHere_;
+    }
+}
+
 void RectTransform::Place(const Rect& parent) {
     Vector2 pmin = Min(parent), psize = Size(parent);
     Vector2 amin = Add(pmin, Mul(anchorMin, psize));
@@ -58,18 +142,24 @@ void RectTransform::Place(const Rect& parent) {
     Vector2 span = Sub(amax, amin);
     const Vector2 before = size_;
     size_ = Add(span, sizeDelta);
-    if (synced_ && !(size_ == before))
-        for (Component* c : gameObject()->GetComponents<Component>())
+    if (synced_ && !(size_ == before)) {
+        bool heard = false;
+        for (Component* c : gameObject()->GetComponents<Component>()) {
+            Component::rectChangeUnheard = false;
             c->OnRectTransformDimensionsChange();
+            heard = heard || !Component::rectChangeUnheard;
+        }
+        if (heard && pass.nesting > 0) pass.log.Record(0);  // a listener may change anything
+    }
     Vector2 ref = Add(amin, Mul(span, pivot));
 
     Transform* t = transform();
-    Vector2 local{t->localPosition.x, t->localPosition.y};
+    const Vector3 now = t->localPosition;
+    Vector2 local{now.x, now.y};
     if (synced_ && anchoredPosition == lastAnchored_ && !(local == lastLocal_))
         anchoredPosition = Sub(local, lastRef_);  // the Transform was moved directly
     Vector2 placed = Add(ref, anchoredPosition);
-    t->localPosition.x = placed.x;
-    t->localPosition.y = placed.y;
+    t->localPosition = Vector3{placed.x, placed.y, now.z};
     lastAnchored_ = anchoredPosition;
     lastLocal_ = placed;
     lastRef_ = ref;
@@ -161,12 +251,14 @@ Vector2 RectTransform::offsetMax() const {
 }
 
 void RectTransform::set_offsetMin(Vector2 v) {
+    Touched();
     Vector2 d = Sub(v, offsetMin());
     sizeDelta = Sub(sizeDelta, d);
     anchoredPosition = Add(anchoredPosition, Mul(d, Sub({1, 1}, pivot)));
 }
 
 void RectTransform::set_offsetMax(Vector2 v) {
+    Touched();
     Vector2 d = Sub(v, offsetMax());
     sizeDelta = Add(sizeDelta, d);
     anchoredPosition = Add(anchoredPosition, Mul(d, pivot));
@@ -175,11 +267,20 @@ void RectTransform::set_offsetMax(Vector2 v) {
 void RectTransform::SetSizeWithCurrentAnchors(Axis axis, float size) {
     int a = int(axis);
     RectTransform* p = parentRect();
-    float parentSize = p && !Canvas::RootOn(gameObject()) ? At(p->size(), a) : 0;
+    // Whether this is a root canvas; within a pass the parent placed in it knows the canvases
+    // above.
+    auto root = [&] {
+        if (pass.nesting > 0 && p->pass_ == pass.id)
+            return EnabledCanvas(gameObject()) && !p->canvasAbove_ && !p->canvasHere_;
+        return Canvas::RootOn(gameObject()) != nullptr;
+    };
+    float parentSize = p && !root() ? At(p->size(), a) : 0;
+    Touched();
     At(sizeDelta, a) = size - parentSize * (At(anchorMax, a) - At(anchorMin, a));
 }
 
 void RectTransform::SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size) {
+    Touched();
     int a = (edge == Edge::Top || edge == Edge::Bottom) ? 1 : 0;
     bool end = edge == Edge::Top || edge == Edge::Right;
     At(anchorMin, a) = At(anchorMax, a) = end ? 1.f : 0.f;

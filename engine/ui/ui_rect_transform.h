@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 
 #include "engine/core/component.h"
@@ -64,8 +65,17 @@ public:
     // Anchors to one parent edge, `inset` from it, with the given size along that axis.
     void SetInsetAndSizeFromParentEdge(Edge edge, float inset, float size);
 
-    // Brings the Transform's localPosition up to date (every geometry read calls it).
+    // Brings the Transform's localPosition up to date (every geometry read calls it). Outside a
+    // placement pass it places every rectangle this one hangs from, outermost first; inside
+    // one only those that something may have moved since they were last placed in the pass.
     void Resolve();
+
+    // A placement pass (the layout pass of a frame): between Begin and End, a rectangle placed
+    // once is placed again only when the pass changed it or a rectangle above it (its fields
+    // through the methods here, or a placement of different size); a size change event may
+    // change anything and so ends that trust for every rectangle. Passes nest.
+    static void BeginPlacementPass();
+    static void EndPlacementPass();
     // For walks that place a whole tree from the top down (the render pass): places this
     // rectangle in `parent`, its parent's rectangle in the parent's local space, already up to
     // date; Rect{} for an object without a parent rectangle.
@@ -77,7 +87,21 @@ private:
     // Places this rectangle in its parent's rectangle, which is already up to date.
     void Place(const Rect& parent);
 
+    // Places this rectangle within a pass, its parent already up to date.
+    void Settle();
+    // Whether nothing above or at this rectangle changed since it was placed in this pass.
+    bool Settled() const;
+    // Tells the pass that the fields of this rectangle changed.
+    void Touched() const;
+
     Vector2 size_;
+    // In the current pass: when and at which depth below its chain's start it was placed, the
+    // rectangle its children were placed in, and whether an enabled canvas is above it or it is
+    // carries one.
+    std::uint64_t pass_ = 0, settledAt_ = 0;
+    int depth_ = 0;
+    Rect placed_;
+    bool canvasAbove_ = false, canvasHere_ = false;
     Vector2 lastAnchored_;
     Vector2 lastLocal_;
     Vector2 lastRef_;

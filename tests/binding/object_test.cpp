@@ -102,13 +102,19 @@ TEST_F(ObjectTest, EngineObjectsFromScripts) {
         child.tag = 'Player'
         found = root.transform:Find('child')
         pos = found.localPosition
+        -- world positions read before and after script writes of the local values
+        before = found.position
+        root.transform.localPosition = Vector3.New(10, 0, 0)
+        root.transform.localScale = Vector3.New(2, 2, 2)
+        after = found.position
     )");
     GameObject* child = GameObject::Find("root")->FindChild("child");
     ASSERT_NE(child, nullptr);
     EXPECT_FALSE(child->activeSelf());
     EXPECT_EQ(child->tag, "Player");
     EXPECT_EQ(child->transform()->localPosition, Vector3(1, 2, 3));
-    ExpectFacts({"pos == Vector3.New(1, 2, 3)", "found.gameObject.activeSelf == false"});
+    ExpectFacts({"pos == Vector3.New(1, 2, 3)", "found.gameObject.activeSelf == false",
+                 "before == Vector3.New(1, 2, 3)", "after == Vector3.New(12, 4, 6)"});
     EXPECT_EQ(Eval<int>("return GameObject.Find('root').transform.childCount"), 1);
     Run("Object.DestroyImmediate(GameObject.Find('root'))");
     EXPECT_EQ(GameObject::Find("root"), nullptr);

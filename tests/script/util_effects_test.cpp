@@ -138,7 +138,7 @@ TEST_F(UtilEffectsTest, TheChainLiesBetweenItsEndsAndTheHoleRotates) {
     a->transform()->set_position({0, 1, 0});
     b->transform()->set_position({1, 0, 0});
     EffectUtil::ShandianLian(a->transform(), b->transform(), chain->transform());
-    EXPECT_NEAR(chain->transform()->localRotation.eulerAngles().z, 135, 1e-3);
+    EXPECT_NEAR(chain->transform()->localRotation->eulerAngles().z, 135, 1e-3);
     const Vector2 size = RectTransform::Ensure(chain)->sizeDelta;
     EXPECT_NEAR(size.x, std::sqrt(2.0f) * 540, 1e-2);
     EXPECT_EQ(size.y, 216);
@@ -148,7 +148,7 @@ TEST_F(UtilEffectsTest, TheChainLiesBetweenItsEndsAndTheHoleRotates) {
     // The lower one named first: the same chain direction.
     GameObject* chain2 = GameObject::Create("Chain2");
     EffectUtil::ShandianLian(b->transform(), a->transform(), chain2->transform());
-    EXPECT_NEAR(chain2->transform()->localRotation.eulerAngles().z, 135, 1e-3);
+    EXPECT_NEAR(chain2->transform()->localRotation->eulerAngles().z, 135, 1e-3);
 
     const Vector3 p = EffectUtil::GetHeiDongPoin({1, 0, 0}, {2, 0, 0}, 90);
     EXPECT_NEAR(p.x, 0, 1e-5);

@@ -101,8 +101,8 @@ TEST_F(WidgetsDrawTest, GridMidScroll) {
     // The content's own placement leaves each cell where the grid put it.
     for (const auto& t : grid->m_UseList) {
         const Vector3 p = grid->CellPosition(t.index);
-        EXPECT_EQ(t.cell->transform()->localPosition.x, p.x) << t.index;
-        EXPECT_EQ(t.cell->transform()->localPosition.y, p.y) << t.index;
+        EXPECT_EQ(t.cell->transform()->localPosition->x, p.x) << t.index;
+        EXPECT_EQ(t.cell->transform()->localPosition->y, p.y) << t.index;
     }
     EXPECT_TRUE(test::MatchesGolden(*frame, "grid_mid_scroll"));
 }
@@ -214,7 +214,7 @@ TEST_F(WidgetsDrawTest, ReelAtRest) {
         3, [&] { stopped = true; }, 0.5f);
     for (int i = 0; i < 3000 && !stopped; ++i) Frames(1);
     ASSERT_TRUE(stopped);
-    EXPECT_EQ(reel->FindChild("3")->transform()->localPosition.y, 0);
+    EXPECT_EQ(reel->FindChild("3")->transform()->localPosition->y, 0);
     EXPECT_TRUE(test::MatchesGolden(*Frame(), "reel_at_rest"));
 }
 

@@ -241,7 +241,7 @@ TEST_F(WidgetsTest, ReelStopsOnTheChosenItemAtZero) {
         3, [&] { stopped = true; }, 0.5f);
     for (int i = 0; i < 2000 && !stopped; ++i) Frames(1);
     ASSERT_TRUE(stopped);
-    EXPECT_EQ(reel->FindChild("3")->transform()->localPosition.y, 0);
+    EXPECT_EQ(reel->FindChild("3")->transform()->localPosition->y, 0);
     EXPECT_FALSE(loop->brun);
 }
 

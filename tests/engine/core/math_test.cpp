@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "engine/core/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/math.h"
@@ -270,6 +271,85 @@ TEST_F(TransformMathTest, ZeroScaleMapsBackToZero) {
     t->localScale = {1, 0, 1};
     EXPECT_EQ(t->TransformPoint({1, 5, 1}), Vector3(1, 0, 1));
     EXPECT_EQ(t->InverseTransformPoint({1, 5, 1}), Vector3(1, 0, 1));
+}
+
+// World placements are cached: every kind of change below must show on the next read, on the
+// changed object and on everything under it. Each step reads all objects first (warm caches) and
+// is checked against the placement composed the slow way from the local values.
+TEST_F(TransformMathTest, CachedWorldPlacementFollowsEveryChange) {
+    std::vector<Transform*> t;
+    for (const char* name : {"a", "b", "c", "d", "other"}) {
+        t.push_back(GameObject::Create(name)->transform());
+        t.back()->localPosition = {float(t.size()), 2, -1};
+        t.back()->localRotation = Quaternion::Euler(10.f * float(t.size()), 0, 25);
+        t.back()->localScale = {2, 0.5f, 1};
+    }
+    for (int i = 1; i < 4; ++i) t[i]->SetParent(t[i - 1]);
+    auto slow = [](const Transform* x, Vector3 p) {
+        for (; x; x = x->parent())
+            p = x->localPosition + x->localRotation * Vector3::Scale(x->localScale, p);
+        return p;
+    };
+    auto slowRotation = [](const Transform* x) {
+        Quaternion q = Quaternion::identity();
+        for (; x; x = x->parent()) q = x->localRotation * q;
+        return q;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}},
+        {"the root moved",
+         [&] {
+             t[0]->localPosition = {5, -5, 3};
+         }},
+        {"a middle object turned", [&] { t[1]->localRotation = Quaternion::Euler(0, 90, 0); }},
+        {"a local written with +=", [&] { t[3]->localPosition += Vector3(1, 1, 1); }},
+        {"a scale to zero",
+         [&] {
+             t[1]->localScale = {0, 1, 1};
+         }},
+        {"and back",
+         [&] {
+             t[1]->localScale = {2, 0.5f, 1};
+         }},
+        {"moved to another parent", [&] { t[2]->SetParent(t[4]); }},
+        {"the old parent moved",
+         [&] {
+             t[1]->localPosition = {-9, 0, 0};
+         }},
+        {"the new parent moved",
+         [&] {
+             t[4]->localPosition = {0, 9, 0};
+         }},
+        {"to the scene root", [&] { t[2]->SetParent(nullptr); }},
+        {"world position set",
+         [&] {
+             t[3]->set_position({1, 2, 3});
+         }},
+        {"a template field",
+         [&] {
+             const auto* type = ComponentRegistry::Find("Transform");
+             type->FindField("scale")->set(*t[2], nlohmann::json::array({3, 3, 3}));
+         }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (auto* x : t) (void)x->TransformPoint({1, 2, 3}), (void)x->InverseTransformPoint({});
+        step.change();
+        for (auto* x : t) {
+            SCOPED_TRACE(x->gameObject()->name);
+            ExpectNear(x->position(), slow(x, {}));
+            ExpectNear(x->TransformPoint({1, 2, 3}), slow(x, {1, 2, 3}));
+            ExpectNear(x->TransformVector({0, 1, 0}), slow(x, {0, 1, 0}) - slow(x, {}));
+            EXPECT_TRUE(SameRotation(x->rotation(), slowRotation(x)));
+            // Under a flat object only the points of its plane map back.
+            const bool flat = std::string(step.what) == "a scale to zero" && x != t[0] && x != t[4];
+            if (!flat) ExpectNear(x->InverseTransformPoint(slow(x, {1, 2, 3})), {1, 2, 3});
+        }
+    }
 }
 
 }  // namespace

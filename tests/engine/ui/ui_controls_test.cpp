@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "engine/core/error.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
+#include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui_canvas.h"
@@ -206,6 +208,111 @@ TEST_F(UiControlsTest, LayoutGroupsPlaceChildren) {
                 ElementsAre(Vector3{400, 400, 0}, Vector3{510, 400, 0}, Vector3{620, 400, 0},
                             Vector3{400, 340, 0}, Vector3{510, 340, 0}));
     EXPECT_EQ(cells[4]->GetComponent<RectTransform>()->size(), (Vector2{100, 50}));
+}
+
+// Resizes another rectangle when its own changes size, as a script listening to it may.
+class ResizesOther : public Component {
+public:
+    std::string TypeName() const override { return "ResizesOther"; }
+    RectTransform* other = nullptr;
+    void OnRectTransformDimensionsChange() override {
+        if (other) other->sizeDelta = {GetComponent<RectTransform>()->placedRect().width * 2, 50};
+    }
+};
+
+// A layout pass places a rectangle again only where a controller changed it or one above it:
+// it must place as a pass that re-places every rectangle's chain on every read does. The same
+// tree is laid out both ways, after building and after changes at several depths, one of them
+// made by a size listener while the pass runs.
+TEST_F(UiControlsTest, NestedLayoutsPlaceAsAFullPlacementPerReadWould) {
+    struct Tree {
+        GameObject* root;
+        std::vector<GameObject*> all;
+        GameObject* panel;
+        GameObject* leaf;
+    };
+    auto build = [&] {
+        Tree t;
+        auto add = [&](GameObject* parent, float w, float h) {
+            t.all.push_back(Box(parent, "box", 0, 0, w, h));
+            return t.all.back();
+        };
+        t.root = add(nullptr, 300, 500);
+        auto* v = t.root->AddComponent<VerticalLayoutGroup>();
+        v->padding = {4, 4, 6, 2};
+        v->spacing = 3;
+        t.root->AddComponent<ContentSizeFitter>()->verticalFit =
+            ContentSizeFitter::FitMode::PreferredSize;
+        for (int i = 0; i < 3; ++i) {
+            auto* row = add(t.root, 10, 10);
+            row->AddComponent<HorizontalLayoutGroup>()->childAlignment = TextAnchor::MiddleCenter;
+            auto* fit = row->AddComponent<ContentSizeFitter>();
+            fit->horizontalFit = fit->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
+            for (int j = 0; j < 3; ++j) t.leaf = add(row, 20.f + 10 * j, 10.f + 5 * i);
+            auto* inner = add(row, 5, 5);
+            inner->AddComponent<VerticalLayoutGroup>()->spacing = 1;
+            inner->AddComponent<ContentSizeFitter>()->verticalFit =
+                ContentSizeFitter::FitMode::MinSize;
+            add(inner, 8, 9), add(inner, 7, 4);
+        }
+        // A stretched child follows its parent's size; its grid fills rows by that width.
+        t.panel = add(t.root, 120, 80);
+        auto* fill = add(t.panel, 0, 0);
+        auto* rt = fill->GetComponent<RectTransform>();
+        rt->anchorMin = {0, 0};
+        rt->anchorMax = {1, 1};
+        rt->sizeDelta = {-10, -10};
+        auto* grid = fill->AddComponent<GridLayoutGroup>();
+        grid->cellSize = {25, 15};
+        for (int i = 0; i < 7; ++i) add(fill, 1, 1);
+        t.leaf->AddComponent<ResizesOther>()->other = t.panel->GetComponent<RectTransform>();
+        return t;
+    };
+    // The controllers of a tree in the pass's order, each run with every read placing its whole
+    // chain.
+    auto reference = [](const Tree& t) {
+        std::vector<std::pair<int, LayoutController*>> list;
+        for (auto* go : t.all)
+            for (auto* c : go->GetComponents<LayoutController>()) {
+                int depth = 0;
+                for (auto* a = go; a; a = a->parent()) ++depth;
+                list.emplace_back(depth, c);
+            }
+        std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first > b.first;
+            return a.second->isGroup() < b.second->isGroup();
+        });
+        for (auto& [d, c] : list) c->SetLayout();
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            if (it->second->isGroup()) it->second->SetLayout();
+    };
+    auto state = [](const Tree& t) {
+        std::vector<float> out;
+        for (auto* go : t.all) {
+            auto* rt = go->GetComponent<RectTransform>();
+            const Rect r = rt->placedRect();
+            const Vector3 p = go->transform()->localPosition;
+            for (float f : {r.x, r.y, r.width, r.height, p.x, p.y, rt->anchoredPosition.x,
+                            rt->anchoredPosition.y, rt->sizeDelta.x, rt->sizeDelta.y,
+                            rt->anchorMin.x, rt->anchorMax.y})
+                out.push_back(f);
+        }
+        return out;
+    };
+    Tree passed = build(), full = build();
+    auto compare = [&](const char* when) {
+        SCOPED_TRACE(when);
+        LayoutRebuilder::ForceRebuildLayoutImmediate(passed.root->GetComponent<RectTransform>());
+        reference(full);
+        EXPECT_EQ(state(passed), state(full));
+    };
+    compare("first");
+    compare("again, nothing changed");
+    for (Tree* t : {&passed, &full}) {
+        t->panel->GetComponent<RectTransform>()->sizeDelta = {90, 200};
+        t->leaf->GetComponent<RectTransform>()->sizeDelta = {60, 33};
+    }
+    compare("a panel and a leaf resized");
 }
 
 TEST_F(UiControlsTest, TemplatesBuildUserInterfaceTrees) {

@@ -133,12 +133,12 @@ TEST_F(UiRaycastTest, RectsFollowAnchorsPivotsScaleAndParentSize) {
 
     // Moving the Transform moves the rectangle; the rectangle keeps its offset from the anchor
     // when the parent's size changes, also when both happen between two reads.
-    corner->transform()->localPosition.x -= 5;
+    corner->transform()->localPosition = corner->transform()->localPosition - Vector3(5, 0, 0);
     Screen::width = 1000;
     c->Resolve();
     EXPECT_EQ(c->anchoredPosition, (Vector2{-15, -10}));
     EXPECT_EQ(c->GetWorldCorners()[2], (Vector3{1000 - 30, 600 - 20, 0}));
-    EXPECT_EQ(corner->transform()->localPosition.x, 250 - 15);
+    EXPECT_EQ(corner->transform()->localPosition->x, 250 - 15);
 }
 
 TEST_F(UiRaycastTest, DeepHierarchiesPlaceAndHitWithoutRecursion) {
