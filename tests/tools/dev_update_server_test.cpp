@@ -230,6 +230,11 @@ TEST_F(DevUpdateServerTest, IdleAndSlowConnectionsAreClosedAfterTheirTimeOuts) {
 }
 
 TEST_F(DevUpdateServerTest, OutOfDescriptorsAcceptingPausesAndThenResumes) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer runtime opens files of its own (reports, symbols) at any moment: a process
+    // whose descriptors are all taken cannot host it.
+    GTEST_SKIP() << "fills the process's descriptor table, which the sanitizer runtime needs";
+#endif
     TimedServer timed(tmp / "root");
     rlimit saved{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
