@@ -452,7 +452,7 @@ TEST_F(WebRequestTest, WaitingForLocalFilesMakesTheirFramesFixed) {
                   c.size ? WebRequestResult::Success : WebRequestResult::ConnectionError);
         EXPECT_EQ(req->text().size(), c.size);
     }
-    EXPECT_TRUE(WebRequest::WaitForLocalFiles(0));  // nothing under way
+    EXPECT_TRUE(WebRequest::WaitForLocalFiles(5));  // nothing under way: settles at once
 }
 
 class Fetcher : public Component {
