@@ -1,12 +1,15 @@
-// Package verification and unpacking against the command-line tools a user would reach for:
-// VerifyCompressFilesTask over N MiB of packages versus `md5sum` of the same files, and
-// DecompressTask of packages holding N MiB versus `bsdtar -x` of each package in turn. Each
-// iteration runs the task, then the tool, on the same files (warm page cache for both); the
-// counters "vs_md5sum" and "vs_bsdtar" are task time / tool time over the whole run. The packages
-// are made by bsdtar.
-//
-// The unpacker writes every file through a temporary name and a rename, and syncs the file
-// system once per package; bsdtar syncs nothing. "files" counts the files per iteration.
+// Package verification and unpacking against the command-line tools a user would reach for, at
+// equal parallelism. Each iteration runs the task, then the tool, on the same files (warm page
+// cache for both).
+// - VerifyCompressFilesTask over N MiB of packages against as many `md5sum` processes as the
+//   task makes shares, each hashing the same consecutive packages as its share. The counter
+//   "per_process_vs_md5sum" is md5sum's time / the task's time: the throughput per process
+//   relative to md5sum's (higher is better; "shares" is the process count).
+// - DecompressTask on one worker of packages holding N MiB against `bsdtar -x` of each package
+//   in turn followed by one `sync -f` of its output (the unpacker makes what it wrote durable
+//   before it reports). Every file has its own path. "vs_bsdtar_sync" is task time / tool time;
+//   "files" counts the files per iteration.
+// The packages are made by bsdtar.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -106,7 +109,9 @@ private:
             const fs::path src = dir_ / "src" / name;
             fs::create_directories(src / "sub");
             for (int f = 0; f < kFilesPerPackage; ++f) {
-                std::ofstream(src / (f ? "sub/part" + std::to_string(f) : name), std::ios::binary)
+                // Distinct paths: no package overwrites another's files.
+                std::ofstream(src / (f ? "sub/" + name + "-part" + std::to_string(f) : name),
+                              std::ios::binary)
                     << Content(fileBytes, unsigned(i * 31 + f), kind == Text);
             }
             const fs::path zip = dir_ / "zips" / (name + ".zip");
@@ -147,9 +152,20 @@ void TearDown() {
 void BM_VerifyVsMd5sum(benchmark::State& st) {
     SetUp();
     Packages& p = Packages::Get(int(st.range(0)), Packages::Random);
-    std::string tool = "md5sum";
-    for (const auto& f : p.files) tool += " " + Quote(f);
-    tool += " > /dev/null";
+    // The task's shares: consecutive packages, the last share taking the rest.
+    const std::size_t n = p.files.size();
+    std::size_t shares = n < std::size_t(reef::VerifyCompressFilesTask::DefaultFilesCount)
+                             ? 1
+                             : n / reef::VerifyCompressFilesTask::DefaultFilesCount;
+    shares = std::min(shares, std::size_t(std::max(1, reef::ThreadManager::MaxWorkerThreads)));
+    std::string tool;
+    for (std::size_t i = 0, each = n / shares; i < shares; ++i) {
+        tool += "md5sum";
+        for (std::size_t f = i * each; f < (i + 1 == shares ? n : (i + 1) * each); ++f)
+            tool += " " + Quote(p.files[f]);
+        tool += " > /dev/null & ";
+    }
+    tool += "wait";
     Clock::duration ours{}, theirs{};
     for (auto _ : st) {
         const auto t0 = Clock::now();
@@ -165,8 +181,8 @@ void BM_VerifyVsMd5sum(benchmark::State& st) {
         st.ResumeTiming();
     }
     st.SetBytesProcessed(std::int64_t(st.iterations()) * p.zipBytes);
-    st.counters["vs_md5sum"] = double(ours.count()) / double(theirs.count());
-    st.counters["shares"] = std::min(kPackages / 5, int(reef::ThreadManager::MaxWorkerThreads));
+    st.counters["per_process_vs_md5sum"] = double(theirs.count()) / double(ours.count());
+    st.counters["shares"] = double(shares);
     TearDown();
 }
 
@@ -179,7 +195,8 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
     Packages& p = Packages::Get(int(st.range(0)), Packages::Text);
     std::string tool = "for z in";
     for (const auto& f : p.files) tool += " " + Quote(f);
-    tool += "; do bsdtar -xf \"$z\" -C " + Quote(p.toolOut()) + " || exit 1; done";
+    tool += "; do bsdtar -xf \"$z\" -C " + Quote(p.toolOut()) + " || exit 1; done; sync -f " +
+            Quote(p.toolOut());
     Clock::duration ours{}, theirs{};
     for (auto _ : st) {
         st.PauseTiming();
@@ -200,7 +217,7 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
         st.ResumeTiming();
     }
     st.SetBytesProcessed(std::int64_t(st.iterations()) * st.range(0) * 1024 * 1024);
-    st.counters["vs_bsdtar"] = double(ours.count()) / double(theirs.count());
+    st.counters["vs_bsdtar_sync"] = double(ours.count()) / double(theirs.count());
     st.counters["files"] = kPackages * kFilesPerPackage;
     reef::ThreadPool::SetMaxThreads(savedWorkers, savedCompletion);
     TearDown();
@@ -212,6 +229,6 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
 BENCHMARK(BM_VerifyVsMd5sum)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackVsBsdtar)
     ->Args({64, 1})
-    ->Args({64, 8})
+    ->Args({256, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
