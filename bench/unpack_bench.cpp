@@ -6,9 +6,11 @@
 //   "per_process_vs_md5sum" is md5sum's time / the task's time: the throughput per process
 //   relative to md5sum's (higher is better; "shares" is the process count).
 // - DecompressTask on one worker of packages holding N MiB against `bsdtar -x` of each package
-//   in turn followed by one `sync -f` of its output (the unpacker makes what it wrote durable
-//   before it reports). Every file has its own path. "vs_bsdtar_sync" is task time / tool time;
-//   "files" counts the files per iteration.
+//   in turn followed by one `sync -f` of its output. Every file has its own path.
+//   "vs_bsdtar_sync" is task time / tool time; "files" counts the files per iteration. Two
+//   forms: into a folder of its own (each package's files synced as it ends), and as the update
+//   installs (range(2) = 1): staged in the data folder, then UpdateCommit::Commit, which syncs
+//   the staged files once and moves them into place.
 // The packages are made by bsdtar.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -34,7 +36,11 @@
 #include "engine/core/world.h"
 #include "engine/io/thread_pool.h"
 #include "script/util.h"
+#include "core/app_const.h"
+#include "core/data_folders.h"
+#include "engine/core/application.h"
 #include "update/decompress_task.h"
+#include "update/update_commit.h"
 #include "update/file_entity.h"
 #include "update/thread_manager.h"
 #include "update/verify_compress_files_task.h"
@@ -193,6 +199,15 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
     reef::ThreadPool::GetMaxThreads(savedWorkers, savedCompletion);
     reef::ThreadPool::SetMaxThreads(workers, savedCompletion);
     Packages& p = Packages::Get(int(st.range(0)), Packages::Text);
+    const bool staged = st.range(2) != 0;
+    std::vector<reef::FileEntity> list = p.list;
+    std::string data;
+    if (staged) {
+        reef::AppConst::ResetToDefaults();
+        reef::Application::SetPersistentDataPath((p.out() / "persistent").string());
+        data = reef::DataFolders::DataPath();
+        for (auto& e : list) e.savePath = data;
+    }
     std::string tool = "for z in";
     for (const auto& f : p.files) tool += " " + Quote(f);
     tool += "; do bsdtar -xf \"$z\" -C " + Quote(p.toolOut()) + " || exit 1; done; sync -f " +
@@ -205,8 +220,9 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
         fs::create_directories(p.toolOut());
         st.ResumeTiming();
         const auto t0 = Clock::now();
-        auto task = std::make_shared<reef::DecompressTask>(p.list);
+        auto task = std::make_shared<reef::DecompressTask>(list);
         RunTask(*task);
+        if (staged && !task->error) reef::UpdateCommit::Commit(data, "list");
         const auto t1 = Clock::now();
         st.PauseTiming();
         if (task->error) st.SkipWithError(task->error->c_str());
@@ -225,10 +241,14 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
 
 }  // namespace
 
-// MiB of packages; for unpacking also the worker count (1: one package at a time, as bsdtar).
+// MiB of packages; for unpacking also the worker count (1: one package at a time, as bsdtar)
+// and whether it installs as the update does.
 BENCHMARK(BM_VerifyVsMd5sum)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackVsBsdtar)
-    ->Args({64, 1})
-    ->Args({256, 1})
+    ->Args({64, 1, 0})
+    ->Args({256, 1, 0})
+    ->Args({64, 1, 1})
+    ->Args({256, 1, 1})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -26,6 +26,7 @@ chmod 755 "$work"  # nginx workers may run as another user
 pids=()
 cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done; rm -rf "$work"; }
 trap cleanup EXIT
+trap "exit 1" INT TERM  # so that an interrupted run cleans up too
 ms() { echo $(( ($(date +%s%N) - $1) / 1000000 )); }
 
 # The change set: SIZE/4 packages of one 4 MiB file, and a script package whose Main quits.
