@@ -91,8 +91,45 @@ bool Accepts(int port) {
     return ok;
 }
 
+// A server process of the bench on a loopback port, stopped with it.
+class LoopbackServer {
+public:
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+
+protected:
+    // Starts `file` (a path, or a name looked up in PATH) with `argv`, which ends with a null;
+    // its output goes to `out`, or with -1 its output and errors to /dev/null. The child ends
+    // with the bench.
+    void Spawn(const char* file, const std::vector<const char*>& argv, int out) {
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
+            if (out < 0) {
+                out = ::open("/dev/null", O_WRONLY);
+                ::dup2(out, 2);
+            }
+            ::dup2(out, 1);
+            ::execvp(file, const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
 // nginx serving `root` on a free loopback port, its config, pid and logs inside `dir`.
-class Nginx {
+class Nginx : public LoopbackServer {
 public:
     // limitRate: nginx's per-connection "limit_rate" (e.g. "4m"), empty for none.
     Nginx(const fs::path& dir, const fs::path& root, const std::string& limitRate = {}) {
@@ -116,18 +153,7 @@ public:
         std::vector<const char*> argv{"nginx",          "-p",   prefix.c_str(),  "-c",
                                       confText.c_str(), "-e",   errText.c_str(), "-g",
                                       "daemon off;",    nullptr};
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) ::_exit(127);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execv(kNginx, const_cast<char* const*>(argv.data()));
-            ::_exit(127);
-        }
+        Spawn(kNginx, argv, -1);
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < deadline) {
             if (fs::exists(pid) && Accepts(port_)) return;
@@ -137,24 +163,11 @@ public:
         throw std::runtime_error("nginx did not start (port " + std::to_string(port_) + ")");
     }
     ~Nginx() { Stop(); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-    int port() const { return port_; }
-
-private:
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-    int port_ = 0;
 };
 
 // bench/scripts/shared_rate_proxy.py in front of `targetPort`, holding all its connections
 // together to `bytesPerSecond` downstream.
-class SharedRateProxy {
+class SharedRateProxy : public LoopbackServer {
 public:
     SharedRateProxy(int targetPort, std::int64_t bytesPerSecond) {
         int out[2];
@@ -165,16 +178,7 @@ public:
                           rate = std::to_string(bytesPerSecond);
         std::vector<const char*> argv{"python3", script.c_str(), target.c_str(), rate.c_str(),
                                       nullptr};
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) ::_exit(127);
-            ::dup2(out[1], 1);
-            ::execvp("python3", const_cast<char* const*>(argv.data()));
-            ::_exit(127);
-        }
+        Spawn("python3", argv, out[1]);
         ::close(out[1]);
         std::string line;
         char c = 0;
@@ -187,18 +191,6 @@ public:
         port_ = std::stoi(line.substr(13));
     }
     ~SharedRateProxy() { Stop(); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
-
-private:
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-    pid_t pid_ = -1;
-    int port_ = 0;
 };
 
 // Random (incompressible) packages, one file each in a subfolder, zipped by bsdtar without

@@ -79,6 +79,20 @@ std::string Hex(std::mt19937& rng) {
     return s;
 }
 
+// Record i of a list of packages of 1000 bytes, one after another in the merged file; every
+// 10th belongs to a module.
+reef::FileEntity Record(std::size_t i, std::string name, std::mt19937& rng) {
+    reef::FileEntity e;
+    e.fileName = std::move(name);
+    e.md5 = Hex(rng);
+    e.size = 1000;
+    e.check = "c" + std::to_string(i % 7);
+    e.module = i % 10 == 0 ? 1 << (i % 11) : 0;
+    e.startPos = std::uint32_t(i * 1000);
+    e.endPos = e.startPos + 999;
+    return e;
+}
+
 fs::path Folder(const std::string& name) {
     const fs::path dir =
         fs::temp_directory_path() / ("reef-bench-" + name + "-" + std::to_string(::getpid()));
@@ -110,20 +124,13 @@ void BM_ParseAndCompareList(benchmark::State& st) {
     std::mt19937 rng(7);
     std::vector<reef::FileEntity> remote, local;
     remote.reserve(count);
-    std::uint32_t pos = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        reef::FileEntity e;
         std::string n = std::to_string(i);
-        e.fileName = "p/" +
-                     std::string(nameLength > n.size() + 6 ? nameLength - n.size() - 6 : 0, 'x') +
-                     n + ".zip";
-        e.md5 = Hex(rng);
-        e.size = 1000;
-        e.check = "c" + std::to_string(i % 7);
-        e.module = i % 10 == 0 ? 1 << (i % 11) : 0;
-        e.startPos = pos;
-        e.endPos = pos + 999;
-        pos += 1000;
+        reef::FileEntity e = Record(
+            i,
+            "p/" + std::string(nameLength > n.size() + 6 ? nameLength - n.size() - 6 : 0, 'x') + n +
+                ".zip",
+            rng);
         remote.push_back(e);
         if (i % 200 == 7) continue;
         if (i % 100 == 3) e.check = "changed";
@@ -220,19 +227,8 @@ void BM_ParseVersionVsPlainReader(benchmark::State& st) {
     Engine(root);
     std::mt19937 rng(11);
     std::vector<reef::FileEntity> list;
-    std::uint32_t pos = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        reef::FileEntity e;
-        e.fileName = "res/pack_" + std::to_string(i) + ".zip";
-        e.md5 = Hex(rng);
-        e.size = 1000;
-        e.check = "c" + std::to_string(i % 7);
-        e.module = i % 10 == 0 ? 1 << (i % 11) : 0;
-        e.startPos = pos;
-        e.endPos = pos + 999;
-        pos += 1000;
-        list.push_back(std::move(e));
-    }
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back(Record(i, "res/pack_" + std::to_string(i) + ".zip", rng));
     const std::string bytes = reef::WriteVersionList(list);
     list = {};
     Clock::duration ours{}, plain{}, worst{};
