@@ -28,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/app_const.h"
+#include "core/data_folders.h"
+#include "engine/core/application.h"
 #include "engine/core/component.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -36,13 +39,10 @@
 #include "engine/core/world.h"
 #include "engine/io/thread_pool.h"
 #include "script/util.h"
-#include "core/app_const.h"
-#include "core/data_folders.h"
-#include "engine/core/application.h"
 #include "update/decompress_task.h"
-#include "update/update_commit.h"
 #include "update/file_entity.h"
 #include "update/thread_manager.h"
+#include "update/update_commit.h"
 #include "update/verify_compress_files_task.h"
 
 namespace {

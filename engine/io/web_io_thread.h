@@ -50,7 +50,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     bool responseSent = false;
     bool paused = false;
     bool refused = false;  // the receiver refused a fragment
-    int fd = -1;  // local files: the open file
+    int fd = -1;           // local files: the open file
     std::chrono::steady_clock::time_point deadline;
 
     bool local() const { return !localName.empty(); }
@@ -76,13 +76,13 @@ struct Event {
     std::shared_ptr<Transfer> transfer;
     std::string bytes;      // Data
     std::size_t taken = 0;  // Data: bytes the transfer's receiver took on the I/O thread
-    long code = 0;      // Response, Done
+    long code = 0;          // Response, Done
     std::int64_t contentLength = -1;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string statusLine;
     bool failed = false;   // Done: the transfer did not complete
     bool refused = false;  // Done: failed because the receiver refused a fragment
-    std::string error;    // Done
+    std::string error;     // Done
 };
 
 inline std::string Lower(std::string_view s) {
