@@ -3,10 +3,16 @@
 // paced at 30 a second. The driver polls its requests once per frame, so a frame finishes at most
 // one unit per request in flight: the design cap is frames per second x requests in flight x
 // unit size. Counters: "MiB/s" (achieved), "cap_MiB/s", "of_cap" (achieved / cap), "units",
-// "frames", and "peak_rss_MiB" (the process's peak resident set after the run; the tree is built
-// first, so growth beyond the baseline "base_rss_MiB" comes from the download).
+// "frames", "vs_curl" (the download's time / the time `curl --parallel` takes for the same byte
+// ranges, 10 at once, in the same run), and "peak_rss_MiB" (the process's peak resident set after
+// the run; the tree is built first, so growth beyond the baseline "base_rss_MiB" comes from the
+// download).
 //
-// Needs /usr/sbin/nginx and bsdtar (the packages are made by bsdtar); skipped without them.
+// The throttled row puts bench/scripts/shared_rate_proxy.py between nginx and both clients: one
+// rate for all connections together, as a shared link (nginx's limit_rate is per connection).
+//
+// Needs /usr/sbin/nginx, bsdtar (the packages are made by bsdtar), curl and python3; skipped
+// without them.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -85,8 +91,45 @@ bool Accepts(int port) {
     return ok;
 }
 
+// A server process of the bench on a loopback port, stopped with it.
+class LoopbackServer {
+public:
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+    int port() const { return port_; }
+
+protected:
+    // Starts `file` (a path, or a name looked up in PATH) with `argv`, which ends with a null;
+    // its output goes to `out`, or with -1 its output and errors to /dev/null. The child ends
+    // with the bench.
+    void Spawn(const char* file, const std::vector<const char*>& argv, int out) {
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent) ::_exit(127);
+            if (out < 0) {
+                out = ::open("/dev/null", O_WRONLY);
+                ::dup2(out, 2);
+            }
+            ::dup2(out, 1);
+            ::execvp(file, const_cast<char* const*>(argv.data()));
+            ::_exit(127);
+        }
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+    }
+    pid_t pid_ = -1;
+    int port_ = 0;
+};
+
 // nginx serving `root` on a free loopback port, its config, pid and logs inside `dir`.
-class Nginx {
+class Nginx : public LoopbackServer {
 public:
     // limitRate: nginx's per-connection "limit_rate" (e.g. "4m"), empty for none.
     Nginx(const fs::path& dir, const fs::path& root, const std::string& limitRate = {}) {
@@ -110,18 +153,7 @@ public:
         std::vector<const char*> argv{"nginx",          "-p",   prefix.c_str(),  "-c",
                                       confText.c_str(), "-e",   errText.c_str(), "-g",
                                       "daemon off;",    nullptr};
-        const pid_t parent = ::getpid();
-        pid_ = ::fork();
-        if (pid_ < 0) throw std::runtime_error("fork failed");
-        if (pid_ == 0) {
-            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-            if (::getppid() != parent) ::_exit(127);
-            const int null = ::open("/dev/null", O_WRONLY);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
-            ::execv(kNginx, const_cast<char* const*>(argv.data()));
-            ::_exit(127);
-        }
+        Spawn(kNginx, argv, -1);
         const auto deadline = Clock::now() + std::chrono::seconds(20);
         while (Clock::now() < deadline) {
             if (fs::exists(pid) && Accepts(port_)) return;
@@ -131,18 +163,34 @@ public:
         throw std::runtime_error("nginx did not start (port " + std::to_string(port_) + ")");
     }
     ~Nginx() { Stop(); }
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+};
 
-private:
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
+// bench/scripts/shared_rate_proxy.py in front of `targetPort`, holding all its connections
+// together to `bytesPerSecond` downstream.
+class SharedRateProxy : public LoopbackServer {
+public:
+    SharedRateProxy(int targetPort, std::int64_t bytesPerSecond) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+        const std::string script =
+                              std::string(REEF_SOURCE_DIR) + "/bench/scripts/shared_rate_proxy.py",
+                          target = std::to_string(targetPort),
+                          rate = std::to_string(bytesPerSecond);
+        std::vector<const char*> argv{"python3", script.c_str(), target.c_str(), rate.c_str(),
+                                      nullptr};
+        Spawn("python3", argv, out[1]);
+        ::close(out[1]);
+        std::string line;
+        char c = 0;
+        while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+        ::close(out[0]);
+        if (line.rfind("listening on ", 0) != 0) {
+            Stop();
+            throw std::runtime_error("the rate proxy did not start");
+        }
+        port_ = std::stoi(line.substr(13));
     }
-    pid_t pid_ = -1;
-    int port_ = 0;
+    ~SharedRateProxy() { Stop(); }
 };
 
 // Random (incompressible) packages, one file each in a subfolder, zipped by bsdtar without
@@ -191,23 +239,28 @@ double CurlSeconds(const fs::path& dir, const std::string& url,
 }
 
 // The download of the tree in merge mode, 10 in flight, at 30 frames a second, against the design
-// cap; with a throttled server (range(0) MB/s for the whole link, split over the connections) also
-// against curl fetching the same ranges.
+// cap and against curl fetching the same ranges; range(0) MB/s for the whole link (0: none).
 void BM_HotResDownloadFromNginx(benchmark::State& state) {
     const std::int64_t linkMBps = state.range(0);
-    if (!fs::exists(kNginx) || std::system("command -v bsdtar >/dev/null 2>&1") != 0) {
-        state.SkipWithError("needs /usr/sbin/nginx and bsdtar");
+    if (!fs::exists(kNginx) || std::system("command -v bsdtar curl python3 >/dev/null 2>&1") != 0) {
+        state.SkipWithError("needs /usr/sbin/nginx, bsdtar, curl and python3");
         return;
     }
     const fs::path dir =
         fs::temp_directory_path() / ("reef-hot-bench-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     std::optional<Nginx> nginx;
+    std::optional<SharedRateProxy> proxy;
     std::vector<reef::FileEntity> records;
+    std::string url;
     try {
         records = MakeTree(dir);
-        nginx.emplace(dir / "nginx", dir / "tree",
-                      linkMBps > 0 ? std::to_string(linkMBps * 1000 / kInFlight) + "k" : "");
+        nginx.emplace(dir / "nginx", dir / "tree");
+        url = nginx->url();
+        if (linkMBps > 0) {
+            proxy.emplace(nginx->port(), linkMBps * 1000 * 1000);
+            url = proxy->url();
+        }
     } catch (const std::exception& e) {
         state.SkipWithError(e.what());
         fs::remove_all(dir);
@@ -231,7 +284,7 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
     for (auto _ : state) {
         fs::remove_all(dir / "zips");
         auto* d = reef::Download::HotResDownloader::Get();
-        d->SetDownloadFiles(records, nginx->url(), (dir / "zips").string());
+        d->SetDownloadFiles(records, url, (dir / "zips").string());
         d->SetConcurrentCount(kInFlight);
         std::optional<bool> ok;
         const auto start = Clock::now();
@@ -250,25 +303,21 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
             break;
         }
         units += std::int64_t(d->downloader()->units().size());
-        if (linkMBps > 0) {
-            ranges.clear();
-            for (const auto& u : d->downloader()->units())
-                ranges.emplace_back(u->m_startPos.front(), u->m_endPos.back());
-        }
+        ranges.clear();
+        for (const auto& u : d->downloader()->units())
+            ranges.emplace_back(u->m_startPos.front(), u->m_endPos.back());
         bytes += d->CurrentSize();
         reef::GameObject::Destroy(d->gameObject());
         reef::Loop::Step(1 / kFps);
-        if (linkMBps > 0) {
-            state.PauseTiming();
-            try {
-                curlSeconds += CurlSeconds(dir, nginx->url(), ranges);
-            } catch (const std::exception& e) {
-                state.SkipWithError(e.what());
-                state.ResumeTiming();
-                break;
-            }
+        state.PauseTiming();
+        try {
+            curlSeconds += CurlSeconds(dir, url, ranges);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
             state.ResumeTiming();
+            break;
         }
+        state.ResumeTiming();
     }
     const double mib = double(bytes) / (1 << 20);
     const double iterations = double(state.iterations());
@@ -290,12 +339,13 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
     reef::WebRequest::PumpMainThread();
     reef::Tormik::Downloader::ResetDefaults();
     reef::AppConst::ResetToDefaults();
+    proxy.reset();
     nginx.reset();
     fs::remove_all(dir);
 }
 BENCHMARK(BM_HotResDownloadFromNginx)
-    ->Arg(0)   // loopback at full speed: against the frame cap
-    ->Arg(40)  // a 40 MB/s link: against curl --parallel (goal: at most 1.1 times its time)
+    ->Arg(0)   // loopback at full speed (goal: at most 2 times curl's time)
+    ->Arg(40)  // a shared 40 MB/s link (goal: at most 1.1 times curl's time)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

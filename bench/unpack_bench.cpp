@@ -1,12 +1,17 @@
-// Package verification and unpacking against the command-line tools a user would reach for:
-// VerifyCompressFilesTask over N MiB of packages versus `md5sum` of the same files, and
-// DecompressTask of packages holding N MiB versus `bsdtar -x` of each package in turn. Each
-// iteration runs the task, then the tool, on the same files (warm page cache for both); the
-// counters "vs_md5sum" and "vs_bsdtar" are task time / tool time over the whole run. The packages
-// are made by bsdtar.
-//
-// The unpacker writes every file through a temporary name and a rename, and syncs the file
-// system once per package; bsdtar syncs nothing. "files" counts the files per iteration.
+// Package verification and unpacking against the command-line tools a user would reach for, at
+// equal parallelism. Each iteration runs the task, then the tool, on the same files (warm page
+// cache for both).
+// - VerifyCompressFilesTask over N MiB of packages against as many `md5sum` processes as the
+//   task makes shares, each hashing the same consecutive packages as its share. The counter
+//   "per_process_vs_md5sum" is md5sum's time / the task's time: the throughput per process
+//   relative to md5sum's (higher is better; "shares" is the process count).
+// - DecompressTask on one worker of packages holding N MiB against `bsdtar -x` of each package
+//   in turn followed by one `sync -f` of its output. Every file has its own path.
+//   "vs_bsdtar_sync" is task time / tool time; "files" counts the files per iteration. Two
+//   forms: into a folder of its own (each package's files synced as it ends), and as the update
+//   installs (range(2) = 1): staged in the data folder, then UpdateCommit::Commit, which syncs
+//   the staged files once and moves them into place.
+// The packages are made by bsdtar.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +28,9 @@
 #include <thread>
 #include <vector>
 
+#include "core/app_const.h"
+#include "core/data_folders.h"
+#include "engine/core/application.h"
 #include "engine/core/component.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -34,6 +42,7 @@
 #include "update/decompress_task.h"
 #include "update/file_entity.h"
 #include "update/thread_manager.h"
+#include "update/update_commit.h"
 #include "update/verify_compress_files_task.h"
 
 namespace {
@@ -106,7 +115,9 @@ private:
             const fs::path src = dir_ / "src" / name;
             fs::create_directories(src / "sub");
             for (int f = 0; f < kFilesPerPackage; ++f) {
-                std::ofstream(src / (f ? "sub/part" + std::to_string(f) : name), std::ios::binary)
+                // Distinct paths: no package overwrites another's files.
+                std::ofstream(src / (f ? "sub/" + name + "-part" + std::to_string(f) : name),
+                              std::ios::binary)
                     << Content(fileBytes, unsigned(i * 31 + f), kind == Text);
             }
             const fs::path zip = dir_ / "zips" / (name + ".zip");
@@ -147,9 +158,20 @@ void TearDown() {
 void BM_VerifyVsMd5sum(benchmark::State& st) {
     SetUp();
     Packages& p = Packages::Get(int(st.range(0)), Packages::Random);
-    std::string tool = "md5sum";
-    for (const auto& f : p.files) tool += " " + Quote(f);
-    tool += " > /dev/null";
+    // The task's shares: consecutive packages, the last share taking the rest.
+    const std::size_t n = p.files.size();
+    std::size_t shares = n < std::size_t(reef::VerifyCompressFilesTask::DefaultFilesCount)
+                             ? 1
+                             : n / reef::VerifyCompressFilesTask::DefaultFilesCount;
+    shares = std::min(shares, std::size_t(std::max(1, reef::ThreadManager::MaxWorkerThreads)));
+    std::string tool;
+    for (std::size_t i = 0, each = n / shares; i < shares; ++i) {
+        tool += "md5sum";
+        for (std::size_t f = i * each; f < (i + 1 == shares ? n : (i + 1) * each); ++f)
+            tool += " " + Quote(p.files[f]);
+        tool += " > /dev/null & ";
+    }
+    tool += "wait";
     Clock::duration ours{}, theirs{};
     for (auto _ : st) {
         const auto t0 = Clock::now();
@@ -165,8 +187,8 @@ void BM_VerifyVsMd5sum(benchmark::State& st) {
         st.ResumeTiming();
     }
     st.SetBytesProcessed(std::int64_t(st.iterations()) * p.zipBytes);
-    st.counters["vs_md5sum"] = double(ours.count()) / double(theirs.count());
-    st.counters["shares"] = std::min(kPackages / 5, int(reef::ThreadManager::MaxWorkerThreads));
+    st.counters["per_process_vs_md5sum"] = double(theirs.count()) / double(ours.count());
+    st.counters["shares"] = double(shares);
     TearDown();
 }
 
@@ -177,9 +199,19 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
     reef::ThreadPool::GetMaxThreads(savedWorkers, savedCompletion);
     reef::ThreadPool::SetMaxThreads(workers, savedCompletion);
     Packages& p = Packages::Get(int(st.range(0)), Packages::Text);
+    const bool staged = st.range(2) != 0;
+    std::vector<reef::FileEntity> list = p.list;
+    std::string data;
+    if (staged) {
+        reef::AppConst::ResetToDefaults();
+        reef::Application::SetPersistentDataPath((p.out() / "persistent").string());
+        data = reef::DataFolders::DataPath();
+        for (auto& e : list) e.savePath = data;
+    }
     std::string tool = "for z in";
     for (const auto& f : p.files) tool += " " + Quote(f);
-    tool += "; do bsdtar -xf \"$z\" -C " + Quote(p.toolOut()) + " || exit 1; done";
+    tool += "; do bsdtar -xf \"$z\" -C " + Quote(p.toolOut()) + " || exit 1; done; sync -f " +
+            Quote(p.toolOut());
     Clock::duration ours{}, theirs{};
     for (auto _ : st) {
         st.PauseTiming();
@@ -188,8 +220,9 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
         fs::create_directories(p.toolOut());
         st.ResumeTiming();
         const auto t0 = Clock::now();
-        auto task = std::make_shared<reef::DecompressTask>(p.list);
+        auto task = std::make_shared<reef::DecompressTask>(list);
         RunTask(*task);
+        if (staged && !task->error) reef::UpdateCommit::Commit(data, "list");
         const auto t1 = Clock::now();
         st.PauseTiming();
         if (task->error) st.SkipWithError(task->error->c_str());
@@ -200,7 +233,7 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
         st.ResumeTiming();
     }
     st.SetBytesProcessed(std::int64_t(st.iterations()) * st.range(0) * 1024 * 1024);
-    st.counters["vs_bsdtar"] = double(ours.count()) / double(theirs.count());
+    st.counters["vs_bsdtar_sync"] = double(ours.count()) / double(theirs.count());
     st.counters["files"] = kPackages * kFilesPerPackage;
     reef::ThreadPool::SetMaxThreads(savedWorkers, savedCompletion);
     TearDown();
@@ -208,10 +241,14 @@ void BM_UnpackVsBsdtar(benchmark::State& st) {
 
 }  // namespace
 
-// MiB of packages; for unpacking also the worker count (1: one package at a time, as bsdtar).
+// MiB of packages; for unpacking also the worker count (1: one package at a time, as bsdtar)
+// and whether it installs as the update does.
 BENCHMARK(BM_VerifyVsMd5sum)->Arg(64)->Arg(256)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UnpackVsBsdtar)
-    ->Args({64, 1})
-    ->Args({64, 8})
+    ->Args({64, 1, 0})
+    ->Args({256, 1, 0})
+    ->Args({64, 1, 1})
+    ->Args({256, 1, 1})
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

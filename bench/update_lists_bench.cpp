@@ -6,6 +6,12 @@
 // of resident memory above the start in MB while both lists are read and compared, its ratio to
 // one list's size, and the ratio of the parsed remote list's memory to its size.
 //
+// BM_ParseVersionVsPlainReader/N: UpdateManager::ParseVersion of a list of N records against a
+// plain reader of the same bytes (the count, then each record's fields decoded into owned
+// strings and numbers, no checks), alternating within each iteration. Counters: "vs_plain"
+// (ParseVersion's time / the reader's; goal at most 3) and "parse_ms" (one ParseVersion: the
+// frame it takes when it runs on the main thread; goal under 50).
+//
 // BM_SaveManyPackages/N: N packages of 1 KiB arrive in units of 500, one unit a frame, and are
 // saved by HotResDownloader; then frames run until the run reports its completion. Counters:
 // the worst frame in ms (goal: under 50) and the frames the run took.
@@ -16,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -35,6 +42,7 @@
 #include "engine/core/world.h"
 #include "engine/io/thread_pool.h"
 #include "update/download_data.h"
+#include "update/entity_map.h"
 #include "update/file_entity.h"
 #include "update/get_update_files_task.h"
 #include "update/hot_res_downloader.h"
@@ -71,6 +79,20 @@ std::string Hex(std::mt19937& rng) {
     return s;
 }
 
+// Record i of a list of packages of 1000 bytes, one after another in the merged file; every
+// 10th belongs to a module.
+reef::FileEntity Record(std::size_t i, std::string name, std::mt19937& rng) {
+    reef::FileEntity e;
+    e.fileName = std::move(name);
+    e.md5 = Hex(rng);
+    e.size = 1000;
+    e.check = "c" + std::to_string(i % 7);
+    e.module = i % 10 == 0 ? 1 << (i % 11) : 0;
+    e.startPos = std::uint32_t(i * 1000);
+    e.endPos = e.startPos + 999;
+    return e;
+}
+
 fs::path Folder(const std::string& name) {
     const fs::path dir =
         fs::temp_directory_path() / ("reef-bench-" + name + "-" + std::to_string(::getpid()));
@@ -102,20 +124,13 @@ void BM_ParseAndCompareList(benchmark::State& st) {
     std::mt19937 rng(7);
     std::vector<reef::FileEntity> remote, local;
     remote.reserve(count);
-    std::uint32_t pos = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        reef::FileEntity e;
         std::string n = std::to_string(i);
-        e.fileName = "p/" +
-                     std::string(nameLength > n.size() + 6 ? nameLength - n.size() - 6 : 0, 'x') +
-                     n + ".zip";
-        e.md5 = Hex(rng);
-        e.size = 1000;
-        e.check = "c" + std::to_string(i % 7);
-        e.module = i % 10 == 0 ? 1 << (i % 11) : 0;
-        e.startPos = pos;
-        e.endPos = pos + 999;
-        pos += 1000;
+        reef::FileEntity e = Record(
+            i,
+            "p/" + std::string(nameLength > n.size() + 6 ? nameLength - n.size() - 6 : 0, 'x') + n +
+                ".zip",
+            rng);
         remote.push_back(e);
         if (i % 200 == 7) continue;
         if (i % 100 == 3) e.check = "changed";
@@ -167,6 +182,86 @@ BENCHMARK(BM_ParseAndCompareList)
     ->Args({500000, 75})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The plain reader: what a reader of the format does without validation or indexing.
+struct PlainRecord {
+    std::string name, md5, check;
+    std::int64_t size = 0;
+    std::int32_t module = 0;
+    std::uint32_t startPos = 0, endPos = 0;
+};
+std::vector<PlainRecord> PlainRead(std::string_view b) {
+    std::size_t at = 0;
+    auto fixed = [&](auto& v) {
+        std::memcpy(&v, b.data() + at, sizeof v);
+        at += sizeof v;
+    };
+    auto text = [&](std::string& out) {
+        std::uint32_t n = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto c = std::uint8_t(b[at++]);
+            n |= std::uint32_t(c & 0x7f) << shift;
+            if (!(c & 0x80)) break;
+        }
+        out.assign(b.data() + at, n);
+        at += n;
+    };
+    std::int32_t count = 0;
+    fixed(count);
+    std::vector<PlainRecord> out(std::size_t(std::max(count, 0)));
+    for (PlainRecord& r : out) {
+        text(r.name);
+        text(r.md5);
+        fixed(r.size);
+        text(r.check);
+        fixed(r.module);
+        fixed(r.startPos);
+        fixed(r.endPos);
+    }
+    return out;
+}
+
+void BM_ParseVersionVsPlainReader(benchmark::State& st) {
+    const auto count = std::size_t(st.range(0));
+    const fs::path root = Folder("parse");
+    Engine(root);
+    std::mt19937 rng(11);
+    std::vector<reef::FileEntity> list;
+    for (std::size_t i = 0; i < count; ++i)
+        list.push_back(Record(i, "res/pack_" + std::to_string(i) + ".zip", rng));
+    const std::string bytes = reef::WriteVersionList(list);
+    list = {};
+    Clock::duration ours{}, plain{}, worst{};
+    std::size_t n = 0;
+    for (auto _ : st) {
+        const auto t0 = Clock::now();
+        {
+            reef::EntityMap map = reef::UpdateManager::ParseVersion(bytes, "bench");
+            benchmark::DoNotOptimize(map);
+            n = map.size();
+        }
+        const auto t1 = Clock::now();
+        st.PauseTiming();
+        const auto t2 = Clock::now();
+        {
+            std::vector<PlainRecord> records = PlainRead(bytes);
+            benchmark::DoNotOptimize(records);
+        }
+        plain += Clock::now() - t2;
+        ours += t1 - t0;
+        worst = std::max(worst, t1 - t0);
+        st.ResumeTiming();
+    }
+    if (n != count) st.SkipWithError("ParseVersion lost records");
+    st.counters["vs_plain"] = double(ours.count()) / double(plain.count());
+    st.counters["parse_ms"] =
+        std::chrono::duration<double, std::milli>(ours).count() / double(st.iterations());
+    st.counters["worst_ms"] = std::chrono::duration<double, std::milli>(worst).count();
+    st.counters["list_MB"] = double(bytes.size()) / (1024.0 * 1024.0);
+    reef::World::Get().Clear();
+    fs::remove_all(root);
+}
+BENCHMARK(BM_ParseVersionVsPlainReader)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_SaveManyPackages(benchmark::State& st) {
     const int count = int(st.range(0));

@@ -28,7 +28,7 @@ void DecompressSubTask::ProcessDecompress() {
         if (local.has_parent_path()) fs::create_directories(local.parent_path());
         std::error_code ec;
         if (fs::is_regular_file(fs::symlink_status(local, ec))) fs::remove(local);
-        ZipHelper::Decompression(zipfile, localfile, skip);
+        ZipHelper::Decompression(zipfile, localfile, skip, !staged);
     } catch (...) {
         error = ExceptionText(std::current_exception());
         Debug::LogError("解压失败:" + error);
@@ -76,7 +76,8 @@ void DecompressTask::Process(const std::shared_ptr<DecompressTask>& self) {
             r->id = int(i);
             r->zipfile = updateFiles[i].filePath;
             r->localfile = UpdateCommit::UnpackTarget(updateFiles[i].savePath);
-            if (r->localfile != updateFiles[i].savePath) staged_ = true;
+            r->staged = r->localfile != updateFiles[i].savePath;
+            if (r->staged) staged_ = true;
             r->task = this;
             records_.push_back(r);
             subTasks.Add(r->id);

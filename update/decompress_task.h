@@ -22,6 +22,8 @@ struct DecompressSubTask {
     int id = 0;
     std::string zipfile;    // the package's filePath
     std::string localfile;  // the package's savePath: the data folder
+    // Unpacked into the staging folder, whose commit syncs every staged file at once.
+    bool staged = false;
     // Files a later package of the list holds too: that one writes them.
     std::unordered_set<std::string> skip;
     std::atomic<bool> finish{false};

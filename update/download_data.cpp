@@ -43,9 +43,10 @@ std::shared_ptr<Request> DownloadData::CreateRequest(const std::string& host,
     return request;
 }
 
-void DownloadData::OnSuccess(const std::shared_ptr<const Bytes>& buff) {
+void DownloadData::OnSuccess(const std::shared_ptr<const Bytes>& buff,
+                             std::optional<bool> digestsMatch) {
     Buff = buff;
-    if (!m_md5.empty() && !DigestsMatch()) {
+    if (!m_md5.empty() && !(digestsMatch ? *digestsMatch : DigestsMatch())) {
         // A wrong digest ends the current tier: the next attempt starts the next one.
         for (std::int32_t tier = 1; tier <= 3; ++tier) {
             const std::int32_t end = tier * m_retryCount;

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,9 @@ public:
 
     // Handlers of the unit's requests.
     void OnReceiveData(std::int64_t size) { DownloadSize += size; }
-    void OnSuccess(const std::shared_ptr<const Bytes>& buff);
+    // digestsMatch: the verdict of a check made as the body arrived; empty: check it here.
+    void OnSuccess(const std::shared_ptr<const Bytes>& buff,
+                   std::optional<bool> digestsMatch = std::nullopt);
     void OnFailed(const std::string& reason);
 
 private:

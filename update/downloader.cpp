@@ -140,9 +140,9 @@ void Downloader::StartNext() {
         DownloadData* data = unit.get();
         request->OnReceiveData.push_back([data](Request&, const std::string&, std::int64_t size,
                                                 DownloadData*) { data->OnReceiveData(size); });
-        request->OnSuccess.push_back([data](Request&, const std::string&,
-                                            const std::shared_ptr<const Bytes>& buff,
-                                            DownloadData*) { data->OnSuccess(buff); });
+        request->OnSuccess.push_back(
+            [data](Request& r, const std::string&, const std::shared_ptr<const Bytes>& buff,
+                   DownloadData*) { data->OnSuccess(buff, r.m_digestsMatch); });
         request->OnFailed.push_back([data](Request&, const std::string&, const std::string& reason,
                                            DownloadData*) { data->OnFailed(reason); });
         request->OnReceiveData.push_back(

@@ -1,5 +1,6 @@
 #include "update/entity_map.h"
 
+#include <array>
 #include <functional>
 
 #include "engine/core/error.h"
@@ -26,7 +27,10 @@ EntityMap::Text_ EntityMap::Store(std::string_view s) {
 std::uint8_t EntityMap::BaseFor(std::string_view value, std::string_view suffix) {
     if (value.size() < suffix.size() || value.substr(value.size() - suffix.size()) != suffix)
         return kOwnText;
-    const std::string_view head = value.substr(0, value.size() - suffix.size());
+    return BaseOf(value.substr(0, value.size() - suffix.size()));
+}
+
+std::uint8_t EntityMap::BaseOf(std::string_view head) {
     for (std::size_t i = 0; i < bases_.size(); ++i)
         if (bases_[i] == head) return std::uint8_t(i);
     if (bases_.size() >= kMaxBases) return kOwnText;
@@ -36,40 +40,53 @@ std::uint8_t EntityMap::BaseFor(std::string_view value, std::string_view suffix)
 
 namespace {
 
+// The digit's value, -1 for a character that is not a hex digit.
+constexpr auto kHexValues = [] {
+    std::array<std::int8_t, 256> t{};
+    for (int c = 0; c < 256; ++c)
+        t[std::size_t(c)] = std::int8_t(c >= '0' && c <= '9'   ? c - '0'
+                                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                               : -1);
+    return t;
+}();
+
 int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+    return kHexValues[static_cast<unsigned char>(c)];
 }
 
 }  // namespace
 
-EntityMap::Row EntityMap::MakeRow(std::string_view name, const FileEntity& e, Extra& extra) {
-    Row r;
-    r.name = Store(name);
+void EntityMap::FillRow(Row& r, std::string_view md5, std::string_view check, std::int64_t size,
+                        std::int32_t module, std::uint32_t startPos, std::uint32_t endPos) {
     // 32 hex digits in one case are kept as their 16 bytes.
-    bool lower = false, upper = false, hex = e.md5.size() == 32;
-    for (std::size_t i = 0; hex && i < e.md5.size(); ++i) {
-        const char c = e.md5[i];
-        hex = HexValue(c) >= 0;
-        lower |= c >= 'a' && c <= 'f';
-        upper |= c >= 'A' && c <= 'F';
+    bool packable = md5.size() == 32, lower = false, upper = false;
+    char packed[16];
+    for (std::size_t i = 0; packable && i < 16; ++i) {
+        const char a = md5[2 * i], b = md5[2 * i + 1];
+        const int high = HexValue(a), low = HexValue(b);
+        packable = (high | low) >= 0;
+        lower |= a >= 'a' || b >= 'a';
+        upper |= (a >= 'A' && a <= 'F') || (b >= 'A' && b <= 'F');
+        packed[i] = char(high << 4 | low);
     }
-    if (hex && !(lower && upper)) {
-        char packed[16];
-        for (std::size_t i = 0; i < 16; ++i)
-            packed[i] = char(HexValue(e.md5[2 * i]) << 4 | HexValue(e.md5[2 * i + 1]));
+    if (packable && !(lower && upper)) {
         r.md5 = Store(std::string_view(packed, 16));
         r.flags |= kMd5Packed | (upper ? kMd5Upper : 0);
     } else {
-        r.md5 = Store(e.md5);
+        r.md5 = Store(md5);
     }
-    r.check = Store(e.check);
-    r.size = e.size;
-    r.module = e.module;
-    r.startPos = e.startPos;
-    r.endPos = e.endPos;
+    r.check = Store(check);
+    r.size = size;
+    r.module = module;
+    r.startPos = startPos;
+    r.endPos = endPos;
+}
+
+EntityMap::Row EntityMap::MakeRow(std::string_view name, const FileEntity& e, Extra& extra) {
+    Row r;
+    r.name = Store(name);
+    FillRow(r, e.md5, e.check, e.size, e.module, e.startPos, e.endPos);
 
     bool hasExtra = false;
     auto keep = [&](std::optional<std::string>& slot, const std::string& value) {
@@ -179,27 +196,52 @@ void EntityMap::Reserve(std::size_t records, std::size_t textBytes) {
 bool EntityMap::Set(std::string_view name, const FileEntity& entity) {
     // The key must survive the arena growing under it.
     const std::string key(name);
-    const std::uint32_t found = Lookup(key);
     Extra extra;
-    Row row = MakeRow(key, entity, extra);
-    std::uint32_t at = found;
+    const Row row = MakeRow(key, entity, extra);
+    const auto [at, replaced] = Place(key, row);
+    if (row.flags & kHasExtra)
+        extras_[at] = std::move(extra);
+    else if (replaced)
+        extras_.erase(at);
+    return replaced;
+}
+
+std::pair<std::uint32_t, bool> EntityMap::Place(std::string_view key, const Row& row) {
+    const std::uint32_t found = Lookup(key);
     if (found != kNone) {
         // The old texts stay in the arena until the next Rebuild.
         rows_[found] = row;
-    } else {
-        if (rows_.size() >= kNone - 1) throw Error("package records: too many records");
-        rows_.push_back(row);
-        at = std::uint32_t(rows_.size() - 1);
-        if (2 * rows_.size() > slots_.size())
-            Reindex(rows_.size());
-        else
-            Index(at);
+        return {found, true};
     }
-    if (row.flags & kHasExtra)
-        extras_[at] = std::move(extra);
+    if (rows_.size() >= kNone - 1) throw Error("package records: too many records");
+    rows_.push_back(row);
+    const auto at = std::uint32_t(rows_.size() - 1);
+    if (2 * rows_.size() > slots_.size())
+        Reindex(rows_.size());
     else
-        extras_.erase(at);
-    return found != kNone;
+        Index(at);
+    return {at, false};
+}
+
+bool EntityMap::SetRecord(const VersionRecord& record, std::string_view pathHead,
+                          std::string_view urlHead, std::string_view savePath) {
+    Row row;
+    row.pathBase = BaseOf(pathHead);
+    row.urlBase = BaseOf(urlHead);
+    row.saveBase = BaseOf(savePath);
+    if (row.pathBase == kOwnText || row.urlBase == kOwnText || row.saveBase == kOwnText) {
+        FileEntity e = EntityOf(record);
+        e.filePath = std::string(pathHead) + e.fileName;
+        e.fileUrl = std::string(urlHead) + e.fileName;
+        e.savePath = savePath;
+        return Set(record.fileName, e);
+    }
+    row.name = Store(record.fileName);
+    FillRow(row, record.md5, record.check, record.size, record.module, record.startPos,
+            record.endPos);
+    const auto [at, replaced] = Place(record.fileName, row);
+    if (replaced) extras_.erase(at);
+    return replaced;
 }
 
 void EntityMap::Rebuild(const std::vector<bool>& drop) {

@@ -81,6 +81,11 @@ public:
     // Stores the record under the name; a record already stored there is replaced in its
     // place. Returns true when it replaced one.
     bool Set(std::string_view name, const FileEntity& entity);
+    // The same for a record as the list stores it, keyed by its fileName, with filePath
+    // pathHead + name, fileUrl urlHead + name and savePath `savePath`, without making a
+    // FileEntity on the way (ParseVersion's form).
+    bool SetRecord(const VersionRecord& record, std::string_view pathHead, std::string_view urlHead,
+                   std::string_view savePath);
 
     // Room for `records` records and `textBytes` bytes of their texts.
     void Reserve(std::size_t records, std::size_t textBytes);
@@ -139,7 +144,14 @@ private:
     // The base whose text followed by `suffix` is `value`, added when new; kOwnText when
     // `value` has no such form or the bases are full.
     std::uint8_t BaseFor(std::string_view value, std::string_view suffix);
+    std::uint8_t BaseOf(std::string_view head);
+    // The md5, check and numbers of a row.
+    void FillRow(Row& r, std::string_view md5, std::string_view check, std::int64_t size,
+                 std::int32_t module, std::uint32_t startPos, std::uint32_t endPos);
     Row MakeRow(std::string_view name, const FileEntity& e, Extra& extra);
+    // Puts the row under the name (not in the arena); returns its row number, and whether it
+    // replaced one.
+    std::pair<std::uint32_t, bool> Place(std::string_view key, const Row& row);
 
     std::uint32_t Lookup(std::string_view name) const;
     void Index(std::uint32_t row);

@@ -188,8 +188,9 @@ void HotResDownloader::OnFileCompleteFun(const std::string&, const Tormik::Bytes
             const std::string& name = data.m_saveFiles[i];
             if (RefusedToSave(name))
                 m_saveFailed = true;
-            else
-                m_saver->Add(name, unit, offset, count);
+            else  // a unit with digests reached here only with every digest matched
+                m_saver->Add(name, unit, offset, count,
+                             i < data.m_md5.size() ? data.m_md5[i] : std::string());
             offset += count;
         }
     } catch (const std::exception& e) {

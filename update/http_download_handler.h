@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/io/web_request.h"
 #include "update/file_writer_buffer.h"
@@ -16,21 +17,36 @@ namespace reef::Tormik {
 // body trims the buffer. With a limit (the length of the range asked for) a body that runs past
 // it is refused at once: the transfer stops there (a server that ignores the range and sends the
 // whole merged file costs the range's length, not the file's), and the attempt fails.
-class HttpDownloadHandler final : public DownloadHandlerScript {
+//
+// Held by a shared_ptr, it takes a network body on the web I/O thread (keeping and hashing off
+// the main thread); the main thread gets the sizes only. With digests set, each package's MD5 is
+// computed as its bytes arrive, so the body is hashed once, while it is received.
+class HttpDownloadHandler final : public DownloadHandlerScript,
+                                  public IoReceiver,
+                                  public std::enable_shared_from_this<HttpDownloadHandler> {
 public:
+    HttpDownloadHandler();
+    ~HttpDownloadHandler() override;
+
     // Called with the size of every non-empty piece, on the main thread.
     std::function<void(std::size_t)> onReceive;
 
+    // Before sending.
     void SetLimit(std::size_t bytes) { limit_ = bytes; }
+    // The packages' lengths in body order and their digests (an empty digest is not checked).
+    // Without lengths the whole body is one package, checked against md5s[0].
+    void SetDigests(std::vector<std::size_t> lengths, std::vector<std::string> md5s);
 
+    std::shared_ptr<IoReceiver> ioReceiver() const override;
+    bool TakeOnIoThread(const char* data, std::size_t length) override {
+        return Take(data, length);
+    }
+    void ReceiveTaken(std::size_t length) override {
+        if (onReceive) onReceive(length);
+    }
     bool ReceiveData(const char* data, std::size_t length) override {
         if (length == 0) return true;
-        if (limit_ && length > *limit_ - received_) {
-            overrun_ = true;
-            return false;
-        }
-        received_ += length;
-        writer_.Write(reinterpret_cast<const std::uint8_t*>(data), 0, length);
+        if (!Take(data, length)) return false;
         if (onReceive) onReceive(length);
         return true;
     }
@@ -40,17 +56,32 @@ public:
                " bytes of the range (it ignores Range)";
     }
     bool overrun() const { return overrun_; }
-    void CompleteContent() override { writer_.WriteEnd(); }
+    void CompleteContent() override;
 
     // The body once it has ended; null before.
     std::shared_ptr<const Bytes> Data() const { return writer_.Data(); }
     const FileWriterBuffer& writer() const { return writer_; }
+    // Once the body has ended: whether every package held its digest; empty without digests.
+    std::optional<bool> digestsMatch() const { return digestsMatch_; }
 
 private:
+    bool Take(const char* data, std::size_t length);
+    void Hash(const std::uint8_t* data, std::size_t length);
+    void EndPackage();
+
     FileWriterBuffer writer_;
     std::optional<std::size_t> limit_;
     std::size_t received_ = 0;
     bool overrun_ = false;
+
+    struct Md5State;
+    std::unique_ptr<Md5State> md5_;  // null without digests
+    std::vector<std::size_t> lengths_;
+    std::vector<std::string> md5s_;
+    std::size_t package_ = 0;      // the package being hashed
+    std::size_t packageLeft_ = 0;  // its bytes still to come
+    bool allMatch_ = true;
+    std::optional<bool> digestsMatch_;
 };
 
 }  // namespace reef::Tormik

@@ -6,6 +6,7 @@
 
 #include "engine/core/time.h"
 #include "engine/io/web_request.h"
+#include "update/download_data.h"
 
 namespace reef::Tormik {
 
@@ -45,6 +46,12 @@ void HttpRequest::Start(bool isRetry) {
             if (auto self = weak.lock())
                 static_cast<HttpRequest&>(*self).RaiseReceive(std::int64_t(size));
         };
+        if (m_userData && !m_userData->m_md5.empty()) {
+            std::vector<std::size_t> lengths;
+            for (std::size_t i = 0; i < m_userData->m_startPos.size(); ++i)
+                lengths.push_back(std::size_t(m_userData->PackageLength(i)));
+            m_handler->SetDigests(std::move(lengths), m_userData->m_md5);
+        }
         m_webRequest->SetDownloadHandler(m_handler);
         if (ranged()) {
             m_handler->SetLimit(std::size_t(m_endPos) - m_startPos + 1);
@@ -89,6 +96,7 @@ void HttpRequest::Update() {
                               " is shorter than the range bytes=" + std::to_string(m_startPos) +
                               "-" + std::to_string(m_endPos));
             } else {
+                m_digestsMatch = m_handler->digestsMatch();
                 DeliverSuccess(std::move(body));
             }
             break;

@@ -10,6 +10,7 @@
 #include "engine/io/atomic_file.h"
 #include "engine/io/thread_pool.h"
 #include "log/log.h"
+#include "update/arrival_checks.h"
 #include "update/update_stage.h"
 
 namespace reef::Download {
@@ -38,8 +39,8 @@ PackageSaver::~PackageSaver() {
 }
 
 void PackageSaver::Add(std::string name, std::shared_ptr<const Tormik::Bytes> unit,
-                       std::size_t offset, std::size_t count) {
-    batch_.push_back({std::move(name), std::move(unit), offset, count});
+                       std::size_t offset, std::size_t count, std::string md5) {
+    batch_.push_back({std::move(name), std::move(unit), offset, count, std::move(md5)});
     ++added_;
     batchBytes_ += count;
     if (batchBytes_ >= kBatchBytes) Flush();
@@ -107,8 +108,11 @@ void PackageSaver::Write(Shared& shared, std::vector<Item>& batch) {
         }
     std::size_t saved = 0;
     if (synced)
-        for (const Item& item : batch)
-            if (!item.name.empty()) ++saved;
+        for (const Item& item : batch) {
+            if (item.name.empty()) continue;
+            ++saved;
+            if (!item.md5.empty()) ArrivalChecks::Record(shared.folder + item.name, item.md5);
+        }
     {
         std::lock_guard lock(shared.mutex);
         shared.pendingBytes -= bytes;

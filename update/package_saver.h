@@ -27,9 +27,11 @@ public:
     PackageSaver& operator=(const PackageSaver&) = delete;
 
     // Queues bytes [offset, offset + count) of `unit` as folder + name; the unit is shared,
-    // not copied. Flushes by itself once the batch holds kBatchBytes.
+    // not copied. Flushes by itself once the batch holds kBatchBytes. `md5`: the digest the
+    // bytes were checked against as they arrived (empty: none); once saved, the package is
+    // recorded in ArrivalChecks.
     void Add(std::string name, std::shared_ptr<const Tormik::Bytes> unit, std::size_t offset,
-             std::size_t count);
+             std::size_t count, std::string md5 = {});
     void Flush();
     // Logs what failed since the last call. True when every package added so far is saved
     // (or failed) and nothing is queued or being written.
@@ -47,6 +49,7 @@ private:
         std::string name;
         std::shared_ptr<const Tormik::Bytes> unit;
         std::size_t offset = 0, count = 0;
+        std::string md5;
     };
     static void Drain(const std::shared_ptr<Shared>& shared);
     static void Write(Shared& shared, std::vector<Item>& batch);

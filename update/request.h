@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,8 @@ public:
     DownloadData* m_userData = nullptr;
 
     bool m_hasRange = false;
+    // Set with a successful body whose digests were checked as it arrived: whether they held.
+    std::optional<bool> m_digestsMatch;
 
     bool ranged() const { return m_hasRange || m_endPos != 0; }
     // Its success or failure has been handed to the handlers.

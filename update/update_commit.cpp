@@ -172,6 +172,9 @@ void UpdateCommit::Commit(const std::string& dataPath, std::string_view versionL
         return;
     }
     CheckPlaces(dataPath, files);
+    // The staged files were written without a sync each: one sync makes all of them durable
+    // before the journal names them.
+    SyncFileSystem(stage / "files");
     WriteFileAtomically(stage / kVersion, versionList);
     WriteFileAtomically(stage / kJournal, JournalText(files));  // the commit point
     Version::UpdateStage::Reach("commit-journal");

@@ -33,9 +33,11 @@ public:
     static void DropStage(const std::string& dataPath);
 
     // Installs the staged files and `versionList` as version.txt. Without staged files it only
-    // replaces version.txt. A staged file whose place is taken by a folder (or whose folder is
-    // a file) refuses the commit before anything moves: throws reef::Error, old set intact. An
-    // error while moving throws too; the journal stays and the next start finishes the moves.
+    // replaces version.txt. The staged files (unpacked without a sync each) are made durable by
+    // one sync of their file system before the journal names them; a failed sync throws. A staged
+    // file whose place is taken by a folder (or whose folder is a file) refuses the commit before
+    // anything moves: throws reef::Error, old set intact. An error while moving throws too; the
+    // journal stays and the next start finishes the moves.
     static void Commit(const std::string& dataPath, std::string_view versionList);
 
     // At start: finishes a journalled commit, drops an unfinished staging, and removes the

@@ -179,6 +179,8 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
     const std::string zipFolder = DataFolders::DataZipPath();
     const std::string dataFolder = DataFolders::DataPath();
     const std::string urlBase = url + "/";
+    // What JoinPackagePath puts before a name.
+    const std::string pathHead = JoinPackagePath(zipFolder, "");
     EntityMap map;
     // Refused whole when one record does not hold together: its ranges drive the downloads.
     ForEachVersionRecord(bytes, [&](const VersionRecord& r, std::int32_t index,
@@ -199,12 +201,8 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
                             ", so it could reach outside the zip or data folder");
             return;
         }
-        FileEntity e = EntityOf(r);
-        e.filePath = JoinPackagePath(zipFolder, e.fileName);
-        e.savePath = dataFolder;
-        e.fileUrl = urlBase + e.fileName;
-        if (map.Set(e.fileName, e) && !AppConst::IsProd())
-            Debug::LogError("ParseVersion fileName AlreadyExist = " + e.fileName);
+        if (map.SetRecord(r, pathHead, urlBase, dataFolder) && !AppConst::IsProd())
+            Debug::LogError("ParseVersion fileName AlreadyExist = " + std::string(r.fileName));
     });
     return map;
 }

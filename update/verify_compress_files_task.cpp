@@ -10,6 +10,7 @@
 #include "engine/core/error.h"
 #include "log/log.h"
 #include "script/util.h"
+#include "update/arrival_checks.h"
 #include "update/file_check.h"
 #include "update/thread_manager.h"
 
@@ -48,6 +49,8 @@ void VerifyDecompressSubTask::ProcessVerify() {
                 Debug::LogError("VerifyLocalData 文件被锁定:" + f.filePath);
                 std::this_thread::sleep_for(kLockWait);
             }
+            // Checked as it arrived and unchanged since it was written: not read again.
+            if (ArrivalChecks::Holds(f.filePath, f.md5)) continue;
             const std::string local = Util::md5file(f.filePath);
             if (!SameMd5Hex(local, f.md5)) {
                 Debug::LogError("VerifyLocalData 文件md5不同:local=" + local + ",remote=" + f.md5 +

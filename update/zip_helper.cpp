@@ -222,8 +222,8 @@ public:
     // An empty output folder: a dry run, which writes nothing and collects the contents. Files
     // whose path below the folder is in `skip` are checked and not written.
     Unpacker(const std::string& zip, const std::string& output,
-             const std::unordered_set<std::string>& skip)
-        : zip_(zip), root_(output), dry_(output.empty()), skip_(skip) {}
+             const std::unordered_set<std::string>& skip, bool sync = true)
+        : zip_(zip), root_(output), dry_(output.empty()), sync_(sync), skip_(skip) {}
 
     const ZipHelper::Contents& contents() const { return contents_; }
 
@@ -273,11 +273,11 @@ public:
         }
         // The files are synced together at the end, not one by one: nothing relies on them
         // before this returns.
-        try {
-            SyncFiles(written_);
-        } catch (const Error& e) {
-            Fail(e.what());
-        }
+        if (sync_) try {
+                SyncFiles(written_);
+            } catch (const Error& e) {
+                Fail(e.what());
+            }
     }
 
 private:
@@ -380,6 +380,7 @@ private:
     const std::string zip_;
     const fs::path root_;
     const bool dry_;
+    const bool sync_;
     const std::unordered_set<std::string>& skip_;
     std::unordered_set<std::string> files_;
     ZipHelper::Contents contents_;
@@ -396,11 +397,11 @@ void ZipHelper::Decompression(const std::string& zipFilePath, const std::string&
 }
 
 void ZipHelper::Decompression(const std::string& zipFilePath, const std::string& outputPath,
-                              const std::unordered_set<std::string>& skip) {
+                              const std::unordered_set<std::string>& skip, bool sync) {
     Utf8Names names;
     if (outputPath.empty())
         throw Error("cannot unpack '" + zipFilePath + "': no output folder given");
-    Unpacker(zipFilePath, outputPath, skip).Run();
+    Unpacker(zipFilePath, outputPath, skip, sync).Run();
 }
 
 std::vector<std::string> ZipHelper::FilePaths(const std::string& zipFilePath) {

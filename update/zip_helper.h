@@ -33,8 +33,10 @@ struct ZipHelper {
     static Contents Check(const std::string& zipFilePath);
     // The same, but files whose path below the folder (as FilePaths gives it) is in `skip` are
     // checked and not written.
+    // With `sync` false the written files are not made durable here: the caller syncs them
+    // (once for many packages) before it relies on them.
     static void Decompression(const std::string& zipFilePath, const std::string& outputPath,
-                              const std::unordered_set<std::string>& skip);
+                              const std::unordered_set<std::string>& skip, bool sync = true);
 
     // The paths below the output folder ("a/b.txt") of the archive's file entries, from its
     // central directory; empty when that cannot be read (the unpacking then fails on its own).

@@ -113,6 +113,7 @@ void IoThread::Push(Event e) {
             if (last.kind == Event::Data && last.transfer == e.transfer &&
                 last.bytes.size() + e.bytes.size() <= kFragmentJoin) {
                 last.bytes += e.bytes;
+                last.taken += e.taken;
                 return;
             }
         }
@@ -173,6 +174,17 @@ size_t IoThread::OnWrite(char* ptr, size_t size, size_t n, void* user) {
     }
     try {
         if (!t->responseSent) io.PushResponse(*t);
+        if (t->receiver) {
+            // Nothing waits for the main thread: only the length goes there.
+            if (!t->receiver->TakeOnIoThread(ptr, len)) {
+                t->refused = true;
+                return 0;
+            }
+            Event e{Event::Data, t->shared_from_this()};
+            e.taken = len;
+            io.Push(std::move(e));
+            return len;
+        }
         t->queuedBytes += len;
         io.Push(Event{Event::Data, t->shared_from_this(), std::string(ptr, len)});
     } catch (...) {
@@ -272,7 +284,12 @@ void IoThread::Finished(CURL* e, CURLcode rc) {
         }
         Event done{Event::Done, t};
         curl_easy_getinfo(e, CURLINFO_RESPONSE_CODE, &done.code);
-        if (rc != CURLE_OK) {
+        if (t->refused) {
+            const std::string why = t->receiver->refusal();
+            done.failed = done.refused = true;
+            done.error = why.empty() ? "The download handler refused the data"
+                                     : "The download handler refused the data: " + why;
+        } else if (rc != CURLE_OK) {
             done.failed = true;
             done.error = CurlError(*t, rc);
         }

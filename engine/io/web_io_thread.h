@@ -35,6 +35,7 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     long timeoutMs = 0;
     long connectTimeoutMs = 0;
     long stallSeconds = 0;
+    std::shared_ptr<IoReceiver> receiver;  // takes the body on the I/O thread; may be null
 
     // Shared.
     std::atomic<bool> cancelled{false};
@@ -48,7 +49,8 @@ struct Transfer : std::enable_shared_from_this<Transfer> {
     std::vector<std::pair<std::string, std::string>> responseHeaders;
     bool responseSent = false;
     bool paused = false;
-    int fd = -1;  // local files: the open file
+    bool refused = false;  // the receiver refused a fragment
+    int fd = -1;           // local files: the open file
     std::chrono::steady_clock::time_point deadline;
 
     bool local() const { return !localName.empty(); }
@@ -72,13 +74,15 @@ struct Event {
 
     Kind kind;
     std::shared_ptr<Transfer> transfer;
-    std::string bytes;  // Data
-    long code = 0;      // Response, Done
+    std::string bytes;      // Data
+    std::size_t taken = 0;  // Data: bytes the transfer's receiver took on the I/O thread
+    long code = 0;          // Response, Done
     std::int64_t contentLength = -1;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string statusLine;
-    bool failed = false;  // Done: the transfer did not complete
-    std::string error;    // Done
+    bool failed = false;   // Done: the transfer did not complete
+    bool refused = false;  // Done: failed because the receiver refused a fragment
+    std::string error;     // Done
 };
 
 inline std::string Lower(std::string_view s) {

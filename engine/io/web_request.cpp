@@ -111,8 +111,10 @@ public:
                 break;
             }
             case Event::Data:
-                req->downloaded_ += e.bytes.size();
-                if (req->handler_)
+                req->downloaded_ += e.bytes.size() + e.taken;
+                if (e.taken > 0) {
+                    if (req->handler_) Call(*req, [&] { req->handler_->ReceiveTaken(e.taken); });
+                } else if (req->handler_)
                     Call(*req, [&] {
                         if (!req->handler_->ReceiveData(e.bytes.data(), e.bytes.size())) {
                             const std::string why = req->handler_->refusal();
@@ -124,7 +126,9 @@ public:
                     });
                 break;
             case Event::Done:
-                if (e.failed) {
+                if (e.refused) {
+                    req->Finish(WebRequestResult::DataProcessingError, std::move(e.error));
+                } else if (e.failed) {
                     req->Finish(WebRequestResult::ConnectionError, std::move(e.error));
                 } else if (e.code >= 400) {
                     std::string error = req->statusLine_.empty()
@@ -226,6 +230,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
         t->url = FilePathToUrl(url_);
         t->localName = url_;
     }
+    if (handler_ && !t->local()) t->receiver = handler_->ioReceiver();
     t->timeoutMs = timeout > 0 ? long(timeout) * 1000 : 0;
     t->connectTimeoutMs = connectTimeoutMs > 0 ? connectTimeoutMs : 0;
     t->stallSeconds = stallTimeout > 0 ? stallTimeout : 0;

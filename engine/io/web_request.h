@@ -12,10 +12,28 @@
 
 namespace reef {
 
+// Takes the body of a network request on the I/O thread as it arrives, for receivers whose work
+// (keeping, hashing) need not wait for the main thread. Calls come in arrival order, from the
+// I/O thread only, all before the request's completion reaches the main thread.
+class IoReceiver {
+public:
+    virtual ~IoReceiver() = default;
+    // One fragment. Returning false fails the request with DataProcessingError and the
+    // receiver's refusal() (read on the I/O thread right after).
+    virtual bool TakeOnIoThread(const char* data, std::size_t length) = 0;
+    virtual std::string refusal() const { return {}; }
+};
+
 // Receives a response body. Every call comes on the main thread, during the web frame pump,
 // with the fragments in arrival order and before the request reports completion.
 class DownloadHandler {
 public:
+    // A receiver that takes the body of a network request on the I/O thread instead of
+    // ReceiveData (read when the request is sent); then the main thread gets ReceiveTaken with
+    // each fragment's length. Local files always go through ReceiveData.
+    virtual std::shared_ptr<IoReceiver> ioReceiver() const { return nullptr; }
+    // The length of a fragment the I/O receiver took.
+    virtual void ReceiveTaken(std::size_t /*length*/) {}
     virtual ~DownloadHandler() = default;
     // The announced body length, once, before the first fragment (not called when unknown).
     virtual void ReceiveContentLength(std::uint64_t /*length*/) {}

@@ -21,6 +21,7 @@
 #include "tests/support/log_recorder.h"
 #include "tests/support/range_fault_server.h"
 #include "tests/update/download_tree.h"
+#include "update/file_check.h"
 #include "update/file_writer_buffer.h"
 #include "update/http_request.h"
 
@@ -253,6 +254,50 @@ TEST(HttpDownloadHandlerTest, RefusesABodyLongerThanTheRangeAskedFor) {
     EXPECT_FALSE(handler.ReceiveData(body.data(), 1));  // a server that ignored the range
     EXPECT_THAT(handler.refusal(), HasSubstr("more than the 10 bytes of the range"));
     EXPECT_EQ(reported, 10u);
+}
+
+// Digests checked as the body arrives, in fragments that cross the packages' boundaries.
+TEST(HttpDownloadHandlerTest, ChecksEachPackageAsItArrives) {
+    const std::string a(1000, 'a'), b(3, 'b'), c(70000, 'c');
+    const std::string body = a + b + c;
+    const auto md5 = [](const std::string& s) {
+        return FileCheck::GetMD5(reinterpret_cast<const std::uint8_t*>(s.data()), 0, s.size());
+    };
+    const auto lower = [](std::string s) {
+        for (char& ch : s) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> lengths;
+        std::vector<std::string> md5s;
+        bool match;
+    };
+    const std::vector<Case> cases = {
+        {"three packages", {1000, 3, 70000}, {md5(a), md5(b), md5(c)}, true},
+        {"lower-case digest", {1000, 3, 70000}, {md5(a), md5(b), lower(md5(c))}, true},
+        {"the middle one wrong", {1000, 3, 70000}, {md5(a), md5(c), md5(c)}, false},
+        {"an unchecked package", {1000, 3, 70000}, {md5(a), "", md5(c)}, true},
+        {"an empty package first", {0, 1000, 3, 70000}, {md5(""), md5(a), md5(b), md5(c)}, true},
+        {"the body shorter than its packages", {1000, 3, 70001}, {md5(a), md5(b), ""}, false},
+        {"no lengths: the whole body", {}, {md5(body)}, true},
+        {"no lengths, wrong digest", {}, {md5(a)}, false},
+    };
+    for (const Case& k : cases) {
+        auto handler = std::make_shared<HttpDownloadHandler>();
+        ASSERT_TRUE(handler->ioReceiver());
+        handler->SetDigests(k.lengths, k.md5s);
+        for (std::size_t at = 0; at < body.size(); at += 999)
+            ASSERT_TRUE(handler->TakeOnIoThread(body.data() + at,
+                                                std::min<std::size_t>(999, body.size() - at)));
+        handler->CompleteContent();
+        EXPECT_EQ(handler->digestsMatch(), std::optional<bool>(k.match)) << k.name;
+        ASSERT_TRUE(handler->Data());
+        EXPECT_EQ(handler->Data()->size(), body.size()) << k.name;
+    }
+    HttpDownloadHandler unchecked;
+    unchecked.CompleteContent();
+    EXPECT_EQ(unchecked.digestsMatch(), std::nullopt);
 }
 
 TEST_F(DownloaderTest, DigestMismatchUsesUpItsTier) {

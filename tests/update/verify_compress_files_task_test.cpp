@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "crypto/digest.h"
 #include "tests/support/log_recorder.h"
 #include "tests/update/unpack_fixture.h"
+#include "update/arrival_checks.h"
 
 namespace reef {
 namespace {
@@ -136,6 +138,29 @@ TEST_F(VerifyTest, ALockedPackageIsWaitedForThenHashed) {
     EXPECT_TRUE(task->failedList.empty());
     EXPECT_GE(log.Count("VerifyLocalData 文件被锁定:" + files[3].filePath), 1u);
     EXPECT_EQ(log.Count("验证文件完毕: True,left=1"), 1u);
+}
+
+// A package recorded as checked on arrival is not read again while it is the file written;
+// a file written since (same size) is, and so is one recorded with another digest.
+TEST_F(VerifyTest, APackageCheckedOnArrivalIsNotHashedAgainWhileUnchanged) {
+    ArrivalChecks::Clear();
+    auto files = Packages(1, {0});
+    const std::string path = files[0].filePath, other = Md5Hex("other bytes");
+    const auto verify = [&](const std::string& md5) {
+        files[0].md5 = md5;
+        auto task = std::make_shared<VerifyCompressFilesTask>(files);
+        RunToEnd(*task);
+        return task->verify.load();
+    };
+    // Recorded with a digest its bytes do not have: only a skipped read passes.
+    ArrivalChecks::Record(path, other);
+    EXPECT_TRUE(verify(other));
+    EXPECT_TRUE(verify(Md5Hex("p00")));  // another digest: read, and it is p00's
+    // Same size, written again (past the file system's time-stamp granularity).
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    tmp.Write("zips/p00.zip", "p99");
+    EXPECT_FALSE(verify(other));
+    ArrivalChecks::Clear();
 }
 
 }  // namespace
