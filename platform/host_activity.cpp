@@ -1,9 +1,12 @@
 #include "platform/host_activity.h"
 
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
 #include "engine/core/application.h"
+#include "engine/io/atomic_file.h"
+#include "engine/io/regular_file.h"
 #include "log/log.h"
 #include "platform/sdk_answers.h"
 
@@ -40,9 +43,10 @@ void DesktopCall(const std::string& method, const std::vector<std::string>& args
         std::error_code ec;
         fs::create_directories(folder, ec);
         const fs::path to = folder / fs::path(args[0]).filename();
-        fs::copy_file(args[0], to, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            LOG::Error("HostActivity.ShareImage: cannot share " + args[0] + ": " + ec.message());
+        try {  // whole or not at all: a reader never sees half a picture
+            WriteFileAtomically(to, ReadRegularFile(args[0]));
+        } catch (const std::exception& e) {
+            LOG::Error(std::string("HostActivity.ShareImage: cannot share ") + e.what());
             return;
         }
         LOG::Log("HostActivity.ShareImage: shared " + to.string());

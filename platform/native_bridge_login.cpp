@@ -7,6 +7,7 @@
 
 #include "core/settings.h"
 #include "engine/assets/scene_manager.h"
+#include "engine/core/json_limits.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
 #include "platform/native_bridge_login.h"
@@ -62,7 +63,7 @@ struct Step {
             return std::nullopt;
         }
         try {
-            json answer = json::parse(request->text());
+            json answer = ParseJson(request->text());  // nesting bounded
             if (answer.is_object()) return answer;
         } catch (const json::exception&) {  // a syntax error or a number out of range
         }

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/core/error.h"
+#include "engine/core/json_limits.h"
 #include "engine/core/loop.h"
 #include "engine/io/regular_file.h"
 #include "log/log.h"
@@ -199,7 +200,7 @@ void SdkAnswers::Install() {
 void SdkAnswers::LoadText(const std::string& text, const std::string& origin) {
     json doc;
     try {
-        doc = json::parse(text);
+        doc = ParseJson(text);            // nesting bounded
     } catch (const json::exception& e) {  // a syntax error or a number out of range
         throw Error(origin + " is not valid JSON: " + e.what());
     }
