@@ -1,12 +1,13 @@
 // The hot-resource download of a published tree of about 64 MiB from nginx on loopback, as the
-// version check runs it: merge mode, units closed at 512 KiB, 10 requests in flight, frames
-// paced at 30 a second. The driver polls its requests once per frame, so a frame finishes at most
-// one unit per request in flight: the design cap is frames per second x requests in flight x
-// unit size. Counters: "MiB/s" (achieved), "cap_MiB/s", "of_cap" (achieved / cap), "units",
-// "frames", "vs_curl" (the download's time / the time `curl --parallel` takes for the same byte
-// ranges, 10 at once, in the same run), and "peak_rss_MiB" (the process's peak resident set after
-// the run; the tree is built first, so growth beyond the baseline "base_rss_MiB" comes from the
-// download).
+// version check runs it: merge mode, units closed at 512 KiB, 10 requests in flight, on the
+// runner's frame loop paced at 30 frames a second, from the start to the moment the result (every
+// package verified as it arrived, saved and synced) reaches the caller. Counters: "MiB/s",
+// "units", "frames", "vs_curl" (the download's time / the time `curl --parallel` takes to fetch
+// the same byte ranges, 10 at once, into files and `sync -f` them, in the same run),
+// "vs_curl_devnull" (the same against curl writing to /dev/null without a sync), and
+// "peak_rss_MiB" (the process's peak resident set after the run; the tree is built first, so
+// growth beyond the baseline "base_rss_MiB" comes from the download). Each side runs once untimed
+// first.
 //
 // The throttled row puts bench/scripts/shared_rate_proxy.py between nginx and both clients: one
 // rate for all connections together, as a shared link (nginx's limit_rate is per connection).
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "core/app_const.h"
+#include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
@@ -220,26 +222,38 @@ std::vector<reef::FileEntity> MakeTree(const fs::path& dir) {
     return reef::Publish(options).records;
 }
 
-// Seconds `curl --parallel --parallel-max kInFlight` takes for the same byte ranges of the
-// merged file (the tool a user would reach for).
+// Seconds `curl --parallel --parallel-max kInFlight` takes to fetch the same byte ranges of the
+// merged file into files of their own and make them durable with one `sync -f`, as the host
+// saves its packages before it reports the download done (the tool a user would reach for).
+// With `discard` the bytes go to /dev/null and nothing is synced (curl alone, flattering it).
 double CurlSeconds(const fs::path& dir, const std::string& url,
-                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges) {
+                   const std::vector<std::pair<std::uint32_t, std::uint32_t>>& ranges,
+                   bool discard = false) {
     const fs::path config = dir / "curl.cfg";
+    const fs::path out = dir / "curl-out";
+    fs::remove_all(out);
+    fs::create_directories(out);
     {
-        std::ofstream out(config);
+        std::ofstream cfg(config);
+        int n = 0;
         for (auto [first, last] : ranges)
-            out << "url = \"" << url << "/res_bundle_data.dat\"\nrange = " << first << "-" << last
-                << "\noutput = /dev/null\n";
+            cfg << "url = \"" << url << "/res_bundle_data.dat\"\nrange = " << first << "-" << last
+                << "\noutput = \""
+                << (discard ? std::string("/dev/null") : (out / std::to_string(n++)).string())
+                << "\"\n";
     }
     const std::string cmd = "curl --silent --no-progress-meter --fail --parallel --parallel-max " +
-                            std::to_string(kInFlight) + " -K '" + config.string() + "'";
+                            std::to_string(kInFlight) + " -K '" + config.string() + "'" +
+                            (discard ? std::string() : " && sync -f '" + out.string() + "'");
     const auto start = Clock::now();
     if (std::system(cmd.c_str()) != 0) throw std::runtime_error("failed: " + cmd);
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    fs::remove_all(out);
+    return seconds;
 }
 
-// The download of the tree in merge mode, 10 in flight, at 30 frames a second, against the design
-// cap and against curl fetching the same ranges; range(0) MB/s for the whole link (0: none).
+// The download of the tree in merge mode, 10 in flight, on the runner's frame loop at 30 frames a
+// second, against curl fetching the same ranges; range(0) MB/s for the whole link (0: none).
 void BM_HotResDownloadFromNginx(benchmark::State& state) {
     const std::int64_t linkMBps = state.range(0);
     if (!fs::exists(kNginx) || std::system("command -v bsdtar curl python3 >/dev/null 2>&1") != 0) {
@@ -269,74 +283,94 @@ void BM_HotResDownloadFromNginx(benchmark::State& state) {
     std::int64_t total = 0;
     for (const auto& r : records) total += r.size;
 
+    // The runner's frame loop: frames paced by the real clock at kFps.
     reef::MainThread::Claim();
-    reef::Time::Reset(std::make_shared<reef::ManualClock>());
+    reef::Time::Reset(std::make_shared<reef::SteadyClock>());
+    reef::Application::setTargetFrameRate(int(kFps));
     reef::AppConst::ResetToDefaults();
     reef::GameObject::Create("Dispatcher")->AddComponent<reef::MainThreadDispatcher>();
     reef::Tormik::Downloader::MaxMergeCount = kUnitBytes;
     const double baseRss = RssMiB();
 
-    double seconds = 0, curlSeconds = 0;
+    // One download from start to the moment its result reaches the caller (a frame loop may
+    // still be waiting for its time then; that wait is not the download's).
     std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
-    std::int64_t frames = 0, units = 0, bytes = 0;
-    const auto frame =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1 / kFps));
-    for (auto _ : state) {
+    std::int64_t frames = 0;
+    const auto download = [&]() -> std::optional<double> {
         fs::remove_all(dir / "zips");
         auto* d = reef::Download::HotResDownloader::Get();
         d->SetDownloadFiles(records, url, (dir / "zips").string());
         d->SetConcurrentCount(kInFlight);
         std::optional<bool> ok;
+        reef::Loop::ResetPacing();
         const auto start = Clock::now();
-        auto next = start;
-        d->StartWithCB([&](bool s) { ok = s; });
-        while (!ok) {
-            reef::Loop::Step(1 / kFps);
+        auto end = start;
+        d->StartWithCB([&](bool s) {
+            ok = s;
+            end = Clock::now();
+        });
+        while (!ok && Clock::now() - start < std::chrono::minutes(5)) {
+            reef::Loop::RunFrame();
             ++frames;
-            next += frame;
-            std::this_thread::sleep_until(next);
-            if (Clock::now() - start > std::chrono::minutes(5)) break;
         }
-        seconds += std::chrono::duration<double>(Clock::now() - start).count();
-        if (!ok || !*ok) {
-            state.SkipWithError("the download failed");
-            break;
-        }
-        units += std::int64_t(d->downloader()->units().size());
+        if (!ok || !*ok) return std::nullopt;
         ranges.clear();
         for (const auto& u : d->downloader()->units())
             ranges.emplace_back(u->m_startPos.front(), u->m_endPos.back());
-        bytes += d->CurrentSize();
         reef::GameObject::Destroy(d->gameObject());
         reef::Loop::Step(1 / kFps);
-        state.PauseTiming();
+        return std::chrono::duration<double>(end - start).count();
+    };
+
+    double seconds = 0, curlSeconds = 0, curlDiscardSeconds = 0;
+    std::int64_t units = 0, bytes = 0;
+    // A first run of each side, untimed: connections, the worker pool and nginx's caches warm up.
+    if (!download()) {
+        state.SkipWithError("the download failed");
+    } else {
         try {
-            curlSeconds += CurlSeconds(dir, url, ranges);
+            CurlSeconds(dir, url, ranges);
         } catch (const std::exception& e) {
             state.SkipWithError(e.what());
-            state.ResumeTiming();
+        }
+    }
+    frames = 0;
+    for (auto _ : state) {
+        const std::optional<double> took = download();
+        if (!took) {
+            state.SkipWithError("the download failed");
             break;
         }
-        state.ResumeTiming();
+        state.SetIterationTime(*took);
+        seconds += *took;
+        units += std::int64_t(ranges.size());
+        bytes += total;
+        try {
+            curlSeconds += CurlSeconds(dir, url, ranges);
+            curlDiscardSeconds += CurlSeconds(dir, url, ranges, true);
+        } catch (const std::exception& e) {
+            state.SkipWithError(e.what());
+            break;
+        }
     }
     const double mib = double(bytes) / (1 << 20);
     const double iterations = double(state.iterations());
     if (iterations > 0 && seconds > 0 && units > 0) {
-        const double unitMiB = mib / double(units);
-        const double cap = kFps * kInFlight * unitMiB;
         state.counters["MiB/s"] = mib / seconds;
-        state.counters["cap_MiB/s"] = cap;
-        state.counters["of_cap"] = (mib / seconds) / cap;
         state.counters["units"] = double(units) / iterations;
         state.counters["frames"] = double(frames) / iterations;
         state.counters["tree_MiB"] = double(total) / (1 << 20);
         state.counters["base_rss_MiB"] = baseRss;
         state.counters["peak_rss_MiB"] = RssMiB();
         if (curlSeconds > 0) state.counters["vs_curl"] = seconds / curlSeconds;
+        if (curlDiscardSeconds > 0)
+            state.counters["vs_curl_devnull"] = seconds / curlDiscardSeconds;
     }
     reef::World::Get().Clear();
     reef::WebRequest::ShutdownIoThread();
     reef::WebRequest::PumpMainThread();
+    reef::Application::setTargetFrameRate(-1);
+    reef::Time::Reset(std::make_shared<reef::ManualClock>());
     reef::Tormik::Downloader::ResetDefaults();
     reef::AppConst::ResetToDefaults();
     proxy.reset();
@@ -348,6 +382,6 @@ BENCHMARK(BM_HotResDownloadFromNginx)
     ->Arg(40)  // a shared 40 MB/s link (goal: at most 1.1 times curl's time)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->UseRealTime();
+    ->UseManualTime();
 
 }  // namespace

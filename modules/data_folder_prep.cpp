@@ -1,5 +1,6 @@
 #include "modules/data_folder_prep.h"
 
+#include <chrono>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "core/data_folders.h"
 #include "crypto/crypto_prefs.h"
 #include "engine/core/application.h"
+#include "engine/core/time.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
@@ -69,13 +71,59 @@ bool ResetDataFolder(bool* isNew) {
     }
 }
 
+// A packaged file is read on the web I/O thread. Waiting for it here, up to kReadBudget seconds
+// of a frame, extracts a run of small files in one frame instead of one a frame; past the budget
+// the routine waits for the read across frames as usual. On a manual clock the wait has no
+// budget, so that a run takes the same frames on every machine.
+constexpr double kReadBudget = 0.010;
+
+bool ReadWithinFrame(WebRequest& request) {
+    using Steady = std::chrono::steady_clock;
+    static int frame = -1;
+    static Steady::time_point until;
+    if (Time::frameCount() != frame) {
+        frame = Time::frameCount();
+        until = Steady::now() + std::chrono::duration_cast<Steady::duration>(
+                                    std::chrono::duration<double>(kReadBudget));
+    }
+    if (!request.local()) return request.isDone();
+    const bool bounded = Time::clock().realTime();
+    while (!request.isDone()) {
+        const double left = std::chrono::duration<double>(until - Steady::now()).count();
+        if (bounded && left <= 0) return false;
+        WebRequest::WaitForLocalFiles(bounded ? left : 1.0);
+        WebRequest::PumpMainThread();
+    }
+    return true;
+}
+
+// withinFrame: the host's own preparation, which reads packaged files within the frame's budget.
+Routine Extract(std::string localPath, std::string writePath, bool* ok, bool withinFrame) {
+    auto request = WebRequest::Get(localPath);
+    auto sent = request->SendWebRequest();
+    if (!withinFrame || !ReadWithinFrame(*request)) co_await sent;
+    bool written = false;
+    if (request->result() != WebRequestResult::Success) {
+        LOG::Error("ExtractFile: cannot read " + localPath + ": " + request->error());
+    } else {
+        try {
+            WriteFileAtomically(writePath, request->text());
+            written = true;
+        } catch (const std::exception& e) {
+            LOG::Error(std::string("ExtractFile: ") + e.what());
+        }
+    }
+    if (ok) *ok = written;
+}
+
 // Android: every "init.txt" entry, then the version files, each extracted before the next.
 Routine ExtractPackagedFiles(bool* ok) {
     *ok = false;
     const std::string packaged = Application::streamingAssetsPath();
     const std::string data = DataFolders::DataPath();
     auto list = WebRequest::Get(packaged + "/" + AppConst::InitFile);
-    co_await list->SendWebRequest();
+    auto sent = list->SendWebRequest();
+    if (!ReadWithinFrame(*list)) co_await sent;
     if (list->result() != WebRequestResult::Success) {
         LOG::Error("GameManager: cannot read " + packaged + "/" + AppConst::InitFile + ": " +
                    list->error());
@@ -97,7 +145,7 @@ Routine ExtractPackagedFiles(bool* ok) {
         copies.emplace_back(packaged + "/" + from, data + "/" + to);
     for (auto& [source, dest] : copies) {
         bool extracted = false;
-        co_await ExtractFile(source, dest, &extracted);
+        co_await Extract(source, dest, &extracted, true);
         if (!extracted) co_return;
     }
     *ok = true;
@@ -117,20 +165,7 @@ bool CopyVersionFiles() {
 }  // namespace
 
 Routine ExtractFile(std::string localPath, std::string writePath, bool* ok) {
-    auto request = WebRequest::Get(localPath);
-    co_await request->SendWebRequest();
-    bool written = false;
-    if (request->result() != WebRequestResult::Success) {
-        LOG::Error("ExtractFile: cannot read " + localPath + ": " + request->error());
-    } else {
-        try {
-            WriteFileAtomically(writePath, request->text());
-            written = true;
-        } catch (const std::exception& e) {
-            LOG::Error(std::string("ExtractFile: ") + e.what());
-        }
-    }
-    if (ok) *ok = written;
+    return Extract(std::move(localPath), std::move(writePath), ok, false);
 }
 
 Routine Prepare(Result* result) {

@@ -103,12 +103,16 @@ void Downloader::Start() {
         m_pump = Loop::AddFramePump([this, alive = std::weak_ptr<bool>(m_pumpAlive)] {
             if (alive.lock()) PollRequests();
         });
+        m_idlePump = Loop::AddIdlePump([this, alive = std::weak_ptr<bool>(m_pumpAlive)] {
+            if (alive.lock()) PollBetweenFrames();
+        });
     }
 }
 
 void Downloader::StopPolling() {
     if (m_pump) Loop::RemoveFramePump(m_pump);
-    m_pump = 0;
+    if (m_idlePump) Loop::RemoveIdlePump(m_idlePump);
+    m_pump = m_idlePump = 0;
     m_pumpAlive.reset();
 }
 
@@ -236,6 +240,15 @@ void Downloader::PollRequests() {
     m_removeList.clear();
     const auto polling = m_downloadingList;
     for (const auto& r : polling) r->Update();
+}
+
+void Downloader::PollBetweenFrames() {
+    PollRequests();
+    const auto polled = m_downloadingList;
+    for (const auto& r : polled) {
+        if (!m_isDownloading || m_isDone) return;
+        r->RunOutcome();
+    }
 }
 
 void Downloader::Stop() {

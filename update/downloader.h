@@ -16,7 +16,8 @@ namespace reef::Tormik {
 // runs at most m_concurrentCount requests at once, checks digests, retries failed units
 // before starting new ones, and reports through the config's events. Everything runs on the
 // main thread: Update once per frame polls the requests and reports progress; outcomes arrive
-// through the main-thread action queue.
+// through the main-thread action queue, or at once while a frame waits for its time and a web
+// result comes in (Loop idle pump), so a unit never waits for a frame to be followed.
 class Downloader {
 public:
     static inline std::int32_t ConcurrentCount = 10;
@@ -69,6 +70,9 @@ private:
     // start of a frame are handled by the main-thread queue in that same frame, so the next
     // unit starts one frame after the last one ended, not two.
     void PollRequests();
+    // Between frames, when a web result has come in: polls, and hands the outcomes found to
+    // their handlers at once, so a finished unit's successor starts without waiting a frame.
+    void PollBetweenFrames();
     void StopPolling();
 
     DownloaderConfig m_config;
@@ -76,6 +80,7 @@ private:
     bool m_isDownloading = false;
     bool m_isDone = false;
     int m_pump = 0;                     // the frame pump while downloading, 0 when none
+    int m_idlePump = 0;                 // its pump between frames
     std::shared_ptr<bool> m_pumpAlive;  // the pump's view of this downloader
     int m_errorCount = 0;
     int m_successCount = 0;

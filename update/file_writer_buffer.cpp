@@ -21,6 +21,13 @@ void FileWriterBuffer::Reserve(std::size_t extra) {
     buffer_.reserve(capacity + steps * BUFF_EXPAND_STEP);
 }
 
+void FileWriterBuffer::ReserveExactly(std::size_t bytes) {
+    if (data_ || !buffer_.empty()) return;
+    Bytes exact;
+    exact.reserve(bytes);
+    buffer_.swap(exact);
+}
+
 void FileWriterBuffer::Write(const std::uint8_t* buff, std::size_t pos, std::size_t len) {
     if (len == 0) return;
     Reserve(len);

@@ -38,6 +38,12 @@ public:
     void Clear() override;
     std::shared_ptr<const Bytes> Data() const override { return data_; }
 
+    // Before the first write: room for exactly `bytes`, so that writes up to that total never
+    // move the buffer (a reader may follow the writer through Peek).
+    void ReserveExactly(std::size_t bytes);
+    // The bytes written so far, before WriteEnd.
+    const std::uint8_t* Peek() const { return buffer_.data(); }
+
     std::size_t Length() const { return data_ ? data_->size() : buffer_.size(); }
     std::size_t Capacity() const { return data_ ? data_->capacity() : buffer_.capacity(); }
 

@@ -1,5 +1,4 @@
 #include "update/hot_res_downloader.h"
-
 #include "update/package_name.h"
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "core/app_const.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/io/atomic_file.h"
 #include "log/log.h"
@@ -76,6 +76,7 @@ std::string HotResDownloader::ToByteUnitFormat(std::int64_t size) {
 }
 
 void HotResDownloader::InitDownload() {
+    StopIdlePump();
     m_downloader.reset();
     m_isDone = false;
     m_isSuccess = false;
@@ -163,6 +164,7 @@ void HotResDownloader::Update() {
 
 void HotResDownloader::OnDestroy() {
     // The downloader itself goes with the component: this may run inside one of its events.
+    StopIdlePump();
     Stop();
 }
 
@@ -254,10 +256,22 @@ void HotResDownloader::OnCompleteFun(bool isSucces) {
     m_finishing = true;
     m_downloadResult = isSucces;
     if (m_saver) m_saver->Flush();
-    if (!m_saver || m_saver->Poll()) Finish();
+    if (!m_saver || m_saver->Poll()) {
+        Finish();
+    } else if (!m_idlePump) {
+        m_idlePump = Loop::AddIdlePump([this] {
+            if (m_finishing && (!m_saver || m_saver->Poll())) Finish();
+        });
+    }
+}
+
+void HotResDownloader::StopIdlePump() {
+    if (m_idlePump) Loop::RemoveIdlePump(m_idlePump);
+    m_idlePump = 0;
 }
 
 void HotResDownloader::Finish() {
+    StopIdlePump();
     m_finishing = false;
     bool isSucces = m_downloadResult;
     if (m_saver && m_saver->Failed()) m_saveFailed = true;

@@ -95,6 +95,7 @@ private:
     void InitDownload();
     // Reports the run's result once the saves are done.
     void Finish();
+    void StopIdlePump();
     // Logs and returns true when the name cannot be saved inside the folder.
     static bool RefusedToSave(const std::string& name);
 
@@ -114,6 +115,7 @@ private:
     bool m_finishing = false;   // the downloader is done; saves may still be running
     bool m_downloadResult = false;
     std::unique_ptr<PackageSaver> m_saver;
+    int m_idlePump = 0;  // while finishing: ends the run between frames once the saves are done
 };
 
 }  // namespace reef::Download

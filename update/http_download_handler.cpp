@@ -3,6 +3,8 @@
 #include <openssl/evp.h>
 
 #include "crypto/digest.h"
+#include "engine/core/loop.h"
+#include "engine/io/thread_pool.h"
 #include "update/file_check.h"
 
 namespace reef::Tormik {
@@ -21,6 +23,12 @@ std::shared_ptr<IoReceiver> HttpDownloadHandler::ioReceiver() const {
     return self;
 }
 
+void HttpDownloadHandler::SetLimit(std::size_t bytes) {
+    limit_ = bytes;
+    writer_.ReserveExactly(bytes);
+    hashOnWorkers_ = md5_ != nullptr;
+}
+
 void HttpDownloadHandler::SetDigests(std::vector<std::size_t> lengths,
                                      std::vector<std::string> md5s) {
     lengths_ = std::move(lengths);
@@ -33,6 +41,7 @@ void HttpDownloadHandler::SetDigests(std::vector<std::size_t> lengths,
     // Empty packages end before any byte arrives.
     if (!lengths_.empty())
         while (package_ < lengths_.size() && packageLeft_ == 0) EndPackage();
+    hashOnWorkers_ = limit_.has_value();
 }
 
 bool HttpDownloadHandler::Take(const char* data, std::size_t length) {
@@ -43,9 +52,41 @@ bool HttpDownloadHandler::Take(const char* data, std::size_t length) {
     }
     received_ += length;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    writer_.Write(bytes, 0, length);
-    if (md5_) Hash(bytes, length);
+    writer_.Write(bytes, 0, length);  // within the limit: the buffer does not move
+    if (!md5_) return true;
+    if (!hashOnWorkers_) {
+        Hash(bytes, length);
+        return true;
+    }
+    bool queue = false;
+    {
+        std::lock_guard lock(mu_);
+        written_ = received_;
+        queue = !std::exchange(hashing_, true);
+    }
+    if (queue &&
+        !ThreadPool::QueueUserWorkItem([self = shared_from_this()] { self->HashWritten(); }))
+        HashWritten();  // the pool is closing
     return true;
+}
+
+void HttpDownloadHandler::HashWritten() {
+    for (;;) {
+        std::size_t end = 0;
+        {
+            std::lock_guard lock(mu_);
+            end = written_;
+            if (end == hashed_) {
+                hashing_ = false;
+                if (!ended_ || settled_) return;
+            }
+        }
+        if (end == hashed_) break;  // the body ended while this job ran: settle it here
+        Hash(writer_.Peek() + hashed_, end - hashed_);
+        hashed_ = end;
+    }
+    Settle();
+    Loop::Wake();
 }
 
 void HttpDownloadHandler::Hash(const std::uint8_t* data, std::size_t length) {
@@ -78,7 +119,36 @@ void HttpDownloadHandler::EndPackage() {
 }
 
 void HttpDownloadHandler::CompleteContent() {
+    {
+        std::lock_guard lock(mu_);
+        if (ended_) return;
+        ended_ = true;
+        if (hashing_) return;  // the job settles it
+    }
+    Settle();
+}
+
+bool HttpDownloadHandler::settled() const {
+    std::lock_guard lock(mu_);
+    return settled_;
+}
+
+std::shared_ptr<const Bytes> HttpDownloadHandler::Data() const {
+    return settled() ? writer_.Data() : nullptr;
+}
+
+std::optional<bool> HttpDownloadHandler::digestsMatch() const {
+    return settled() ? digestsMatch_ : std::nullopt;
+}
+
+void HttpDownloadHandler::Settle() {
     writer_.WriteEnd();
+    Verdict();
+    std::lock_guard lock(mu_);
+    settled_ = true;
+}
+
+void HttpDownloadHandler::Verdict() {
     if (!md5_) return;
     if (lengths_.empty()) {
         // One package: its digest must match, empty or not.

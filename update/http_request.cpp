@@ -83,6 +83,7 @@ void HttpRequest::Update() {
             DeliverFailed("web request httperror error: " + code + " " + web.error());
             break;
         case WebRequestResult::Success: {
+            if (m_handler && !m_handler->settled()) return;  // its hashing catches up first
             const long status = web.responseCode();
             std::shared_ptr<const Bytes> body = m_handler ? m_handler->Data() : nullptr;
             if ((status != 200 && status != 206) || (status == 206 && !ranged())) {

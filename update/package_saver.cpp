@@ -7,6 +7,7 @@
 #include <mutex>
 #include <utility>
 
+#include "engine/core/loop.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/thread_pool.h"
 #include "log/log.h"
@@ -122,6 +123,7 @@ void PackageSaver::Write(Shared& shared, std::vector<Item>& batch) {
         for (auto& e : errors) shared.errors.push_back(std::move(e));
     }
     shared.written.notify_all();
+    Loop::Wake();  // a run waiting for its saves ends without waiting for a frame
 }
 
 bool PackageSaver::Poll() {

@@ -14,23 +14,36 @@ Request::Request(std::string url, std::string filePath, std::uint32_t startPos,
       m_filePath(std::move(filePath)),
       m_userData(userData) {}
 
+void Request::Queue(std::function<void()> outcome) {
+    if (m_completed || m_outcome) return;  // the first outcome holds
+    m_outcome = std::move(outcome);
+    MainThreadDispatcher::Enqueue([weak = weak_from_this()] {
+        if (std::shared_ptr<Request> self = weak.lock()) self->RunOutcome();
+    });
+}
+
+void Request::RunOutcome() {
+    if (!m_outcome) return;
+    const auto outcome = std::move(m_outcome);
+    m_outcome = nullptr;
+    if (m_disposed || m_completed) return;
+    m_completed = true;
+    outcome();
+}
+
 void Request::DeliverSuccess(std::shared_ptr<const Bytes> buff) {
-    MainThreadDispatcher::Enqueue([weak = weak_from_this(), buff = std::move(buff)] {
-        std::shared_ptr<Request> self = weak.lock();
-        if (!self || self->m_disposed || self->m_completed) return;
-        self->m_completed = true;
-        const auto handlers = self->OnSuccess;  // a handler may dispose the request
-        for (const auto& h : handlers) h(*self, self->m_filePath, buff, self->m_userData);
+    Queue([this, buff = std::move(buff)] {
+        const auto self = shared_from_this();
+        const auto handlers = OnSuccess;  // a handler may dispose the request
+        for (const auto& h : handlers) h(*this, m_filePath, buff, m_userData);
     });
 }
 
 void Request::DeliverFailed(std::string reason) {
-    MainThreadDispatcher::Enqueue([weak = weak_from_this(), reason = std::move(reason)] {
-        std::shared_ptr<Request> self = weak.lock();
-        if (!self || self->m_disposed || self->m_completed) return;
-        self->m_completed = true;
-        const auto handlers = self->OnFailed;
-        for (const auto& h : handlers) h(*self, self->m_filePath, reason, self->m_userData);
+    Queue([this, reason = std::move(reason)] {
+        const auto self = shared_from_this();
+        const auto handlers = OnFailed;
+        for (const auto& h : handlers) h(*this, m_filePath, reason, m_userData);
     });
 }
 

@@ -14,8 +14,9 @@ namespace reef::Tormik {
 class DownloadData;
 
 // A request's outcome reaches its handlers through the main-thread action queue, never from
-// inside Start or Update. Once disposed, a request tells nobody anything, even an outcome
-// already queued. Create requests with std::make_shared.
+// inside Start or Update; its owner may hand it over sooner with RunOutcome. Once disposed, a
+// request tells nobody anything, even an outcome already queued. Create requests with
+// std::make_shared.
 class Request : public std::enable_shared_from_this<Request> {
 public:
     // Seconds a request may take; ranges above 2 MiB get four times as long. Settable (tests).
@@ -61,6 +62,9 @@ public:
     // Its success or failure has been handed to the handlers.
     bool completed() const { return m_completed; }
     bool disposed() const { return m_disposed; }
+    // Hands a queued outcome to the handlers now instead of at the queue's turn (which then
+    // does nothing). Main thread, outside this request's Start and Update.
+    void RunOutcome();
 
 protected:
     // Queue the outcome for the handlers (main-thread action queue).
@@ -72,8 +76,11 @@ protected:
     void MarkDisposed();
 
 private:
+    void Queue(std::function<void()> outcome);
+
     bool m_completed = false;
     bool m_disposed = false;
+    std::function<void()> m_outcome;  // queued, not yet handed over
 };
 
 }  // namespace reef::Tormik

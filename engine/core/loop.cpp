@@ -1,6 +1,9 @@
 #include "engine/core/loop.h"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,19 @@ struct Pump {
 std::vector<Pump>& Pumps() {
     static std::vector<Pump> p;
     return p;
+}
+std::vector<Pump>& IdlePumps() {
+    static std::vector<Pump> p;
+    return p;
+}
+struct WakeSignal {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool woken = false;
+};
+WakeSignal& Signal() {
+    static WakeSignal s;
+    return s;
 }
 int g_nextPump = 1;
 bool g_paused = false;
@@ -46,9 +62,59 @@ void Loop::RemoveFramePump(int id) {
     std::erase_if(Pumps(), [id](const Pump& p) { return p.id == id; });
 }
 
+int Loop::AddIdlePump(std::function<void()> pump) {
+    IdlePumps().push_back({g_nextPump, std::move(pump)});
+    return g_nextPump++;
+}
+
+void Loop::RemoveIdlePump(int id) {
+    std::erase_if(IdlePumps(), [id](const Pump& p) { return p.id == id; });
+}
+
+void Loop::Wake() {
+    WakeSignal& s = Signal();
+    {
+        std::lock_guard lock(s.mu);
+        s.woken = true;
+    }
+    s.cv.notify_one();
+}
+
 namespace {
 void RunOneFrame(double dt, bool advanceClock);
+
+// Each in the order added; one removed meanwhile (by another pump) no longer runs.
+void RunIdlePumps() {
+    std::vector<int> ids;
+    for (const Pump& p : IdlePumps()) ids.push_back(p.id);
+    for (int id : ids) {
+        auto& pumps = IdlePumps();
+        auto it =
+            std::find_if(pumps.begin(), pumps.end(), [id](const Pump& p) { return p.id == id; });
+        if (it == pumps.end()) continue;
+        const auto fn = it->fn;  // the pump may remove itself
+        fn();
+    }
 }
+
+// Sleeps until the clock reaches due, running the idle pumps whenever Wake is called meanwhile.
+void WaitForFrame(Clock& clock, double due) {
+    if (!clock.realTime() || IdlePumps().empty()) {
+        clock.SleepUntil(due);
+        return;
+    }
+    WakeSignal& s = Signal();
+    for (double left = due - clock.Now(); left > 0; left = due - clock.Now()) {
+        {
+            std::unique_lock lock(s.mu);
+            if (!s.cv.wait_for(lock, std::chrono::duration<double>(left), [&] { return s.woken; }))
+                return;
+            s.woken = false;
+        }
+        RunIdlePumps();
+    }
+}
+}  // namespace
 
 void Loop::Step(double dt) {
     RunOneFrame(dt, true);
@@ -93,7 +159,7 @@ void Loop::RunFrame() {
     if (fps > 0) {
         double due = g_lastFrame + 1.0 / fps;
         if (now < due) {
-            clock.SleepUntil(due);
+            WaitForFrame(clock, due);
             now = clock.Now();
         }
     }

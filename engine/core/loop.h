@@ -19,6 +19,14 @@ public:
     static int AddFramePump(std::function<void()> pump);
     static void RemoveFramePump(int id);
 
+    // Work run on the main thread while RunFrame waits for the next frame to be due, each time
+    // some thread calls Wake (results that should not wait for the next frame). Only with a
+    // real-time clock: a manual clock never waits, so frames stay deterministic.
+    static int AddIdlePump(std::function<void()> pump);
+    static void RemoveIdlePump(int id);
+    // Any thread: lets the waiting frame run its idle pumps now.
+    static void Wake();
+
     // Work of the rooms above the kernel, run every frame in the order added: FixedStep after
     // each fixed step's FixedUpdate (dt: the fixed step), AfterUpdate after Update (dt: the
     // frame's scaled time). Rooms add theirs once, when their code is linked in (physics

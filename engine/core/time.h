@@ -11,12 +11,15 @@ public:
     // Called by Loop::Step with each frame's real duration; only a manual clock moves.
     virtual void Advance(double) {}
     virtual void SleepUntil(double t) = 0;
+    // Its time is the steady clock's (a frame may wait on it for other threads' wake-ups).
+    virtual bool realTime() const { return false; }
 };
 
 class SteadyClock : public Clock {
 public:
     double Now() override;
     void SleepUntil(double t) override;
+    bool realTime() const override { return true; }
 };
 
 class ManualClock : public Clock {

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/core/error.h"
+#include "engine/core/loop.h"
 
 namespace reef::web_detail {
 
@@ -106,6 +107,7 @@ void IoThread::Start() {  // lifeMu_ held
 }
 
 void IoThread::Push(Event e) {
+    const bool done = e.kind == Event::Done;
     {
         std::lock_guard lock(evMu_);
         if (e.kind == Event::Data && !events_.empty()) {
@@ -120,6 +122,7 @@ void IoThread::Push(Event e) {
         events_.push_back(std::move(e));
     }
     evCv_.notify_all();
+    if (done) Loop::Wake();  // a waiting frame delivers it now
 }
 
 void IoThread::PushResponse(Transfer& t) {

@@ -239,6 +239,7 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
 
     if (!g_pumpRegistered) {
         Loop::AddFramePump([] { PumpMainThread(); });
+        Loop::AddIdlePump([] { PumpMainThread(); });
         g_pumpRegistered = true;
     }
     try {
@@ -248,6 +249,10 @@ std::shared_ptr<WebRequestAsyncOperation> WebRequest::SendWebRequest() {
         throw;
     }
     return op;
+}
+
+bool WebRequest::local() const {
+    return IsFileUrl(url_) || !HasScheme(url_);
 }
 
 void WebRequest::Abort() {

@@ -145,6 +145,8 @@ public:
     void Abort();
 
     bool isDone() const { return result_ != WebRequestResult::InProgress; }
+    // It reads a local file (a path or a file:// URL), not the network.
+    bool local() const;
     WebRequestResult result() const { return result_; }
     // Readable failure: the HTTP status line ("HTTP/1.1 404 Not Found") or the transfer error.
     const std::string& error() const { return error_; }

@@ -52,7 +52,10 @@ TEST_F(BootTest, AndroidExtractsEveryInitLineAndTheVersionFiles) {
     dir.Write("game/StreamingAssets/init.txt", "a/one.txt\r\n\r\ntwo.txt\r\n");
     fs::create_directories(data());
     dir.Write("persistent/StreamingAssets/stale.txt", "old");
-    ASSERT_GT(Boot(), 0);
+    const int frames = Boot();
+    ASSERT_GT(frames, 0);
+    // The packaged files are read within the frame, not one a frame.
+    EXPECT_LE(frames, 2);
     EXPECT_EQ(ReadFile(data() / "a/one.txt"), "one");
     EXPECT_EQ(ReadFile(data() / "two.txt"), "two");
     EXPECT_EQ(ReadFile(data() / "version.txt"), "VERSION");

@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/app_const.h"
+#include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
+#include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/io/web_request.h"
@@ -283,18 +287,25 @@ TEST(HttpDownloadHandlerTest, ChecksEachPackageAsItArrives) {
         {"no lengths: the whole body", {}, {md5(body)}, true},
         {"no lengths, wrong digest", {}, {md5(a)}, false},
     };
-    for (const Case& k : cases) {
-        auto handler = std::make_shared<HttpDownloadHandler>();
-        ASSERT_TRUE(handler->ioReceiver());
-        handler->SetDigests(k.lengths, k.md5s);
-        for (std::size_t at = 0; at < body.size(); at += 999)
-            ASSERT_TRUE(handler->TakeOnIoThread(body.data() + at,
-                                                std::min<std::size_t>(999, body.size() - at)));
-        handler->CompleteContent();
-        EXPECT_EQ(handler->digestsMatch(), std::optional<bool>(k.match)) << k.name;
-        ASSERT_TRUE(handler->Data());
-        EXPECT_EQ(handler->Data()->size(), body.size()) << k.name;
-    }
+    // Without a limit the I/O thread hashes; with one, the worker pool follows it.
+    for (const bool limited : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + (limited ? ", hashed on workers" : ""));
+            auto handler = std::make_shared<HttpDownloadHandler>();
+            ASSERT_TRUE(handler->ioReceiver());
+            handler->SetDigests(k.lengths, k.md5s);
+            if (limited) handler->SetLimit(body.size());
+            for (std::size_t at = 0; at < body.size(); at += 999)
+                ASSERT_TRUE(handler->TakeOnIoThread(body.data() + at,
+                                                    std::min<std::size_t>(999, body.size() - at)));
+            handler->CompleteContent();
+            for (int i = 0; i < 5000 && !handler->settled(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(handler->settled());
+            EXPECT_EQ(handler->digestsMatch(), std::optional<bool>(k.match));
+            ASSERT_TRUE(handler->Data());
+            EXPECT_TRUE(std::string(handler->Data()->begin(), handler->Data()->end()) == body);
+        }
     HttpDownloadHandler unchecked;
     unchecked.CompleteContent();
     EXPECT_EQ(unchecked.digestsMatch(), std::nullopt);
@@ -357,6 +368,35 @@ TEST_F(DownloaderTest, KeepsAtMostTheConcurrentCountInFlightOverReusedConnection
     EXPECT_EQ(server.maxInFlight(), 10);
     EXPECT_EQ(most, 10);
     EXPECT_LE(server.connections(), 10);
+}
+
+// On the real frame loop a finished unit's successor starts while the frame waits for its time:
+// eight units one at a time take a frame or two, not eight.
+TEST_F(DownloaderTest, AFinishedUnitIsFollowedWithoutWaitingForTheNextFrame) {
+    DownloadTree tree;
+    for (int i = 0; i < 8; ++i) tree.Add("u" + std::to_string(i) + ".zip", 500);
+    RangeFaultServer server(tree.file);
+    DownloaderConfig config = Config(tree, server.base(), 3);
+    config.isMergeFile = false;
+    Time::Reset(std::make_shared<SteadyClock>());
+    Loop::ResetPacing();
+    Application::setTargetFrameRate(4);
+    downloader = std::make_unique<Downloader>(std::move(config));
+    downloader->SetConcurrentCount(1);
+    downloader->Start();
+    int frames = 0;
+    while (!downloader->isDone() && frames < 40) {
+        Loop::RunFrame();
+        downloader->Update();
+        ++frames;
+    }
+    Application::setTargetFrameRate(-1);
+    Time::Reset(std::make_shared<ManualClock>());
+    Loop::ResetPacing();
+
+    EXPECT_TRUE(out.success);
+    ExpectAllFiles(tree);
+    EXPECT_LE(frames, 3);
 }
 
 TEST_F(DownloaderTest, ServesTheRetryQueueBeforeNewUnits) {
