@@ -32,9 +32,10 @@ struct WakeSignal {
     std::condition_variable cv;
     bool woken = false;
 };
+// Never destroyed: threads that end during the process's exit may still wake.
 WakeSignal& Signal() {
-    static WakeSignal s;
-    return s;
+    static auto* s = new WakeSignal;
+    return *s;
 }
 int g_nextPump = 1;
 bool g_paused = false;
