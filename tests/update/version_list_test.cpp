@@ -23,6 +23,16 @@ std::string Hex(const std::string& bytes) {
     return out;
 }
 
+// What reading the bytes throws; "no error" when they read.
+std::string ErrorOf(const std::string& bytes) {
+    try {
+        ReadVersionList(bytes);
+    } catch (const Error& err) {
+        return err.what();
+    }
+    return "no error";
+}
+
 TEST(VersionListTest, TheDocumentedExampleRoundTrips) {
     FileEntity e;
     e.fileName = "base_01.zip";
@@ -137,13 +147,7 @@ TEST(VersionListTest, EveryCutNamesTheFieldAndTheOffsetExactly) {
         const Read& r = reads[read];
         const std::string expected = r.where + ": the list ends inside " + r.what + " (offset " +
                                      std::to_string(r.start) + " of " + std::to_string(cut) + ")";
-        SCOPED_TRACE(cut);
-        try {
-            ReadVersionList(whole.substr(0, cut));
-            FAIL() << "no error";
-        } catch (const Error& err) {
-            EXPECT_EQ(err.what(), expected);
-        }
+        EXPECT_EQ(ErrorOf(whole.substr(0, cut)), expected) << "cut at " << cut;
     }
     EXPECT_EQ(ReadVersionList(whole).size(), 2u);
 }
@@ -164,15 +168,7 @@ TEST(VersionListTest, LengthsAndCountsOutOfBoundsAreRefusedWithTheirMessages) {
         {std::string("\x21\xa1\x07\0", 4),
          "version list: 500001 records, more than the 500000 a list may hold"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
-        try {
-            ReadVersionList(c.bytes);
-            FAIL() << "no error";
-        } catch (const Error& err) {
-            EXPECT_EQ(err.what(), c.message);
-        }
-    }
+    for (const auto& c : cases) EXPECT_EQ(ErrorOf(c.bytes), c.message);
 }
 
 }  // namespace
