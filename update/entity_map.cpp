@@ -40,39 +40,44 @@ std::uint8_t EntityMap::BaseOf(std::string_view head) {
 
 namespace {
 
-// The digit's value, -1 for a character that is not a hex digit.
-constexpr auto kHexValues = [] {
-    std::array<std::int8_t, 256> t{};
+// Per byte: the digit's value, with kLowerLetter or kUpperLetter for a letter; kNotHex for a
+// byte that is no hex digit.
+constexpr std::uint16_t kLowerLetter = 0x100, kUpperLetter = 0x200, kNotHex = 0x400;
+constexpr auto kHexDigits = [] {
+    std::array<std::uint16_t, 256> t{};
     for (int c = 0; c < 256; ++c)
-        t[std::size_t(c)] = std::int8_t(c >= '0' && c <= '9'   ? c - '0'
-                                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                               : -1);
+        t[std::size_t(c)] = std::uint16_t(c >= '0' && c <= '9'   ? c - '0'
+                                          : c >= 'a' && c <= 'f' ? (c - 'a' + 10) | kLowerLetter
+                                          : c >= 'A' && c <= 'F' ? (c - 'A' + 10) | kUpperLetter
+                                                                 : kNotHex);
     return t;
 }();
 
-int HexValue(char c) {
-    return kHexValues[static_cast<unsigned char>(c)];
-}
-
 }  // namespace
 
-void EntityMap::FillRow(Row& r, std::string_view md5, std::string_view check, std::int64_t size,
-                        std::int32_t module, std::uint32_t startPos, std::uint32_t endPos) {
-    // 32 hex digits in one case are kept as their 16 bytes.
-    bool packable = md5.size() == 32, lower = false, upper = false;
-    char packed[16];
-    for (std::size_t i = 0; packable && i < 16; ++i) {
-        const char a = md5[2 * i], b = md5[2 * i + 1];
-        const int high = HexValue(a), low = HexValue(b);
-        packable = (high | low) >= 0;
-        lower |= a >= 'a' || b >= 'a';
-        upper |= (a >= 'A' && a <= 'F') || (b >= 'A' && b <= 'F');
-        packed[i] = char(high << 4 | low);
+bool Md5Digits::Read(std::string_view text) {
+    if (text.size() != 32) return false;
+    unsigned seen = 0;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const unsigned high = kHexDigits[static_cast<unsigned char>(text[2 * i])];
+        const unsigned low = kHexDigits[static_cast<unsigned char>(text[2 * i + 1])];
+        seen |= high | low;
+        bytes[i] = std::uint8_t((high & 15) << 4 | (low & 15));
     }
-    if (packable && !(lower && upper)) {
-        r.md5 = Store(std::string_view(packed, 16));
-        r.flags |= kMd5Packed | (upper ? kMd5Upper : 0);
+    lower = (seen & kLowerLetter) != 0;
+    upper = (seen & kUpperLetter) != 0;
+    return (seen & kNotHex) == 0;
+}
+
+void EntityMap::FillRow(Row& r, std::string_view md5, const Md5Digits* digits,
+                        std::string_view check, std::int64_t size, std::int32_t module,
+                        std::uint32_t startPos, std::uint32_t endPos) {
+    // 32 hex digits in one case are kept as their 16 bytes.
+    Md5Digits read;
+    if (!digits && read.Read(md5)) digits = &read;
+    if (digits && !(digits->lower && digits->upper)) {
+        r.md5 = Store(std::string_view(reinterpret_cast<const char*>(digits->bytes.data()), 16));
+        r.flags |= kMd5Packed | (digits->upper ? kMd5Upper : 0);
     } else {
         r.md5 = Store(md5);
     }
@@ -86,7 +91,7 @@ void EntityMap::FillRow(Row& r, std::string_view md5, std::string_view check, st
 EntityMap::Row EntityMap::MakeRow(std::string_view name, const FileEntity& e, Extra& extra) {
     Row r;
     r.name = Store(name);
-    FillRow(r, e.md5, e.check, e.size, e.module, e.startPos, e.endPos);
+    FillRow(r, e.md5, nullptr, e.check, e.size, e.module, e.startPos, e.endPos);
 
     bool hasExtra = false;
     auto keep = [&](std::optional<std::string>& slot, const std::string& value) {
@@ -164,11 +169,14 @@ std::optional<FileEntity> EntityMap::Find(std::string_view name) const {
 
 std::uint32_t EntityMap::Lookup(std::string_view name) const {
     if (slots_.empty()) return kNone;
+    return slots_[SlotOf(name, HashName(name))];
+}
+
+std::size_t EntityMap::SlotOf(std::string_view name, std::size_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = HashName(name) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const std::uint32_t row = slots_[i];
-        if (row == kNone) return kNone;
-        if (NameAt(row) == name) return row;
+        if (row == kNone || NameAt(row) == name) return i;
     }
 }
 
@@ -207,11 +215,15 @@ bool EntityMap::Set(std::string_view name, const FileEntity& entity) {
 }
 
 std::pair<std::uint32_t, bool> EntityMap::Place(std::string_view key, const Row& row) {
-    const std::uint32_t found = Lookup(key);
-    if (found != kNone) {
-        // The old texts stay in the arena until the next Rebuild.
-        rows_[found] = row;
-        return {found, true};
+    // The name is hashed once: the slot found is the one a new row takes.
+    std::size_t slot = 0;
+    if (!slots_.empty()) {
+        slot = SlotOf(key, HashName(key));
+        if (const std::uint32_t found = slots_[slot]; found != kNone) {
+            // The old texts stay in the arena until the next Rebuild.
+            rows_[found] = row;
+            return {found, true};
+        }
     }
     if (rows_.size() >= kNone - 1) throw Error("package records: too many records");
     rows_.push_back(row);
@@ -219,25 +231,35 @@ std::pair<std::uint32_t, bool> EntityMap::Place(std::string_view key, const Row&
     if (2 * rows_.size() > slots_.size())
         Reindex(rows_.size());
     else
-        Index(at);
+        slots_[slot] = at;
     return {at, false};
 }
 
 bool EntityMap::SetRecord(const VersionRecord& record, std::string_view pathHead,
                           std::string_view urlHead, std::string_view savePath) {
+    return SetRecord(record, PathsFor(pathHead, urlHead, savePath));
+}
+
+EntityMap::RecordPaths EntityMap::PathsFor(std::string_view pathHead, std::string_view urlHead,
+                                           std::string_view savePath) {
+    return {pathHead, urlHead, savePath, BaseOf(pathHead), BaseOf(urlHead), BaseOf(savePath)};
+}
+
+bool EntityMap::SetRecord(const VersionRecord& record, const RecordPaths& paths,
+                          const Md5Digits* md5) {
     Row row;
-    row.pathBase = BaseOf(pathHead);
-    row.urlBase = BaseOf(urlHead);
-    row.saveBase = BaseOf(savePath);
+    row.pathBase = paths.pathBase;
+    row.urlBase = paths.urlBase;
+    row.saveBase = paths.saveBase;
     if (row.pathBase == kOwnText || row.urlBase == kOwnText || row.saveBase == kOwnText) {
         FileEntity e = EntityOf(record);
-        e.filePath = std::string(pathHead) + e.fileName;
-        e.fileUrl = std::string(urlHead) + e.fileName;
-        e.savePath = savePath;
+        e.filePath = std::string(paths.pathHead) + e.fileName;
+        e.fileUrl = std::string(paths.urlHead) + e.fileName;
+        e.savePath = paths.savePath;
         return Set(record.fileName, e);
     }
     row.name = Store(record.fileName);
-    FillRow(row, record.md5, record.check, record.size, record.module, record.startPos,
+    FillRow(row, record.md5, md5, record.check, record.size, record.module, record.startPos,
             record.endPos);
     const auto [at, replaced] = Place(record.fileName, row);
     if (replaced) extras_.erase(at);

@@ -9,6 +9,7 @@
 // (another fileName than the key, other paths, an error, a request) sit in a side table. The
 // index is an open-addressed table of row numbers. A record becomes a FileEntity only when read.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -24,6 +25,14 @@
 #include "update/version_list.h"
 
 namespace reef {
+
+// An md5 of 32 hex digits read in one pass: its 16 bytes and the case its letters take.
+struct Md5Digits {
+    std::array<std::uint8_t, 16> bytes{};
+    bool lower = false, upper = false;
+    // False, leaving the fields unspecified, unless `text` is 32 hex digits.
+    bool Read(std::string_view text);
+};
 
 class EntityMap {
 public:
@@ -86,6 +95,17 @@ public:
     // FileEntity on the way (ParseVersion's form).
     bool SetRecord(const VersionRecord& record, std::string_view pathHead, std::string_view urlHead,
                    std::string_view savePath);
+    // The same heads resolved once for a run of SetRecord calls; valid while the map only
+    // gains or replaces records (Erase, EraseIf and Clear end it).
+    struct RecordPaths {
+        std::string_view pathHead, urlHead, savePath;
+        std::uint8_t pathBase = 0, urlBase = 0, saveBase = 0;
+    };
+    RecordPaths PathsFor(std::string_view pathHead, std::string_view urlHead,
+                         std::string_view savePath);
+    // `md5`, when given, holds the record's digest already read.
+    bool SetRecord(const VersionRecord& record, const RecordPaths& paths,
+                   const Md5Digits* md5 = nullptr);
 
     // Room for `records` records and `textBytes` bytes of their texts.
     void Reserve(std::size_t records, std::size_t textBytes);
@@ -145,15 +165,19 @@ private:
     // `value` has no such form or the bases are full.
     std::uint8_t BaseFor(std::string_view value, std::string_view suffix);
     std::uint8_t BaseOf(std::string_view head);
-    // The md5, check and numbers of a row.
-    void FillRow(Row& r, std::string_view md5, std::string_view check, std::int64_t size,
-                 std::int32_t module, std::uint32_t startPos, std::uint32_t endPos);
+    // The md5 (`digits`, when given, are its digits already read), check and numbers of a row.
+    void FillRow(Row& r, std::string_view md5, const Md5Digits* digits, std::string_view check,
+                 std::int64_t size, std::int32_t module, std::uint32_t startPos,
+                 std::uint32_t endPos);
     Row MakeRow(std::string_view name, const FileEntity& e, Extra& extra);
     // Puts the row under the name (not in the arena); returns its row number, and whether it
     // replaced one.
     std::pair<std::uint32_t, bool> Place(std::string_view key, const Row& row);
 
     std::uint32_t Lookup(std::string_view name) const;
+    // The slot holding the row of the name with that hash, or else the free slot where it goes
+    // (slots_ not empty).
+    std::size_t SlotOf(std::string_view name, std::size_t hash) const;
     void Index(std::uint32_t row);
     void Reindex(std::size_t minRows);
     void Rebuild(const std::vector<bool>& drop);

@@ -175,6 +175,21 @@ std::string UpdateManager::RecordProblem(const VersionRecord& e) {
     return {};
 }
 
+namespace {
+
+// True when the name is surely one PackageNameProblem accepts; false leaves it to that check.
+bool PlainPackageName(std::string_view name) {
+    if (name.empty() || name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (c == '\0' || c == '\\' || (c == '.' && i + 1 < name.size() && name[i + 1] == '.'))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string& url) {
     const std::string zipFolder = DataFolders::DataZipPath();
     const std::string dataFolder = DataFolders::DataPath();
@@ -182,6 +197,7 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
     // What JoinPackagePath puts before a name.
     const std::string pathHead = JoinPackagePath(zipFolder, "");
     EntityMap map;
+    EntityMap::RecordPaths paths;
     // Refused whole when one record does not hold together: its ranges drive the downloads.
     ForEachVersionRecord(bytes, [&](const VersionRecord& r, std::int32_t index,
                                     std::int32_t count) {
@@ -189,19 +205,25 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
             const std::size_t rows =
                 std::min<std::size_t>(count, bytes.size() / kMinVersionRecordBytes);
             map.Reserve(rows, bytes.size() - std::min(bytes.size(), rows * kMinVersionRecordBytes));
+            paths = map.PathsFor(pathHead, urlBase, dataFolder);
         }
         const auto where = [&] {
             return "record " + std::to_string(index) + " of " + std::to_string(count) + " (\"" +
                    PrintableName(r.fileName) + "\")";
         };
-        if (const std::string why = RecordProblem(r); !why.empty())
-            throw Error("version list " + where() + ": " + why);
-        if (const std::string why = UnsafeNameReason(r.fileName); !why.empty()) {
-            Debug::LogError("ParseVersion refuses " + where() + ": " + why +
-                            ", so it could reach outside the zip or data folder");
-            return;
-        }
-        if (map.SetRecord(r, pathHead, urlBase, dataFolder) && !AppConst::IsProd())
+        // The checks of RecordProblem, with the digest read once for the map as well; the
+        // problem's words are made only for a refusal.
+        Md5Digits md5;
+        if (!md5.Read(r.md5) || r.startPos > r.endPos ||
+            r.size != std::int64_t(r.endPos) - std::int64_t(r.startPos) + 1)
+            throw Error("version list " + where() + ": " + RecordProblem(r));
+        if (!PlainPackageName(r.fileName))
+            if (const std::string why = UnsafeNameReason(r.fileName); !why.empty()) {
+                Debug::LogError("ParseVersion refuses " + where() + ": " + why +
+                                ", so it could reach outside the zip or data folder");
+                return;
+            }
+        if (map.SetRecord(r, paths, &md5) && !AppConst::IsProd())
             Debug::LogError("ParseVersion fileName AlreadyExist = " + std::string(r.fileName));
     });
     return map;

@@ -9,22 +9,29 @@ namespace reef {
 
 namespace {
 
-// Errors name the record and the field.
+// Errors name the record and the field; the record's words are made only for an error.
 class Reader : public ByteReader {
 public:
     using ByteReader::ByteReader;
-    void At(std::string where) { where_ = std::move(where); }
+    void At(std::int32_t index, std::int32_t count) {
+        index_ = index;
+        count_ = count;
+    }
 
 private:
+    std::string Where() const {
+        if (index_ == 0) return "version list";
+        return "version list record " + std::to_string(index_) + " of " + std::to_string(count_);
+    }
     [[noreturn]] void Short(const char* what, std::size_t) override {
-        throw Error(where_ + ": the list ends inside " + what + " (offset " +
+        throw Error(Where() + ": the list ends inside " + what + " (offset " +
                     std::to_string(offset()) + " of " + std::to_string(size()) + ")");
     }
     [[noreturn]] void Malformed(const char* what) override {
-        throw Error(where_ + ": the length of " + what + " does not fit 32 bits");
+        throw Error(Where() + ": the length of " + what + " does not fit 32 bits");
     }
 
-    std::string where_ = "version list";
+    std::int32_t index_ = 0, count_ = 0;  // index 0: before the records
 };
 
 }  // namespace
@@ -39,7 +46,7 @@ std::int32_t ForEachVersionRecord(
                     std::to_string(kMaxVersionRecords) + " a list may hold");
     VersionRecord r;
     for (std::int32_t i = 0; i < count; ++i) {
-        in.At("version list record " + std::to_string(i + 1) + " of " + std::to_string(count));
+        in.At(i + 1, count);
         r.fileName = in.Bytes(in.Length("fileName"), "fileName");
         r.md5 = in.Bytes(in.Length("md5"), "md5");
         r.size = in.I64("size");

@@ -48,6 +48,41 @@ TEST_F(UpdateManagerTest, ParseVersionFillsThePathsKeepsListOrderAndLetsTheLater
     }
 }
 
+// Every stored field reads back as the list holds it, whatever form its digest takes.
+TEST_F(UpdateManagerTest, ParseVersionKeepsEveryStoredField) {
+    auto rec = [](std::string name, std::string md5, std::int32_t module, std::string check) {
+        FileEntity e = Rec(std::move(name), module, std::move(check), std::move(md5), 5);
+        e.startPos = 4'000'000'000u;
+        e.endPos = 4'000'000'004u;
+        return e;
+    };
+    const std::vector<FileEntity> list{
+        rec("lower.zip", "0123456789abcdef0123456789abcdef", 0, "1"),
+        rec("upper.zip", "0123456789ABCDEF0123456789ABCDEF", -1, ""),
+        rec("digits.zip", std::string(32, '9'), 1 << 30, "c"),
+        rec("mixed.zip", "0123456789ABCDEFabcdef0123456789", 3, "x"),
+        rec(std::string(300, 'n') + ".zip", std::string(32, 'F'), 2, std::string(200, 'k')),
+    };
+    const EntityMap m = UpdateManager::ParseVersion(WriteVersionList(list), "http://h/res");
+    ASSERT_EQ(m.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const FileEntity& want = list[i];
+        SCOPED_TRACE(want.md5);
+        const FileEntity got = m.At(i);
+        EXPECT_EQ(got.fileName, want.fileName);
+        EXPECT_EQ(got.md5, want.md5);
+        EXPECT_EQ(got.check, want.check);
+        EXPECT_EQ(got.module, want.module);
+        EXPECT_EQ(got.size, want.size);
+        EXPECT_EQ(got.startPos, want.startPos);
+        EXPECT_EQ(got.endPos, want.endPos);
+        EXPECT_EQ(got.filePath, (zips / want.fileName).string());
+        EXPECT_EQ(got.fileUrl, "http://h/res/" + want.fileName);
+        EXPECT_EQ(got.savePath, data.string());
+        EXPECT_EQ(m.Find(want.fileName)->md5, want.md5);
+    }
+}
+
 TEST_F(UpdateManagerTest, ParseVersionOfAnEmptyOrTruncatedList) {
     EXPECT_EQ(UpdateManager::ParseVersion(std::string("\0\0\0\0", 4), "u").size(), 0u);
     const std::string whole = WriteVersionList({Rec("a.zip", 0, "1"), Rec("b.zip", 0, "1")});
