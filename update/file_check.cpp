@@ -4,6 +4,7 @@
 #include <span>
 
 #include "crypto/digest.h"
+#include "update/entity_map.h"
 
 namespace reef {
 
@@ -17,10 +18,8 @@ bool SameMd5Hex(std::string_view a, std::string_view b) {
 }
 
 bool IsMd5Hex(std::string_view text) {
-    if (text.size() != 32) return false;
-    for (char c : text)
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    return true;
+    Md5Digits digits;
+    return digits.Read(text);
 }
 
 }  // namespace reef

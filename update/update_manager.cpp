@@ -175,21 +175,6 @@ std::string UpdateManager::RecordProblem(const VersionRecord& e) {
     return {};
 }
 
-namespace {
-
-// True when the name is surely one PackageNameProblem accepts; false leaves it to that check.
-bool PlainPackageName(std::string_view name) {
-    if (name.empty() || name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const char c = name[i];
-        if (c == '\0' || c == '\\' || (c == '.' && i + 1 < name.size() && name[i + 1] == '.'))
-            return false;
-    }
-    return true;
-}
-
-}  // namespace
-
 EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string& url) {
     const std::string zipFolder = DataFolders::DataZipPath();
     const std::string dataFolder = DataFolders::DataPath();
@@ -211,18 +196,15 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
             return "record " + std::to_string(index) + " of " + std::to_string(count) + " (\"" +
                    PrintableName(r.fileName) + "\")";
         };
-        // The checks of RecordProblem, with the digest read once for the map as well; the
-        // problem's words are made only for a refusal.
+        if (const std::string why = RecordProblem(r); !why.empty())
+            throw Error("version list " + where() + ": " + why);
+        if (const std::string why = UnsafeNameReason(r.fileName); !why.empty()) {
+            Debug::LogError("ParseVersion refuses " + where() + ": " + why +
+                            ", so it could reach outside the zip or data folder");
+            return;
+        }
         Md5Digits md5;
-        if (!md5.Read(r.md5) || r.startPos > r.endPos ||
-            r.size != std::int64_t(r.endPos) - std::int64_t(r.startPos) + 1)
-            throw Error("version list " + where() + ": " + RecordProblem(r));
-        if (!PlainPackageName(r.fileName))
-            if (const std::string why = UnsafeNameReason(r.fileName); !why.empty()) {
-                Debug::LogError("ParseVersion refuses " + where() + ": " + why +
-                                ", so it could reach outside the zip or data folder");
-                return;
-            }
+        md5.Read(r.md5);
         if (map.SetRecord(r, paths, &md5) && !AppConst::IsProd())
             Debug::LogError("ParseVersion fileName AlreadyExist = " + std::string(r.fileName));
     });
