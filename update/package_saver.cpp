@@ -4,6 +4,7 @@
 #include <deque>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
@@ -67,6 +68,8 @@ void PackageSaver::Flush() {
 
 void PackageSaver::Drain(const std::shared_ptr<Shared>& shared) {
     for (;;) {
+        // Every batch queued by now is written and synced together: a disk whose syncs lag
+        // behind the network gets fewer of them, not a growing queue.
         std::vector<Item> batch;
         {
             std::lock_guard lock(shared->mutex);
@@ -76,6 +79,9 @@ void PackageSaver::Drain(const std::shared_ptr<Shared>& shared) {
             }
             batch = std::move(shared->queue.front());
             shared->queue.pop_front();
+            for (; !shared->queue.empty(); shared->queue.pop_front())
+                std::move(shared->queue.front().begin(), shared->queue.front().end(),
+                          std::back_inserter(batch));
         }
         Write(*shared, batch);
     }

@@ -13,7 +13,8 @@ namespace reef::Download {
 
 // Packages added during a frame form one batch; Flush() hands the batch to the worker pool,
 // which writes each package through a temporary file and a rename and then syncs the file
-// system once for the whole batch. Batches run one after another, in order. A package counts
+// system once for the whole batch. Batches run one after another, in order; the batches that
+// queued up while one was written are written together, with one sync. A package counts
 // as saved only once its batch is synced. Use from the main thread; Poll() logs the failures
 // the workers met. Dropping the saver lets queued batches finish on their own. While earlier
 // batches of more than kMaxPendingBytes wait to be written (a disk slower than the network),
