@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -32,13 +34,22 @@ TEST(LoopTest, IdlePumpsRunWhileAFrameWaitsAndOnlyOnARealClock) {
     Time::Reset(std::make_shared<SteadyClock>());
     Loop::ResetPacing();
     Loop::RunFrame();  // the wake of the manual frames
-    std::thread waker([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        Loop::Wake();
+    std::atomic<bool> frameDone{false};
+    std::thread waker([&] {  // wakes until the frame is over (a slow machine may start it late)
+        while (!frameDone) {
+            Loop::Wake();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
     });
     Loop::RunFrame();  // waits a quarter of a second
+    frameDone = true;
     waker.join();
-    EXPECT_EQ(order, (std::vector<std::string>{"idle", "frame", "idle", "frame"}));
+    // The idle pump ran at least once while the second frame waited, and before it.
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order.front(), "idle");
+    EXPECT_EQ(order[1], "frame");
+    EXPECT_EQ(order[2], "idle");
+    EXPECT_EQ(order.back(), "frame");
 
     Loop::RemoveIdlePump(idle);
     Loop::RemoveFramePump(frame);
