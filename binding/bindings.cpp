@@ -21,7 +21,7 @@ constexpr std::string_view kModules[] = {
     "video",
     // log, core, crypto, startup
     "log", "core", "crypto", "startup", "loading",
-    // script, resources
+    // util, script, ui_binding, resources
     "util", "script_host", "script_components", "ui_binding", "variable_binder", "resources",
     "sound",
     // platform, widgets

@@ -13,7 +13,7 @@
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_scroll_rect.h"
 #include "log/log.h"
-#include "script/util_scene.h"
+#include "util/util_scene.h"
 
 namespace reef {
 

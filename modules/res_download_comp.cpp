@@ -9,10 +9,10 @@
 #include "engine/ui/ui_slider.h"
 #include "modules/download_task.h"
 #include "modules/guarded.h"
-#include "script/util.h"
 #include "update/hot_res_downloader.h"
 #include "update/update_manager.h"
 #include "update/web_download_task.h"
+#include "util/util.h"
 
 namespace reef {
 

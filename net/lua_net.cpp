@@ -16,7 +16,7 @@
 #include "net/net_script_hooks.h"
 #include "net/network_manager.h"
 #include "net/protocal.h"
-#include "script/util.h"
+#include "util/util.h"
 
 namespace reef {
 namespace {

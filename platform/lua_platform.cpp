@@ -16,8 +16,8 @@
 #include "log/log.h"
 #include "platform/post_form.h"
 #include "platform/web_post.h"
-#include "script/lua_util.h"
-#include "script/util.h"
+#include "util/lua_util.h"
+#include "util/util.h"
 
 namespace reef {
 

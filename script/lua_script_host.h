@@ -10,7 +10,7 @@
 //   LuaHelper.GetLuaManager(), GetResourceManager(), GetNetManager(), GetSoundManager(),
 //     GetGameManager(), GetPoolManager() -> the manager or nil; OnCallLuaFunc(bytes, fn),
 //     OnJsonCallFunc(text, fn).
-// Util's script calls (Util.CallMethod, ...) are bound with Util (script/lua_util.h).
+// Util's script calls (Util.CallMethod, ...) are bound with Util (util/lua_util.h).
 #include "binding/lua_api.h"
 
 namespace reef::lua {

@@ -20,6 +20,7 @@
 #include "update/register_update.h"
 #include "update/update_manager.h"
 #include "update/version_list.h"
+#include "util/util.h"
 
 namespace reef::test {
 namespace {
