@@ -55,6 +55,7 @@
 #include "fish/register_fish.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
+#include "lua/register_lua.h"
 #include "modules/register_modules.h"
 #include "net/register_net.h"
 #include "paths/register_paths.h"
@@ -86,16 +87,21 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
-constexpr void (*kLayers[])() = {RegisterEngineCore,  RegisterBinding,      RegisterEngineIo,
-                                 RegisterEngineInput, RegisterEngineAssets, RegisterEnginePhysics,
-                                 RegisterEngineUi,    RegisterEngineAudio,  RegisterEngineAnimation,
-                                 RegisterEnginePool,  RegisterEngineRender, RegisterEngineGui,
-                                 RegisterEngineDraw,  RegisterLog,          RegisterCore,
-                                 RegisterCrypto,      RegisterStartup,      RegisterScript,
-                                 RegisterUtil,        RegisterUiBinding,    RegisterResources,
-                                 RegisterPlatform,    RegisterWidgets,      RegisterUpdate,
-                                 RegisterNet,         RegisterPaths,        RegisterModules,
-                                 RegisterFish,        RegisterBoot};
+constexpr void (*kLayers[])() = {RegisterEngineCore,    RegisterLua,
+                                 RegisterBinding,       RegisterEngineIo,
+                                 RegisterEngineInput,   RegisterEngineAssets,
+                                 RegisterEnginePhysics, RegisterEngineUi,
+                                 RegisterEngineAudio,   RegisterEngineAnimation,
+                                 RegisterEnginePool,    RegisterEngineRender,
+                                 RegisterEngineGui,     RegisterEngineDraw,
+                                 RegisterLog,           RegisterCore,
+                                 RegisterCrypto,        RegisterStartup,
+                                 RegisterScript,        RegisterUtil,
+                                 RegisterUiBinding,     RegisterResources,
+                                 RegisterPlatform,      RegisterWidgets,
+                                 RegisterUpdate,        RegisterNet,
+                                 RegisterPaths,         RegisterModules,
+                                 RegisterFish,          RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/script_error.h"
 #include "engine/core/error.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/script_error.h"
 #include "net/byte_buffer.h"
 #include "net/net_script_hooks.h"
 #include "net/network_manager.h"

@@ -10,7 +10,7 @@
 //   form:Clean(), form:ToString()
 //   Util.GameDot(ntype), Util.GameDotWithCB(ntype, fn), Util.CorGameDot(ntype) (as CorPost),
 //   added to the one Util class while it binds (util/lua_util.h).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

@@ -11,7 +11,7 @@
 //     GetGameManager(), GetPoolManager() -> the manager or nil; OnCallLuaFunc(bytes, fn),
 //     OnJsonCallFunc(text, fn).
 // Util's script calls (Util.CallMethod, ...) are bound with Util (util/lua_util.h).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

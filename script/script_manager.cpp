@@ -4,8 +4,6 @@
 #include <system_error>
 
 #include "binding/base_scripts.h"
-#include "binding/bindings.h"
-#include "binding/script_error.h"
 #include "core/app_const.h"
 #include "core/data_folders.h"
 #include "engine/core/debug.h"
@@ -13,6 +11,8 @@
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "lua/bindings.h"
+#include "lua/script_error.h"
 #include "startup/main_thread_dispatcher.h"
 
 namespace reef {

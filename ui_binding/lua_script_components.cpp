@@ -4,8 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "engine/assets/templates.h"
 #include "engine/core/component.h"
@@ -14,6 +12,8 @@
 #include "engine/ui/ui_pointer_event.h"
 #include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
 #include "engine/ui/ui_scroll_rect.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "ui_binding/drag_behaviour.h"
 #include "ui_binding/drop_behaviour.h"
 #include "ui_binding/pointer_event_listener.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Script exposure of the script-backed components (LuaBehaviour, DragBehaviour, DropBehaviour,
 // PointerEventListener) and of Resources' template instantiation.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

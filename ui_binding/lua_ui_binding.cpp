@@ -3,10 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/convert.h"
 #include "engine/animation/tween.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/error.h"
@@ -16,6 +13,9 @@
 #include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_pointer_event.h"
 #include "engine/ui/ui_selectable.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/convert.h"
 #include "ui_binding/my_drag.h"
 #include "ui_binding/ui_event_listener.h"
 #include "ui_binding/ui_events.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Script exposure of the UI binding helpers: UIUtility, UIEvent, UiEventListener, MyDrag, and
 // the tweens UIUtility hands out.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

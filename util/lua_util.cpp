@@ -11,10 +11,6 @@
 #include <tuple>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/object_box.h"
-#include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
 #include "engine/assets/asset_value.h"
@@ -30,6 +26,10 @@
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "log/gm_easter_egg.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/object_box.h"
+#include "lua/runtime.h"
 #include "util/util.h"
 #include "util/util_scene.h"
 

@@ -39,7 +39,7 @@
 // Diagnostics: AddGMEasterEgg(go) adds GMEasterEgg (log/gm_easter_egg.h) to the scene object.
 // A plain table stored under "Util" before the class existed is merged into it. The asset
 // classes themselves are the assets room's (engine/assets/lua_assets.h).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

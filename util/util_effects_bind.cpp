@@ -1,6 +1,5 @@
 #include "util/util_effects_bind.h"
 
-#include "binding/class.h"
 #include "engine/animation/tween.h"
 #include "engine/animation/tween_path.h"
 #include "engine/assets/material.h"
@@ -9,6 +8,7 @@
 #include "engine/pool/template_pool.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_graphic.h"
+#include "lua/class.h"
 #include "util/lua_util.h"
 #include "util/util.h"
 #include "util/util_effects.h"

@@ -5,8 +5,6 @@
 #include <utility>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
 #include "engine/animation/animator.h"
@@ -18,6 +16,8 @@
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_scroll_rect.h"
 #include "engine/ui/ui_slider.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "util/lua_util.h"
 #include "util/util.h"
 #include "widgets/dlist_view.h"

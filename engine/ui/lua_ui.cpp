@@ -6,8 +6,6 @@
 #include <tuple>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
@@ -27,6 +25,8 @@
 #include "engine/ui/ui_scroll_rect.h"
 #include "engine/ui/ui_selectable.h"
 #include "engine/ui/ui_slider.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

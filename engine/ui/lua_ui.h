@@ -21,7 +21,7 @@
 //
 // Authored fields of the registered UI components that have no hand-written property are
 // bound through their field descriptions (component_fields.h).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/register_binding.h"
 #include "core/app_const.h"
 #include "core/data_folders.h"
@@ -19,6 +17,8 @@
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "script/register_script.h"
 #include "script/script_manager.h"
 #include "startup/app_facade.h"

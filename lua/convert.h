@@ -26,13 +26,13 @@
 #include <utility>
 #include <vector>
 
-#include "binding/lua_api.h"
-#include "binding/object_box.h"
-#include "binding/runtime.h"
 #include "engine/core/error.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/ui_color.h"
+#include "lua/lua_api.h"
+#include "lua/object_box.h"
+#include "lua/runtime.h"
 
 namespace reef {
 class ScriptFunction;

@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "binding/lua_api.h"
-#include "binding/runtime.h"
 #include "engine/core/object.h"
+#include "lua/lua_api.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

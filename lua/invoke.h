@@ -11,12 +11,12 @@
 #include <type_traits>
 #include <utility>
 
-#include "binding/convert.h"
-#include "binding/lua_api.h"
-#include "binding/object_box.h"
-#include "binding/runtime.h"
-#include "binding/script_error.h"
 #include "engine/core/error.h"
+#include "lua/convert.h"
+#include "lua/lua_api.h"
+#include "lua/object_box.h"
+#include "lua/runtime.h"
+#include "lua/script_error.h"
 
 namespace reef::lua {
 

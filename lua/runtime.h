@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "binding/lua_api.h"
 #include "engine/core/object.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

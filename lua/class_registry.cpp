@@ -8,11 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "binding/class.h"
-#include "binding/convert.h"
-#include "binding/invoke.h"
-#include "binding/object_box.h"
-#include "binding/state.h"
+#include "lua/class.h"
+#include "lua/convert.h"
+#include "lua/invoke.h"
+#include "lua/object_box.h"
 
 namespace reef::lua {
 
@@ -393,10 +392,6 @@ void SetProperty(lua_State* L, const ClassInfo& cls, std::string_view name) {
 }
 void SetStaticProperty(lua_State* L, const ClassInfo& cls, std::string_view name) {
     SetIn(L, cls.statics, name);
-}
-
-lua_State* StateOf(State& s) {
-    return s.L();
 }
 
 }  // namespace detail

@@ -1,11 +1,11 @@
-#include "binding/bindings.h"
+#include "lua/bindings.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-#include "binding/runtime.h"
 #include "engine/core/error.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

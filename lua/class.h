@@ -18,12 +18,12 @@
 #include <typeinfo>
 #include <utility>
 
-#include "binding/convert.h"
-#include "binding/invoke.h"
-#include "binding/lua_api.h"
-#include "binding/runtime.h"
 #include "engine/core/error.h"
 #include "engine/core/object.h"
+#include "lua/convert.h"
+#include "lua/invoke.h"
+#include "lua/lua_api.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 
@@ -42,6 +42,7 @@ void SetProperty(lua_State* L, const ClassInfo& cls, std::string_view name);
 void SetStaticProperty(lua_State* L, const ClassInfo& cls, std::string_view name);
 // Pushes the table at a dotted path from the globals, creating missing tables.
 void OpenPath(lua_State* L, std::string_view path);
+// The Lua state of a lua::State (defined with it, binding/state.cpp).
 lua_State* StateOf(State& s);
 
 template <class T>

@@ -1,7 +1,7 @@
-#include "binding/runtime.h"
+#include "lua/runtime.h"
 
-#include "binding/script_error.h"
 #include "engine/core/debug.h"
+#include "lua/script_error.h"
 
 namespace reef::lua {
 

@@ -1,4 +1,4 @@
-#include "binding/object_box.h"
+#include "lua/object_box.h"
 
 #include <new>
 

@@ -1,8 +1,8 @@
 // The math value types as Lua tables with the base scripts' metatables.
-#include "binding/convert.h"
-#include "binding/runtime.h"
 #include "engine/core/math.h"
 #include "engine/core/ui_color.h"
+#include "lua/convert.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 
