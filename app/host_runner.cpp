@@ -28,6 +28,7 @@
 #include "engine/assets/templates.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/register_audio.h"
+#include "engine/controls/register_controls.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
@@ -92,16 +93,17 @@ constexpr void (*kLayers[])() = {RegisterEngineCore,    RegisterLua,
                                  RegisterEngineInput,   RegisterEngineAssets,
                                  RegisterEnginePhysics, RegisterEngineUi,
                                  RegisterEngineAudio,   RegisterEngineAnimation,
-                                 RegisterEnginePool,    RegisterEngineRender,
-                                 RegisterEngineGui,     RegisterEngineDraw,
-                                 RegisterLog,           RegisterCore,
-                                 RegisterCrypto,        RegisterStartup,
-                                 RegisterScript,        RegisterUtil,
-                                 RegisterUiBinding,     RegisterResources,
-                                 RegisterPlatform,      RegisterWidgets,
-                                 RegisterUpdate,        RegisterNet,
-                                 RegisterPaths,         RegisterModules,
-                                 RegisterFish,          RegisterBoot};
+                                 RegisterEnginePool,    RegisterEngineControls,
+                                 RegisterEngineRender,  RegisterEngineGui,
+                                 RegisterEngineDraw,    RegisterLog,
+                                 RegisterCore,          RegisterCrypto,
+                                 RegisterStartup,       RegisterScript,
+                                 RegisterUtil,          RegisterUiBinding,
+                                 RegisterResources,     RegisterPlatform,
+                                 RegisterWidgets,       RegisterUpdate,
+                                 RegisterNet,           RegisterPaths,
+                                 RegisterModules,       RegisterFish,
+                                 RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

@@ -17,8 +17,8 @@ constexpr std::string_view kModules[] = {
     // binding (the kernel's classes)
     "engine", "application",
     // engine rooms
-    "prefs", "input", "assets", "physics", "ui", "audio", "animator", "tween", "pool", "render",
-    "video",
+    "prefs", "input", "assets", "physics", "ui", "controls", "audio", "animator", "tween", "pool",
+    "render", "video",
     // log, core, crypto, startup
     "log", "core", "crypto", "startup", "loading",
     // util, script, ui_binding, resources

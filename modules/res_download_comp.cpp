@@ -4,9 +4,9 @@
 
 #include "core/app_const.h"
 #include "engine/assets/scene_manager.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/ui/ui_slider.h"
 #include "modules/download_task.h"
 #include "modules/guarded.h"
 #include "update/hot_res_downloader.h"

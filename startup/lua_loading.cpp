@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "binding/script_ref.h"
+#include "engine/controls/ui_selectable.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
 #include "startup/abonormal.h"

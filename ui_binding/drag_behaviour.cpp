@@ -3,11 +3,11 @@
 #include <cmath>
 #include <memory>
 
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
 #include "util/util_calls.h"
 
 namespace reef {

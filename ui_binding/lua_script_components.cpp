@@ -6,12 +6,12 @@
 
 #include "binding/component_fields.h"
 #include "engine/assets/templates.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_pointer_event.h"
 #include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
-#include "engine/ui/ui_scroll_rect.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
 #include "ui_binding/drag_behaviour.h"

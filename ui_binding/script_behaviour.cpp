@@ -2,14 +2,14 @@
 
 #include <exception>
 
+#include "engine/controls/ui_input_field.h"
+#include "engine/controls/ui_scroll_rect.h"
+#include "engine/controls/ui_selectable.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_canvas.h"
-#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
-#include "engine/ui/ui_scroll_rect.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
 #include "ui_binding/drag_behaviour.h"
 #include "ui_binding/drop_behaviour.h"
 #include "ui_binding/pointer_event_listener.h"

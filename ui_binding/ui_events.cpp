@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
+#include "engine/controls/ui_input_field.h"
+#include "engine/controls/ui_scroll_rect.h"
+#include "engine/controls/ui_selectable.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
-#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_rect_transform.h"  // ui_scroll_rect.h uses it inline
-#include "engine/ui/ui_scroll_rect.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
 
 namespace reef {
 

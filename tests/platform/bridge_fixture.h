@@ -6,6 +6,7 @@
 
 #include "binding/state.h"
 #include "core/settings.h"
+#include "engine/controls/register_controls.h"
 #include "engine/render/register_render.h"
 #include "engine/ui/register_ui.h"
 #include "platform/register_platform.h"
@@ -23,6 +24,7 @@ protected:
         ScriptHostTest::SetUp();
         ResetPlatform();
         RegisterEngineUi();      // rectangles
+        RegisterEngineControls();
         RegisterEngineRender();  // cameras
         RegisterPlatform();
         Script("Main.lua", R"(

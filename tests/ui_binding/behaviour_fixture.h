@@ -10,6 +10,8 @@
 #include "core/app_const.h"
 #include "engine/animation/lua_tween.h"
 #include "engine/assets/lua_assets.h"
+#include "engine/controls/controls_registry.h"
+#include "engine/controls/lua_controls.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/loop.h"
@@ -50,9 +52,11 @@ protected:
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
         RegisterUiComponents();
+        RegisterControlComponents();
         RegisterRenderComponents();  // ImageSource
         RegisterBinding();
         RegisterUiBindings();
+        RegisterControlsBindings();
         RegisterUtilBindings();  // the device class
         lua::RegisterTweenBindings();
         lua::RegisterPoolBindings();

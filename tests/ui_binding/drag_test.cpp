@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/ui/ui_scroll_rect.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "tests/ui_binding/behaviour_fixture.h"
 #include "ui_binding/drag_behaviour.h"
 #include "ui_binding/drop_behaviour.h"

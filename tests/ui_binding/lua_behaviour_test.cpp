@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "engine/assets/templates.h"
-#include "engine/ui/ui_input_field.h"
-#include "engine/ui/ui_scroll_rect.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
+#include "engine/controls/ui_input_field.h"
+#include "engine/controls/ui_scroll_rect.h"
+#include "engine/controls/ui_selectable.h"
+#include "engine/controls/ui_slider.h"
 #include "tests/support/lua_run.h"
 #include "tests/ui_binding/behaviour_fixture.h"
 #include "ui_binding/pointer_event_listener.h"

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "engine/animation/tween.h"
+#include "engine/controls/ui_selectable.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/transform.h"
 #include "engine/render/particle_system.h"
 #include "engine/ui/ui_canvas.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
 #include "tests/ui_binding/behaviour_fixture.h"
 #include "ui_binding/my_drag.h"
 #include "ui_binding/ui_event_listener.h"

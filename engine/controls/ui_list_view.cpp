@@ -1,4 +1,4 @@
-#include "engine/ui/ui_list_view.h"
+#include "engine/controls/ui_list_view.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "engine/ui/ui_slider.h"
+#include "engine/controls/ui_slider.h"
 
 #include <algorithm>
 #include <cmath>

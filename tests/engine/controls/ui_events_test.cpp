@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/controls/ui_selectable.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/loop.h"
@@ -15,7 +16,6 @@
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_selectable.h"
 
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"

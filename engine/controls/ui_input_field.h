@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
+#include "engine/controls/ui_selectable.h"
 #include "engine/ui/ui_event.h"
-#include "engine/ui/ui_selectable.h"
 
 namespace reef {
 

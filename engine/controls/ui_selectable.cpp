@@ -1,4 +1,4 @@
-#include "engine/ui/ui_selectable.h"
+#include "engine/controls/ui_selectable.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "engine/ui/ui_input_field.h"
+#include "engine/controls/ui_input_field.h"
 
 #include "engine/input/input.h"
 #include "engine/ui/ui_event_system.h"

@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "engine/assets/templates.h"
+#include "engine/controls/controls_registry.h"
+#include "engine/controls/ui_input_field.h"
+#include "engine/controls/ui_scroll_rect.h"
+#include "engine/controls/ui_selectable.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
@@ -17,13 +22,9 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_registry.h"
-#include "engine/ui/ui_scroll_rect.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
 
 #include "tests/support/engine_test.h"
 #include "tests/support/ui_stage.h"
@@ -317,6 +318,7 @@ TEST_F(UiControlsTest, NestedLayoutsPlaceAsAFullPlacementPerReadWould) {
 
 TEST_F(UiControlsTest, TemplatesBuildUserInterfaceTrees) {
     RegisterUiComponents();
+    RegisterControlComponents();
     World::Get().Clear();
     auto tree = nlohmann::json::parse(R"({
         "name": "Root",

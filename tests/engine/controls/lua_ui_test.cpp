@@ -1,4 +1,6 @@
 #include "engine/ui/lua_ui.h"
+
+#include "engine/controls/lua_controls.h"
 #include "engine/input/lua_input.h"
 
 #include <gmock/gmock.h>
@@ -7,6 +9,10 @@
 #include <memory>
 #include <string>
 
+#include "engine/controls/ui_input_field.h"
+#include "engine/controls/ui_scroll_rect.h"
+#include "engine/controls/ui_selectable.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/application.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
@@ -14,12 +20,8 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
 #include "tests/binding/binding_fixture.h"
 
 #include "tests/support/ui_stage.h"
@@ -36,6 +38,7 @@ protected:
         BindingTest::SetUp();
         BuildStage(800, 600);
         lua::BindUi(L());
+        lua::BindControls(L());
         lua::BindInput(L());
     }
     void TearDown() override {

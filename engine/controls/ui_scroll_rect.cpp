@@ -1,4 +1,4 @@
-#include "engine/ui/ui_scroll_rect.h"
+#include "engine/controls/ui_scroll_rect.h"
 
 #include <algorithm>
 #include <cmath>
