@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
         ResetPlatform();
-        RegisterEngineUi();      // rectangles
+        RegisterEngineUi();  // rectangles
         RegisterEngineControls();
         RegisterEngineRender();  // cameras
         RegisterPlatform();
