@@ -84,7 +84,7 @@ tsan: bootstrap
 	  $(BUILD)-tsan/tests/reef_$${l}_tests --gtest_brief=1; done
 
 # The binding, the engine rooms' script exposure and the script-host tests on PUC Lua 5.1.
-PUC_LAYERS = binding engine_ui engine_render script
+PUC_LAYERS = binding engine_ui engine_controls engine_render script util ui_binding
 puc: bootstrap
 	@cmake -S . -B $(BUILD)-puc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_LUA=puc -DREEF_BENCH=OFF \
 	  $(CHECK_FLAGS) > /dev/null

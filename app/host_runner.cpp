@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app/fps_line.h"
 #include "app/input_record.h"
-#include "app/script_watch.h"
 #include "app/update_console.h"
+#include "app/watch_reload.h"
 #include "binding/register_binding.h"
 #include "boot/register_boot.h"
 #include "core/register_core.h"
@@ -28,6 +28,7 @@
 #include "engine/assets/templates.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/register_audio.h"
+#include "engine/controls/register_controls.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
@@ -36,7 +37,6 @@
 #include "engine/core/loop.h"
 #include "engine/core/register_core.h"
 #include "engine/core/time.h"
-#include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "engine/draw/register_draw.h"
 #include "engine/draw/render_pass.h"
@@ -54,16 +54,15 @@
 #include "engine/ui/register_ui.h"
 #include "engine/ui/ui_graphic.h"
 #include "fish/register_fish.h"
-#include "log/debug_tools.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
+#include "lua/register_lua.h"
 #include "modules/register_modules.h"
 #include "net/register_net.h"
 #include "paths/register_paths.h"
 #include "platform/register_platform.h"
 #include "platform/sdk_answers.h"
 #include "resources/register_resources.h"
-#include "script/main.h"
 #include "script/register_script.h"
 #include "script/script_manager.h"
 #include "startup/abonormal.h"
@@ -71,8 +70,11 @@
 #include "startup/app_main.h"
 #include "startup/manager_name.h"
 #include "startup/register_startup.h"
+#include "ui_binding/main.h"
+#include "ui_binding/register_ui_binding.h"
 #include "update/check_game_version.h"
 #include "update/register_update.h"
+#include "util/register_util.h"
 #include "widgets/register_widgets.h"
 
 namespace reef {
@@ -86,14 +88,22 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
-constexpr void (*kLayers[])() = {
-    RegisterEngineCore,      RegisterBinding,       RegisterEngineIo,     RegisterEngineInput,
-    RegisterEngineAssets,    RegisterEnginePhysics, RegisterEngineUi,     RegisterEngineAudio,
-    RegisterEngineAnimation, RegisterEnginePool,    RegisterEngineRender, RegisterEngineGui,
-    RegisterEngineDraw,      RegisterLog,           RegisterCore,         RegisterCrypto,
-    RegisterStartup,         RegisterScript,        RegisterResources,    RegisterPlatform,
-    RegisterWidgets,         RegisterUpdate,        RegisterNet,          RegisterPaths,
-    RegisterModules,         RegisterFish,          RegisterBoot};
+constexpr void (*kLayers[])() = {RegisterEngineCore,    RegisterLua,
+                                 RegisterBinding,       RegisterEngineIo,
+                                 RegisterEngineInput,   RegisterEngineAssets,
+                                 RegisterEnginePhysics, RegisterEngineUi,
+                                 RegisterEngineAudio,   RegisterEngineAnimation,
+                                 RegisterEnginePool,    RegisterEngineControls,
+                                 RegisterEngineRender,  RegisterEngineGui,
+                                 RegisterEngineDraw,    RegisterLog,
+                                 RegisterCore,          RegisterCrypto,
+                                 RegisterStartup,       RegisterScript,
+                                 RegisterUtil,          RegisterUiBinding,
+                                 RegisterResources,     RegisterPlatform,
+                                 RegisterWidgets,       RegisterUpdate,
+                                 RegisterNet,           RegisterPaths,
+                                 RegisterModules,       RegisterFish,
+                                 RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {
@@ -320,140 +330,6 @@ public:
 
 private:
     bool mainRan_ = false;
-};
-
-// --watch: the script folders of the started scripts, reloaded on a change.
-class WatchReload {
-public:
-    void Step() {
-        auto* mgr = AppFacade::Instance().GetManager<LuaManager>(ManagerName::Lua);
-        if (!mgr || !mgr->loader) return;
-        if (!watching_) Begin(*mgr);
-        std::vector<std::string> notes;
-        const std::string file = watch_.Poll(ScriptWatch::Clock::now(), &notes);
-        for (const auto& n : notes) Debug::LogWarning("--watch: " + n);
-        if (file.empty()) return;
-        Debug::LogWarning("--watch: " + file + " changed, reloading the scripts");
-        if (mgr->ReloadKeepingOnError()) {
-            ShowError("");
-            Debug::LogWarning("--watch: reloaded");
-            return;
-        }
-        const std::string why = mgr->startError();
-        Debug::LogError("--watch: the old scripts keep running: " + why);
-        ShowError(why);
-    }
-
-private:
-    void Begin(LuaManager& mgr) {
-        watching_ = true;
-        for (const std::string& pattern : mgr.loader->searchPaths) {
-            const std::size_t mark = pattern.rfind("?.lua");
-            if (mark == std::string::npos) continue;
-            std::string folder = pattern.substr(0, mark);
-            while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-            std::string error;
-            if (watch_.Add(folder, &error))
-                Debug::LogDebug("--watch: watching " + folder);
-            else
-                Debug::LogWarning("--watch: " + error);
-        }
-        if (mgr.loader->beZip)
-            Debug::LogWarning(
-                "--watch: the scripts come from bundles; only loose script folders "
-                "are watched");
-    }
-
-    // The error as a line across the top of the window; "" removes it.
-    void ShowError(const std::string& why) {
-        if (GameObject* old = line_.get()) GameObject::Destroy(old);
-        line_ = nullptr;
-        if (why.empty() || !RenderPass::isOpen()) return;
-        std::string text = why.substr(0, why.find('\n'));
-        const nlohmann::json tmpl = {
-            {"name", "WatchError"},
-            {"components",
-             {{{"type", "RectTransform"}},
-              {{"type", "Canvas"}, {"fields", {{"sortingOrder", 32000}}}}}},
-            {"children",
-             {{{"name", "Text"},
-               {"components",
-                {{{"type", "RectTransform"},
-                  {"fields",
-                   {{"anchoredPosition", {0, Screen::height / 2 - 20}},
-                    {"sizeDelta", {Screen::width - 20, 36}}}}},
-                 {{"type", "Text"},
-                  {"fields",
-                   {{"text", text},
-                    {"fontSize", 20},
-                    {"alignment", 3},
-                    {"supportRichText", false},
-                    {"color", {1, 0.3, 0.3, 1}},
-                    {"raycastTarget", false}}}}}}}}}};
-        try {
-            if (GameObject* go = Templates::Instantiate(tmpl)) {
-                GameObject::DontDestroyOnLoad(go);
-                line_ = Ref<GameObject>(go);
-            }
-        } catch (const std::exception& e) {
-            Debug::LogError(std::string("--watch: the error line cannot be shown: ") + e.what());
-        }
-    }
-
-    ScriptWatch watch_;
-    bool watching_ = false;
-    Ref<GameObject> line_;
-};
-
-// --fps: the diagnostics' frame counter, its "FPS: n" drawn at the top-left corner.
-class FpsLine {
-public:
-    void Step() {
-        if (!RenderPass::isOpen()) return;
-        if (!text_.get()) Make();
-        Text* text = text_.get();
-        if (!text || shown_ == DebugTools::m_fps) return;
-        shown_ = DebugTools::m_fps;
-        text->text = DebugTools::FpsText(shown_);
-        text->color = shown_ >= 30 ? Color{0, 1, 0, 1} : Color{1, 0, 0, 1};
-    }
-
-private:
-    void Make() {
-        const nlohmann::json tmpl = {
-            {"name", "FpsLine"},
-            {"components",
-             {{{"type", "RectTransform"}},
-              {{"type", "Canvas"}, {"fields", {{"sortingOrder", 32001}}}},
-              {{"type", "DebugTools"}}}},
-            {"children",
-             {{{"name", "Text"},
-               {"components",
-                {{{"type", "RectTransform"},
-                  {"fields",
-                   {{"anchoredPosition", {-Screen::width / 2 + 110, Screen::height / 2 - 24}},
-                    {"sizeDelta", {200, 40}}}}},
-                 {{"type", "Text"},
-                  {"fields",
-                   {{"text", "FPS: 0"},
-                    {"fontSize", 28},
-                    {"alignment", 3},
-                    {"raycastTarget", false}}}}}}}}}};
-        try {
-            GameObject* go = Templates::Instantiate(tmpl);
-            if (!go) return;
-            GameObject::DontDestroyOnLoad(go);
-            if (Transform* t = go->transform()->Find("Text"))
-                text_ = Ref<Text>(t->gameObject()->GetComponent<Text>());
-            DebugTools::isShowTools = true;
-            shown_ = -1;
-        } catch (const std::exception& e) {
-            Debug::LogError(std::string("--fps: the counter cannot be shown: ") + e.what());
-        }
-    }
-
-    Ref<Text> text_;
-    int shown_ = -1;
 };
 
 struct FramesRun {

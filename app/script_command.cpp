@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "app/host_runner.h"
-#include "binding/script_error.h"
 #include "binding/value.h"
 #include "core/app_const.h"
 #include "engine/core/time.h"
+#include "lua/script_error.h"
 #include "script/script_manager.h"
 #include "startup/app_facade.h"
 #include "startup/manager_name.h"

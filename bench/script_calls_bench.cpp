@@ -21,8 +21,9 @@
 #include "engine/core/world.h"
 #include "script/register_script.h"
 #include "script/script_manager.h"
-#include "script/util.h"
 #include "startup/app_facade.h"
+#include "util/register_util.h"
+#include "util/util.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ struct ScriptHost {
         Application::SetPersistentDataPath((dir / "persistent").string());
         RegisterBinding();
         RegisterScriptHost();
+        RegisterUtil();
         GameObject::Create("GameManager");
         manager = AppFacade::Instance().AddManager<LuaManager>("LuaManager");
         manager->lua->DoString(R"(

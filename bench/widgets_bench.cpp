@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/controls/register_controls.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
@@ -39,6 +40,7 @@ int ActiveChildren(reef::GameObject* go) {
 void GridScrolledEveryFrame(benchmark::State& state) {
     reef::Time::Reset(std::make_shared<reef::ManualClock>());
     reef::RegisterEngineUi();
+    reef::RegisterEngineControls();
     reef::RegisterWidgets();
     auto* view = Rect("grid", {1080, 1920}, nullptr);
     view->SetActive(false);
@@ -80,6 +82,7 @@ void GridScrolledEveryFrame(benchmark::State& state) {
 void ListScrolledEveryFrame(benchmark::State& state) {
     reef::Time::Reset(std::make_shared<reef::ManualClock>());
     reef::RegisterEngineUi();
+    reef::RegisterEngineControls();
     reef::RegisterWidgets();
     auto* view = Rect("list", {1080, 1920}, nullptr);
     view->SetActive(false);

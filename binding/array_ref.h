@@ -25,9 +25,9 @@
 #include <utility>
 #include <vector>
 
-#include "binding/convert.h"
-#include "binding/lua_api.h"
 #include "engine/core/error.h"
+#include "lua/convert.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

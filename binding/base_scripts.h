@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "binding/runtime.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

@@ -5,9 +5,9 @@
 #include <tuple>
 #include <vector>
 
-#include "binding/class.h"
-#include "binding/convert.h"
-#include "binding/invoke.h"
+#include "lua/class.h"
+#include "lua/convert.h"
+#include "lua/invoke.h"
 
 namespace reef::lua {
 

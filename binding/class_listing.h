@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "binding/lua_api.h"
-#include "binding/runtime.h"
+#include "lua/lua_api.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

@@ -8,11 +8,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "binding/convert.h"
-#include "binding/invoke.h"
-#include "binding/object_box.h"
 #include "engine/core/math.h"
 #include "engine/core/ui_color.h"
+#include "lua/convert.h"
+#include "lua/invoke.h"
+#include "lua/object_box.h"
 
 namespace reef::lua {
 

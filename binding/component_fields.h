@@ -11,10 +11,10 @@
 #include <string_view>
 #include <type_traits>
 
-#include "binding/class.h"
-#include "binding/lua_api.h"
-#include "binding/runtime.h"
 #include "engine/core/component_registry.h"
+#include "lua/class.h"
+#include "lua/lua_api.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/core/application.h"
 #include "engine/core/time.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

@@ -1,6 +1,6 @@
 #pragma once
 // Script exposure of the running application.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

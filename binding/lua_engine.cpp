@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/core/component.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/core/transform.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

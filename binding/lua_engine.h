@@ -1,6 +1,6 @@
 #pragma once
 // Script exposure of the engine's scene objects: Object, GameObject, Component and Transform.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

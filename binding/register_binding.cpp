@@ -1,6 +1,5 @@
 #include "binding/register_binding.h"
 
-#include "binding/bindings.h"
 #include "binding/lua_application.h"
 #include "binding/lua_engine.h"
 
@@ -11,8 +10,6 @@ void RegisterBinding() {
     lua::RegisterApplicationBindings();
 }
 
-void ResetBinding() {
-    lua::Bindings::Clear();
-}
+void ResetBinding() {}
 
 }  // namespace reef

@@ -5,7 +5,7 @@ namespace reef {
 
 // The kernel's script modules ("engine", "application"). Idempotent.
 void RegisterBinding();
-// Empties the list of bindings (tests).
+// Nothing to reset: the list of bindings is emptied by ResetLua() (lua/register_lua.h).
 void ResetBinding();
 
 }  // namespace reef

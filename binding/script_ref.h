@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "binding/convert.h"
-#include "binding/lua_api.h"
-#include "binding/runtime.h"
-#include "binding/script_error.h"
 #include "engine/core/error.h"
+#include "lua/convert.h"
+#include "lua/lua_api.h"
+#include "lua/runtime.h"
+#include "lua/script_error.h"
 
 namespace reef {
 

@@ -7,11 +7,12 @@
 #include <iterator>
 
 #include "binding/base_scripts.h"
-#include "binding/invoke.h"
-#include "binding/object_box.h"
 #include "binding/stub_modules.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
+#include "lua/class.h"
+#include "lua/invoke.h"
+#include "lua/object_box.h"
 
 extern "C" {
 int luaopen_lpeg(lua_State* L);
@@ -561,5 +562,11 @@ void State::OnFixedStep(double step) {
     ++rt_->fixedStep;
     CallHook("FixedUpdate", hooks_[2], {step});
 }
+
+namespace detail {
+lua_State* StateOf(State& s) {
+    return s.L();
+}
+}  // namespace detail
 
 }  // namespace reef::lua

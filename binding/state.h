@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/lua_api.h"
-#include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
+#include "lua/lua_api.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

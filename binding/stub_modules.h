@@ -9,7 +9,7 @@
 //   pb           OpenPbStub
 //   sproto.core  OpenSprotoCoreStub
 //   protobuf.c   OpenProtobufCStub
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -1,8 +1,8 @@
 #include "boot/lua_boot.h"
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "boot/game_manager.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef {
 

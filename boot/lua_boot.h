@@ -9,7 +9,7 @@
 //           local op = gm:ExtractFile(src, dst)
 //           while not op.isDone do coroutine.step() end
 //   gm:RequestUpdateUrl(), gm:RequestStopServerState(), gm:OnInitialize(), gm:QuitGame()
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

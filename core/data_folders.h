@@ -1,5 +1,5 @@
 // The host's data folders, computed on every call from AppConst::UpdateMode and Application.
-// Util (script/util.h) offers the same to scripts.
+// Util (util/util.h) offers the same to scripts.
 #pragma once
 #include <string>
 

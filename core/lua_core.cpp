@@ -3,9 +3,9 @@
 #include <string>
 #include <utility>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "core/app_const.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef {
 

@@ -6,7 +6,7 @@
 //   AppConst.clientIp       a string, or nil while unset (assigning nil unsets it)
 //   AppConst.IsProd()       Environment == "PROD"
 //   DownloadType.NewDownload / WebDownload / HttpClientDownload   1, 2, 3
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

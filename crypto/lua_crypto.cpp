@@ -6,12 +6,12 @@
 #include <string_view>
 #include <tuple>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "crypto/crypto_prefs.h"
 #include "crypto/des_encrypt.h"
 #include "crypto/file_encrypt_decrypt.h"
 #include "crypto/u_encrypt.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef {
 

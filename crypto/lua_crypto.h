@@ -14,7 +14,7 @@
 //   FileEncryptDecrypt.Encrypt(filename, text, key), FileEncryptDecrypt.Decrypt(filename, key)
 // Failures (a wrong key length, malformed cipher text, ...) raise Lua errors with the host's
 // message, which never quotes key material.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "engine/assets/material.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/core/time.h"
@@ -11,9 +12,8 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
 #include "log/log.h"
-#include "script/util_scene.h"
+#include "util/util_scene.h"
 
 namespace reef {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
 #include "fish/fish_animator.h"
 #include "fish/fish_controller.h"
 #include "fish/fish_registry.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

@@ -3,7 +3,7 @@
 // AnimatorType, FishBehaviour, FishController, FishAnimator, FishShade.
 // A material getter (AdditiveMat, ReplaceMat) is a script function called with the key; it
 // returns a Material or nil.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Script exposure of the baked-texture animation: AnimationMapData, AnimatorTransitionData,
 // GpuMapAnimatorController, GpuMapAnimator, GpuAnimation, GpuActorActorAnimationState.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -4,19 +4,19 @@
 #include <string>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "engine/assets/material.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/game_object.h"
 #include "engine/physics/lua_physics.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
 #include "fish/hit_effects.h"
 #include "fish/hit_registry.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

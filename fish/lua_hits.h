@@ -10,7 +10,7 @@
 //   ParticleMask (mask, scrollRect, mt), DelayPlay (effect, delay, interval, count, index).
 // Object lists read as sequences of the live objects and are replaced by assigning one.
 // Listeners are held until replaced, released after a one-shot report, or with the component.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

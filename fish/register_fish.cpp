@@ -10,7 +10,7 @@
 #include "fish/lua_gpu_animation.h"
 #include "fish/lua_hits.h"
 #include "log/log.h"
-#include "script/util_effects.h"
+#include "util/util_effects.h"
 
 namespace reef {
 

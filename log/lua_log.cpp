@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "log/assert_dialog.h"
 #include "log/composite_format.h"
 #include "log/debug_tools.h"
 #include "log/gm_easter_egg.h"
 #include "log/log.h"
 #include "log/log_to_file.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef {
 

@@ -16,7 +16,7 @@
 //   DebugTools.GetFps(), DebugTools.m_fps (read-only), DebugTools.isShowTools (read and write);
 //     go:AddComponent(DebugTools) counts and draws
 //   GMEasterEgg: go:AddComponent(GMEasterEgg); egg.GM (read-only) once found
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

@@ -4,14 +4,14 @@
 #include <optional>
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "engine/assets/scene_manager.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/io/web_request.h"
-#include "engine/ui/ui_slider.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "modules/download_task.h"
 #include "modules/file_fetch_comp.h"
 #include "modules/res_download_comp.h"

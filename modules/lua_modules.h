@@ -7,7 +7,7 @@
 //   onFinished (read-write) and loadList (the WebRequests of the last DownloadFiles run).
 //   DownloadTask, one file of the ranged downloader as failure lists hand it over: url, path,
 //   length, current, finish, error (nil on success), isStartSubTask, subTaskFinish.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

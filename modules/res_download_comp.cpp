@@ -4,15 +4,15 @@
 
 #include "core/app_const.h"
 #include "engine/assets/scene_manager.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/ui/ui_slider.h"
 #include "modules/download_task.h"
 #include "modules/guarded.h"
-#include "script/util.h"
 #include "update/hot_res_downloader.h"
 #include "update/update_manager.h"
 #include "update/web_download_task.h"
+#include "util/util.h"
 
 namespace reef {
 

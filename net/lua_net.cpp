@@ -8,15 +8,15 @@
 #include <string>
 #include <string_view>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
-#include "binding/script_error.h"
 #include "engine/core/error.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/script_error.h"
 #include "net/byte_buffer.h"
 #include "net/net_script_hooks.h"
 #include "net/network_manager.h"
 #include "net/protocal.h"
-#include "script/util.h"
+#include "util/util.h"
 
 namespace reef {
 namespace {

@@ -13,7 +13,7 @@
 // It also connects the network layer to the scripts: SocketCommand delivers to
 // "Network"."OnSocket"(code, buffer) (looked up once, again after a script reset) and Unload
 // calls "Network"."Unload" when it exists.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

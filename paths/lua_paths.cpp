@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "binding/array_ref.h"
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "engine/core/component.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/runtime.h"
 #include "paths/catmull_rom_curve.h"
 #include "paths/curve.h"
 #include "paths/path_comp.h"

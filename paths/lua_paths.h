@@ -43,7 +43,7 @@
 // gives the host's own array (the same object every time, writes kept; onWaypointChange gets
 // the path's array itself); assigning a table or an array copies its elements in. A curve
 // keeps its own copy of the points it was built from.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

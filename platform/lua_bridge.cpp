@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/script_ref.h"
 #include "engine/core/game_object.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "platform/facebook_util.h"
 #include "platform/native_bridge.h"
 

@@ -7,17 +7,17 @@
 #include <memory>
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
 #include "engine/core/error.h"
 #include "log/composite_format.h"
 #include "log/log.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "platform/post_form.h"
 #include "platform/web_post.h"
-#include "script/lua_util.h"
-#include "script/util.h"
+#include "util/lua_util.h"
+#include "util/util.h"
 
 namespace reef {
 

@@ -9,8 +9,8 @@
 //   PostForm.New(), form:Add(key, value) (texts, numbers, booleans, another PostForm),
 //   form:Clean(), form:ToString()
 //   Util.GameDot(ntype), Util.GameDotWithCB(ntype, fn), Util.CorGameDot(ntype) (as CorPost),
-//   added to the one Util class while it binds (script/lua_util.h).
-#include "binding/lua_api.h"
+//   added to the one Util class while it binds (util/lua_util.h).
+#include "lua/lua_api.h"
 
 namespace reef {
 

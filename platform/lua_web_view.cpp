@@ -1,12 +1,12 @@
 // Scripts' view of the web view and the screenshot for sharing.
 #include "platform/lua_web_view.h"
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
 #include "engine/core/game_object.h"
 #include "engine/render/camera.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "platform/screen_capture.h"
 #include "platform/web_view.h"
 

@@ -15,7 +15,7 @@
 #include "platform/host_activity.h"
 #include "platform/native_bridge_login.h"
 #include "platform/social_sdk.h"
-#include "script/util.h"
+#include "util/util.h"
 
 namespace reef {
 

@@ -4,7 +4,7 @@
 #include "engine/core/transform.h"
 #include "engine/draw/render_pass.h"
 #include "log/log.h"
-#include "script/util.h"
+#include "util/util.h"
 
 namespace reef {
 

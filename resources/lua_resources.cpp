@@ -8,8 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_manifest.h"
@@ -20,6 +18,8 @@
 #include "engine/assets/template_asset.h"
 #include "engine/assets/texture.h"
 #include "engine/core/game_object.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "resources/resource_manager.h"
 
 namespace reef {

@@ -12,7 +12,7 @@
 //     ReadBytes(name), Unload(unloadAllLoadedObjects); AssetBundle.LoadFromFile(path[, offset]),
 //     AssetBundle.LoadFromMemory(bytes[, name]).
 // A loaded asset reaches scripts as its own class: LoadAsset(path, "logo") gives a Texture2D.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

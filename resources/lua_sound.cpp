@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/assets/audio_clip.h"
 #include "engine/audio/audio_source.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "resources/sound_manager.h"
 
 namespace reef {

@@ -3,7 +3,7 @@
 //   SoundManager (BgmSource, sourceList (channel -> AudioSource), PlayAudio(clip, type, loop,
 //   wait), AddSource(id), StopAudio(audioName, isStop), SetAudioValue(audioName, value),
 //   UpdateAudioVal(), AudioIsTrue(audioName), LoadAll(), StopAll(), DeleteAudio(audioName)).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

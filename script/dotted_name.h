@@ -16,7 +16,7 @@ public:
     DottedName(std::string_view module, std::string_view func)
         : head_(module), tail_(func), joined_(true) {}
 
-    // The whole name; the joined form is Util::BuildString(module, ".", func).
+    // The whole name; the joined form is module + "." + func.
     std::string ToString() const;
 
     // Walks the dot-separated parts in order: Next(part) yields each and returns false after

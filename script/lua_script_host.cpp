@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/value.h"
 #include "engine/core/component.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "script/script_helper.h"
 #include "script/script_manager.h"
 

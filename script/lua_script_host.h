@@ -10,8 +10,8 @@
 //   LuaHelper.GetLuaManager(), GetResourceManager(), GetNetManager(), GetSoundManager(),
 //     GetGameManager(), GetPoolManager() -> the manager or nil; OnCallLuaFunc(bytes, fn),
 //     OnJsonCallFunc(text, fn).
-// Util's script calls (Util.CallMethod, ...) are bound with Util (script/lua_util.h).
-#include "binding/lua_api.h"
+// Util's script calls (Util.CallMethod, ...) are bound with Util (util/lua_util.h).
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

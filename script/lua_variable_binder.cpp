@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "script/variable_binder.h"
 
 namespace reef {

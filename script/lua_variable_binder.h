@@ -6,7 +6,7 @@
 //   variableType, objectValue, dataValue, variableList, GetValue), VariableArray (variables,
 //   Count, Get(index from 0 | name)), each with New(); VariableBinder (variables, luaTable,
 //   GetLuaTable).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

@@ -2,14 +2,8 @@
 
 #include "engine/core/component_registry.h"
 #include "script/lua_script_host.h"
-#include "script/lua_util.h"
 #include "script/lua_variable_binder.h"
-#include "script/register_components.h"
 #include "script/script_manager.h"
-#include "script/util.h"
-#include "script/util_effects.h"
-#include "script/util_effects_bind.h"
-#include "script/util_scene.h"
 #include "script/variable_binder.h"
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
@@ -23,22 +17,15 @@ void RegisterScriptHost() {
     ManagerFactories::Define(ManagerName::Lua, [](Facade& f) -> Component* {
         return f.AddManager<LuaManager>(ManagerName::Lua);
     });
-    RegisterUtilBindings();
-    AddUtilEffects();
     lua::RegisterScriptHostBindings();
 }
 
 void RegisterScript() {
     RegisterScriptHost();
-    RegisterScriptComponents();
     RegisterVariableBinder();
     RegisterVariableBinderBindings();
 }
 
-void ResetScript() {
-    Util::urlOpener = nullptr;
-    SceneUtil::randomInt = &SceneUtil::DefaultRandomInt;
-    EffectUtil::Reset();
-}
+void ResetScript() {}
 
 }  // namespace reef

@@ -9,9 +9,9 @@
 
 #include "core/app_const.h"
 #include "core/bundle_header.h"
+#include "core/data_folders.h"
 #include "engine/core/application.h"
 #include "log/log.h"
-#include "script/util.h"
 
 namespace reef {
 
@@ -144,7 +144,7 @@ std::optional<std::string> LuaLoader::ReadZipFile(const std::string& fileName, b
 
 std::shared_ptr<AssetBundle> LuaLoader::LoadLuaBundle(const std::string& bundleName) {
     std::shared_ptr<AssetBundle> bundle;
-    const std::string path = Util::DataPath() + "/" + bundleName;
+    const std::string path = DataFolders::DataPath() + "/" + bundleName;
     if (IsFile(path)) bundle = LoadBundleFromPath(path);
     if (!bundle) {
         const std::string packaged = Application::streamingAssetsPath() + "/" + bundleName;

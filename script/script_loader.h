@@ -52,7 +52,7 @@ public:
     // The bundle and asset names a script is stored under.
     static std::pair<std::string, std::string> ZipLocation(const std::string& fileName);
 
-    // Opens Util::DataPath()/name, else <packaged folder>/name, and stores it in zipMap (an
+    // Opens DataFolders::DataPath()/name, else <packaged folder>/name, and stores it in zipMap (an
     // entry of that name is replaced). None, with "load fail <name>" logged, when neither
     // opens.
     std::shared_ptr<AssetBundle> LoadLuaBundle(const std::string& bundleName);

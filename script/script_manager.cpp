@@ -4,15 +4,15 @@
 #include <system_error>
 
 #include "binding/base_scripts.h"
-#include "binding/bindings.h"
-#include "binding/script_error.h"
 #include "core/app_const.h"
+#include "core/data_folders.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
-#include "script/util.h"
+#include "lua/bindings.h"
+#include "lua/script_error.h"
 #include "startup/main_thread_dispatcher.h"
 
 namespace reef {
@@ -168,7 +168,7 @@ void LuaManager::Init() {
     // The game's folders; the base scripts are the last source above.
     LOG::Log("LuaManager init : rootPath " + AppConst::FrameworkRoot());
     if (AppConst::UpdateMode) {
-        AddSearchPath(Util::DataPath());
+        AddSearchPath(DataFolders::DataPath());
     } else {
         LOG::Log("2222222222----------------LuaManager init : rootPath " +
                  AppConst::FrameworkRoot());
@@ -189,7 +189,7 @@ bool LuaManager::StopStart(const std::string& why) {
 bool LuaManager::InitLuaBundle() {
     LOG::Log("----InitLuaBundle-----");
     if (!loader->beZip) return true;
-    const std::string data = Util::DataPath();
+    const std::string data = DataFolders::DataPath();
     LOG::Log("----11111111111111111111-----" + data);
     std::error_code ec;
     if (!fs::is_directory(data, ec)) return true;

@@ -7,13 +7,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "binding/convert.h"
 #include "binding/script_ref.h"
 #include "binding/state.h"
 #include "binding/value.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
 #include "log/log.h"
+#include "lua/convert.h"
 #include "script/dotted_name.h"
 #include "script/script_loader.h"
 #include "startup/manager.h"

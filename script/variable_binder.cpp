@@ -3,13 +3,13 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "binding/runtime.h"
 #include "crypto/base64.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/io/binary_io.h"
 #include "log/log.h"
+#include "lua/runtime.h"
 #include "script/script_helper.h"
 #include "script/script_manager.h"
 

@@ -8,13 +8,13 @@
 #include <variant>
 #include <vector>
 
-#include "binding/convert.h"
 #include "binding/script_ref.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/object.h"
 #include "engine/core/rect.h"
 #include "engine/core/ui_color.h"
+#include "lua/convert.h"
 
 namespace reef {
 

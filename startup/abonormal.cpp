@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "engine/controls/ui_selectable.h"
 #include "engine/core/debug.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_selectable.h"
 #include "startup/language.h"
 #include "startup/panel_template.h"
 

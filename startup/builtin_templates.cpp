@@ -1,6 +1,7 @@
 #include "startup/builtin_templates.h"
 
 #include "engine/assets/templates.h"
+#include "engine/controls/controls_registry.h"
 #include "engine/core/component_registry.h"
 #include "engine/ui/ui_registry.h"
 #include "startup/app_main.h"
@@ -28,6 +29,7 @@ void RegisterStartupComponents() {
     if (done) return;
     done = true;
     RegisterUiComponents();
+    RegisterControlComponents();
     ComponentRegistry::Register<AppMain>("AppMain").Field("objNames", &AppMain::objNames);
     ComponentRegistry::Register<MainThreadDispatcher>("MainThreadDispatcher");
     ComponentRegistry::Register<DontDestroyObject>("DontDestroyObject");

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "core/app_const.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_slider.h"
 #include "startup/language.h"
 #include "startup/panel_template.h"
 

@@ -4,12 +4,12 @@
 #include <string>
 #include <utility>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/script_ref.h"
+#include "engine/controls/ui_selectable.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "startup/abonormal.h"
 #include "startup/loading_stage.h"
 

@@ -10,7 +10,7 @@
 //     the button); read-only: panel, confirm, confirm2, cancel, confirmLable, confirm2Lable,
 //     cancelLable, content, titleLable; read and write: anchor, isSetTitle, isSetButton,
 //     titleStr, cancelStr, confirmStr. Load, ResetStr, Reset and Close are the host's only.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

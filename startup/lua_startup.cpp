@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
 #include "engine/core/error.h"
 #include "engine/core/loop.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "startup/app_facade.h"
 #include "startup/app_main.h"
 #include "startup/base.h"

@@ -26,7 +26,7 @@
 //     app:CheckInit(), app.configDone.
 //   MainThreadDispatcher.Enqueue(fn): fn runs on the main thread at the queue's next pass (a
 //     script error is logged there); MainThreadDispatcher.pendingCount().
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

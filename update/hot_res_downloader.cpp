@@ -14,11 +14,11 @@
 #include "engine/core/time.h"
 #include "engine/io/atomic_file.h"
 #include "log/log.h"
-#include "script/util.h"
 #include "update/checked_sum.h"
 #include "update/package_saver.h"
 #include "update/update_stage.h"
 #include "update/url_for_log.h"
+#include "util/util.h"
 
 namespace reef::Download {
 

@@ -7,10 +7,10 @@
 #include <tuple>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/script_ref.h"
 #include "engine/core/game_object.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "update/download_data.h"
 #include "update/downloader.h"
 #include "update/downloader_config.h"

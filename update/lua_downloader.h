@@ -17,7 +17,7 @@
 //     SetConcurrentCount(n), Stop(), StartWithCB(fn), StartWithCor() (runs the routine on the
 //     driver's object and returns the driver: a script routine waits for IsDone), AllSize,
 //     CurrentSize, IsSuccess, IsDone
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

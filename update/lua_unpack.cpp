@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "update/decompress_task.h"
 #include "update/verify_compress_files_task.h"
 #include "update/zip_helper.h"

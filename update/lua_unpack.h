@@ -7,7 +7,7 @@
 //   DecompressTask (the unpacker): updateFiles, finish, error (nil on success; read-only) and
 //   isStop (writable).
 // Scripts cannot create the tasks: a task runs as a host routine, which scripts cannot start.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

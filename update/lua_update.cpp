@@ -1,7 +1,7 @@
 #include "update/lua_update.h"
 
-#include "binding/bindings.h"
-#include "binding/class.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "update/thread_manager.h"
 
 namespace reef {

@@ -4,7 +4,7 @@
 //   (read-only, as Init read them), ThreadManager.Max, ThreadManager.Min.
 //   ThreadManager.QueueUserWorkItem(callback, state) raises an error saying why it cannot be
 //   done: its work would run on a worker thread, and script code runs on the main thread only.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

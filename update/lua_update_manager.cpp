@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/io/web_request.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "update/entity_map.h"
 #include "update/update_manager.h"
 

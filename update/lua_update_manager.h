@@ -5,7 +5,7 @@
 //   UpdateManager.ParseVersion(bytes, url); on the instance every field as a property
 //   (remoteEntities, localEntities and update as tables by name of record copies; assigning a
 //   table replaces the map) and every operation as a method.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <utility>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/script_ref.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "update/check_game_version.h"
 
 namespace reef {

@@ -4,7 +4,7 @@
 //   Version.CheckGameVersion.DownloadApk(apkurl), and the fields OnComplete(isHotres, isSucces)
 //   (a script function, called before OnCompleteCB), OnCompleteCB, OnStartHotres and
 //   update_timeout.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

@@ -5,14 +5,14 @@
 #include <string_view>
 #include <utility>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/io/web_request.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/runtime.h"
 #include "update/web_download_comp.h"
 
 namespace reef {

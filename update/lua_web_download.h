@@ -7,7 +7,7 @@
 //   timeout (read-write), isDone, result (a WebRequestResult value), error, responseCode,
 //   downloadedBytes, downloadProgress, text and data (the body as a string of bytes),
 //   GetResponseHeader(name), Abort().
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

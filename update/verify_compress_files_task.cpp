@@ -9,10 +9,10 @@
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "log/log.h"
-#include "script/util.h"
 #include "update/arrival_checks.h"
 #include "update/file_check.h"
 #include "update/thread_manager.h"
+#include "util/util.h"
 
 namespace reef {
 

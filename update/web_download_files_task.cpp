@@ -6,7 +6,7 @@
 
 #include "core/app_const.h"
 #include "engine/core/debug.h"
-#include "script/util.h"
+#include "util/util.h"
 
 namespace reef {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/ui/ui_list_view.h"
+#include "engine/controls/ui_list_view.h"
 #include "widgets/widget_call.h"
 
 namespace reef {

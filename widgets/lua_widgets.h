@@ -7,7 +7,7 @@
 // Util.SetSquareGuideUI. Callbacks are script functions: reading one gives back the function a
 // script set (nil for none), assigning nil clears it. DListView.onItemBind(item, dataIndex,
 // data) fills an item view when it is bound to a record.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef {
 

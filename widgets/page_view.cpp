@@ -6,11 +6,11 @@
 #include <string>
 
 #include "engine/animation/tween.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
 
 namespace reef {
 

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "engine/animation/tween.h"
+#include "engine/controls/ui_list_view.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/component.h"
 #include "engine/ui/ui_handlers.h"
-#include "engine/ui/ui_list_view.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
 #include "widgets/widget_call.h"
 
 namespace reef {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/animation/animator.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
@@ -14,7 +15,6 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_slider.h"
 
 namespace reef {
 

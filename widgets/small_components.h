@@ -6,6 +6,7 @@
 
 #include "engine/animation/animator.h"
 #include "engine/assets/material.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/core/component.h"
 #include "engine/core/math.h"
 #include "engine/core/ui_color.h"
@@ -13,7 +14,6 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_handlers.h"
-#include "engine/ui/ui_slider.h"
 #include "widgets/widget_call.h"
 
 namespace reef {

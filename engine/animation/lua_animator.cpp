@@ -3,14 +3,14 @@
 #include <memory>
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
 #include "engine/animation/animation_registry.h"
 #include "engine/animation/animator.h"
 #include "engine/assets/asset.h"
 #include "engine/core/json_limits.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

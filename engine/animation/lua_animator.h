@@ -5,7 +5,7 @@
 //   animator:GetCurrentAnimatorStateInfo(0):IsName("Base Layer.Swim")
 //   animator:AddEventListener(function(ev) ... end) -> id; RemoveEventListener(id)
 // A listener holds its function as a ScriptFunction until it is removed or the animator goes.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

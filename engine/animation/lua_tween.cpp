@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/script_ref.h"
 #include "engine/animation/tween.h"
 #include "engine/animation/tween_path.h"
 #include "engine/core/component.h"
 #include "engine/core/transform.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

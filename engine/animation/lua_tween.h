@@ -4,7 +4,7 @@
 //   tween:SetEase(Ease.OutQuad):SetDelay(0.5):SetLoops(2, LoopType.Yoyo):OnComplete(fn)
 //   Tweens.Float(from, to, duration, fn), Tweens.Path(transform, points, duration),
 //   Tweens.Sequence(), Tweens.Kill(target[, complete]), Tweens.KillAll(), Tweens.activeCount
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -1,7 +1,7 @@
 #include "engine/assets/asset_value.h"
 
-#include "binding/object_box.h"
-#include "binding/runtime.h"
+#include "lua/object_box.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

@@ -4,10 +4,10 @@
 #include <memory>
 #include <typeinfo>
 
-#include "binding/convert.h"
-#include "binding/lua_api.h"
 #include "engine/assets/asset_classes.h"
 #include "engine/core/error.h"
+#include "lua/convert.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/asset_manifest.h"
@@ -20,6 +18,8 @@
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/ui_color.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

@@ -13,7 +13,7 @@
 //   (GetAllAssetBundles, GetDirectDependencies, GetAllDependencies).
 // Sprite.rect is a Rect, the class the UI binding (engine/ui/lua_ui.h) registers. Material is
 // bound with the renderers (engine/render/lua_render.h).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/audio/audio_source.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

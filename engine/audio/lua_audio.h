@@ -1,7 +1,7 @@
 #pragma once
 // Script exposure of the audio room:
 //   AudioSource (clip, volume, loop, playOnAwake, isPlaying, Play, Stop, Pause, UnPause).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

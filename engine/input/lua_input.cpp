@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/input/input.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

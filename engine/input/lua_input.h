@@ -2,7 +2,7 @@
 // Script exposure of input: Input (GetKey, GetKeyDown, GetKeyUp by KeyCode or name,
 // GetMouseButton, GetMouseButtonDown, GetMouseButtonUp, GetTouch, anyKey, mousePosition,
 // touchCount, touches, multiTouchEnabled, inputString), Touch, KeyCode, TouchPhase.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

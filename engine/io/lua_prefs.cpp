@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/io/prefs.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Script exposure of the preference store: PlayerPrefs.GetInt(key[, default]), SetInt,
 // GetFloat, SetFloat, GetString, SetString, HasKey, DeleteKey, DeleteAll, Save.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

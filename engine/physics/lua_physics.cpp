@@ -3,16 +3,16 @@
 #include <optional>
 #include <tuple>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/runtime.h"
 #include "engine/core/object.h"
 #include "engine/core/ray.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics3d.h"
 #include "engine/physics/physics_registry.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

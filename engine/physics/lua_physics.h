@@ -14,10 +14,10 @@
 //   Physics.DefaultRaycastLayers. (Camera:ScreenPointToRay and ViewportPointToRay are bound
 //   with the camera, in the render room.)
 // Hit records hold their collider weakly: it reads as nil once destroyed.
-#include "binding/lua_api.h"
 #include "engine/core/object.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics3d.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

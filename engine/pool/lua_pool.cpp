@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "engine/pool/template_pool.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

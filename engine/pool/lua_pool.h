@@ -2,7 +2,7 @@
 // Script exposure of the pools: TemplatePool (name, holder, Spawn([templateName]),
 // Despawn(copy), DespawnAll(), IsSpawned(copy), spawnedCount, despawnedCount) and
 // TemplatePools (Get(name), count).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "engine/assets/material.h"
 #include "engine/assets/material_property_block.h"
@@ -16,6 +14,8 @@
 #include "engine/render/render_registry.h"
 #include "engine/render/renderer.h"
 #include "engine/render/sorting_layer.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 

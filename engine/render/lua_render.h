@@ -7,7 +7,7 @@
 // Renderer.material / .materials hand out the renderer's own copies ("<name> (Instance)"),
 // made once; sharedMaterial / sharedMaterials are the materials themselves. Property
 // names may be given as names or as Shader.PropertyToID ids.
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -2,10 +2,7 @@
 
 #include <string>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
-#include "binding/runtime.h"
 #include "binding/script_ref.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/texture.h"
@@ -13,6 +10,9 @@
 #include "engine/core/object.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/video_player.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
+#include "lua/runtime.h"
 
 namespace reef::lua {
 

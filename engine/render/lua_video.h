@@ -5,7 +5,7 @@
 //   loopPointReached / started as VideoPlayerEvent: AddListener(fn) -> id, fn(player);
 //   RemoveListener(id), RemoveAllListeners(), listenerCount) + VideoSource,
 //   VideoPlayer.FileLocation; RenderTexture (New(width, height, depth), depth).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -6,8 +6,6 @@
 #include <tuple>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
@@ -15,39 +13,21 @@
 #include "engine/core/error.h"
 #include "engine/core/rect.h"
 #include "engine/core/transform.h"
+#include "engine/ui/lua_ui_event.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
 #include "engine/ui/ui_pointer_event.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "engine/ui/ui_registry.h"
-#include "engine/ui/ui_scroll_rect.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 
 namespace reef::lua {
 
 namespace {
-
-// A control's event as scripts hold it: the control (weakly) and its event member.
-template <class... A>
-struct EventRef {
-    Ref<Component> owner;
-    UiEvent<A...>* ev = nullptr;
-
-    UiEvent<A...>& get() const {
-        if (!owner) throw Error("attempt to use an event of a destroyed control");
-        return *ev;
-    }
-};
-
-template <class T, class... A>
-EventRef<A...> EventOf(T& control, UiEvent<A...> T::*member) {
-    return {Ref<Component>(&control), &(control.*member)};
-}
 
 template <class... A>
 void BindEvent(lua_State* L, std::string_view name) {
@@ -230,84 +210,14 @@ void BindCanvas(lua_State* L) {
                       {"LowerRight", TextAnchor::LowerRight}});
 }
 
-void BindControls(lua_State* L) {
+// The event objects of the controls' events (lua_ui_event.h); the controls are bound by their
+// room (engine/controls/lua_controls.cpp).
+void BindControlEvents(lua_State* L) {
     BindEvent<>(L, "UiEvent");
     BindEvent<bool>(L, "UiEventBool");
     BindEvent<float>(L, "UiEventFloat");
     BindEvent<std::string>(L, "UiEventString");
     BindEvent<Vector2>(L, "UiEventVector2");
-
-    Class<Selectable>(L, "Selectable")
-        .Base<Component>()
-        .Field("interactable", &Selectable::interactable)
-        .Method("IsInteractable", &Selectable::IsInteractable)
-        .Method("Select", &Selectable::Select);
-
-    Class<Button>(L, "Button").Base<Selectable>().Property("onClick", [](Button& b) {
-        return EventOf(b, &Button::onClick);
-    });
-
-    Class<Toggle>(L, "Toggle")
-        .Base<Selectable>()
-        .Property("isOn", &Toggle::isOn, &Toggle::set_isOn)
-        .Property("group", &Toggle::group, &Toggle::SetGroup)
-        .Property("onValueChanged", [](Toggle& t) { return EventOf(t, &Toggle::onValueChanged); })
-        .Method("SetIsOnWithoutNotify", &Toggle::SetIsOnWithoutNotify);
-    Class<ToggleGroup>(L, "ToggleGroup")
-        .Base<Component>()
-        .Method("AnyTogglesOn", &ToggleGroup::AnyTogglesOn)
-        .Method("ActiveToggles", &ToggleGroup::ActiveToggles)
-        .Method(
-            "SetAllTogglesOff", [](ToggleGroup& g) { g.SetAllTogglesOff(); },
-            [](ToggleGroup& g, bool sendCallback) { g.SetAllTogglesOff(sendCallback); })
-        .Method("NotifyToggleOn", [](ToggleGroup& g, Toggle* t) { g.NotifyToggleOn(t); });
-    BindRegisteredFields(L, Class<ToggleGroup>(L, "ToggleGroup"));
-
-    Class<Slider>(L, "Slider")
-        .Base<Selectable>()
-        .Property("value", &Slider::value, &Slider::set_value)
-        .Property("normalizedValue", &Slider::normalizedValue, &Slider::set_normalizedValue)
-        .Property("onValueChanged", [](Slider& s) { return EventOf(s, &Slider::onValueChanged); })
-        .Method("SetValueWithoutNotify", &Slider::SetValueWithoutNotify);
-    BindRegisteredFields(L, Class<Slider>(L, "Slider"));
-    Enum<Slider::Direction>(L, "Slider.Direction",
-                            {{"LeftToRight", Slider::Direction::LeftToRight},
-                             {"RightToLeft", Slider::Direction::RightToLeft},
-                             {"BottomToTop", Slider::Direction::BottomToTop},
-                             {"TopToBottom", Slider::Direction::TopToBottom}});
-
-    Class<InputField>(L, "InputField")
-        .Base<Selectable>()
-        .Property("text", &InputField::text, &InputField::set_text)
-        .Property("isFocused", &InputField::isFocused)
-        .Property("onValueChanged",
-                  [](InputField& f) { return EventOf(f, &InputField::onValueChanged); })
-        .Property("onEndEdit", [](InputField& f) { return EventOf(f, &InputField::onEndEdit); })
-        .Method("SetTextWithoutNotify", &InputField::SetTextWithoutNotify)
-        .Method("ActivateInputField", &InputField::ActivateInputField)
-        .Method("DeactivateInputField", &InputField::DeactivateInputField);
-    BindRegisteredFields(L, Class<InputField>(L, "InputField"));
-
-    BindRegisteredFields(
-        L, Class<ScrollRect>(L, "ScrollRect")
-               .Base<Component>()
-               .Property("normalizedPosition", &ScrollRect::normalizedPosition,
-                         &ScrollRect::set_normalizedPosition)
-               .Property("horizontalNormalizedPosition", &ScrollRect::horizontalNormalizedPosition,
-                         &ScrollRect::set_horizontalNormalizedPosition)
-               .Property("verticalNormalizedPosition", &ScrollRect::verticalNormalizedPosition,
-                         &ScrollRect::set_verticalNormalizedPosition)
-               .Property("content", &ScrollRect::content, &ScrollRect::set_content)
-               .Property("viewport", &ScrollRect::viewport, &ScrollRect::set_viewport)
-               .Property("velocity", &ScrollRect::velocity, &ScrollRect::set_velocity)
-               .Property("dragging", &ScrollRect::dragging)
-               .Property("onValueChanged",
-                         [](ScrollRect& s) { return EventOf(s, &ScrollRect::onValueChanged); })
-               .Method("StopMovement", &ScrollRect::StopMovement));
-    Enum<ScrollRect::MovementType>(L, "ScrollRect.MovementType",
-                                   {{"Unrestricted", ScrollRect::MovementType::Unrestricted},
-                                    {"Elastic", ScrollRect::MovementType::Elastic},
-                                    {"Clamped", ScrollRect::MovementType::Clamped}});
 }
 
 void BindEvents(lua_State* L) {
@@ -374,7 +284,7 @@ void BindUi(lua_State* L) {
     RegisterUiComponents();
     BindLayout(L);
     BindCanvas(L);
-    BindControls(L);
+    BindControlEvents(L);
     BindEvents(L);
 }
 

@@ -2,9 +2,9 @@
 // Script exposure of the engine's user-interface toolkit:
 //   RectTransform (+ RectTransform.Axis / .Edge), RectTransformUtility, Rect, Canvas
 //   (+ RenderMode), CanvasScaler, CanvasGroup, GraphicRaycaster, Mask, RectMask2D, Graphic,
-//   Image, RawImage, Text, Selectable, Button, Toggle, ToggleGroup, Slider, InputField,
-//   ScrollRect, the layout groups and ContentSizeFitter, EventSystem (EventSystem.current),
-//   BaseEventData, PointerEventData (+ PointerEventData.InputButton), RaycastResult.
+//   Image, RawImage, Text, the layout groups and ContentSizeFitter, EventSystem
+//   (EventSystem.current), BaseEventData, PointerEventData (+ PointerEventData.InputButton),
+//   RaycastResult. The controls are bound by their room (engine/controls/lua_controls.h).
 //
 // Control events (btn.onClick, toggle.onValueChanged, slider.onValueChanged,
 // input.onValueChanged / onEndEdit, scroll.onValueChanged) read as event objects of the
@@ -14,14 +14,12 @@
 // A listener holds its function as a ScriptFunction, released when the listener is removed or
 // the control is destroyed. An event object of a destroyed control raises a Lua error.
 //
-// Settable values with events follow the engine: slider.value, toggle.isOn and input.text
-// fire onValueChanged when set (SetValueWithoutNotify / SetIsOnWithoutNotify /
-// SetTextWithoutNotify do not). Pointer events reach scripts as copies: changing one (Use)
-// does not change the event being routed.
+// Pointer events reach scripts as copies: changing one (Use) does not change the event being
+// routed.
 //
 // Authored fields of the registered UI components that have no hand-written property are
 // bound through their field descriptions (component_fields.h).
-#include "binding/lua_api.h"
+#include "lua/lua_api.h"
 
 namespace reef::lua {
 

@@ -4,13 +4,8 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_event_system.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_input_field.h"
 #include "engine/ui/ui_layout.h"
-#include "engine/ui/ui_list_view.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
-#include "engine/ui/ui_selectable.h"
-#include "engine/ui/ui_slider.h"
 
 namespace reef {
 
@@ -74,40 +69,6 @@ void RegisterUiComponents() {
         .Field("supportRichText", &Text::supportRichText)
         .Field("horizontalOverflow", &Text::horizontalOverflow)
         .Field("lineSpacing", &Text::lineSpacing);
-
-    CR::Register<Button>("Button").Field("interactable", &Selectable::interactable);
-    CR::Register<Toggle>("Toggle")
-        .Field("interactable", &Selectable::interactable)
-        .Field("isOn", &Toggle::m_IsOn);
-    CR::Register<ToggleGroup>("ToggleGroup").Field("allowSwitchOff", &ToggleGroup::allowSwitchOff);
-    CR::Register<Slider>("Slider")
-        .Field("interactable", &Selectable::interactable)
-        .Field("direction", &Slider::direction)
-        .Field("minValue", &Slider::minValue)
-        .Field("maxValue", &Slider::maxValue)
-        .Field("wholeNumbers", &Slider::wholeNumbers)
-        .Field("value", &Slider::m_Value);
-    CR::Register<InputField>("InputField")
-        .Field("interactable", &Selectable::interactable)
-        .Field("text", &InputField::m_Text)
-        .Field("characterLimit", &InputField::characterLimit);
-    CR::Register<ScrollRect>("ScrollRect")
-        .Field("contentPath", &ScrollRect::contentPath)
-        .Field("viewportPath", &ScrollRect::viewportPath)
-        .Field("horizontal", &ScrollRect::horizontal)
-        .Field("vertical", &ScrollRect::vertical)
-        .Field("movementType", &ScrollRect::movementType)
-        .Field("elasticity", &ScrollRect::elasticity)
-        .Field("inertia", &ScrollRect::inertia)
-        .Field("decelerationRate", &ScrollRect::decelerationRate);
-    CR::Register<ListView>("ListView")
-        .Field("axis", &ListView::axis)
-        .Field("fixedItemSize", &ListView::fixedItemSize)
-        .Field("itemSpacing", &ListView::itemSpacing)
-        .Field("templatePath", &ListView::templatePath);
-    CR::Register<ListViewItem>("ListViewItem");
-    CR::Register<ListViewInputHandler>("ListViewInputHandler")
-        .Field("m_Damp", &ListViewInputHandler::m_Damp);
 
     RegisterLayoutGroup<HorizontalLayoutGroup>("HorizontalLayoutGroup")
         .Field("spacing", &HorizontalOrVerticalLayoutGroup::spacing);

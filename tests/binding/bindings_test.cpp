@@ -1,4 +1,4 @@
-#include "binding/bindings.h"
+#include "lua/bindings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,10 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "binding/class.h"
 #include "binding/state.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
+#include "lua/class.h"
 
 namespace reef {
 namespace {

@@ -10,9 +10,9 @@
 #include "crypto/crypto_prefs.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
-#include "script/util.h"
 #include "tests/startup/startup_fixture.h"
 #include "tests/support/disk_full.h"
+#include "util/util.h"
 
 namespace reef::test {
 namespace {

@@ -9,6 +9,7 @@
 
 #include "engine/assets/material.h"
 #include "engine/assets/templates.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
@@ -20,7 +21,6 @@
 #include "engine/render/particle_system.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
 #include "fish/fish_controller.h"
 #include "fish/hit_registry.h"
 #include "tests/support/engine_test.h"

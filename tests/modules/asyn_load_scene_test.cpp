@@ -8,8 +8,9 @@
 
 #include "engine/assets/scene_manager.h"
 #include "engine/assets/templates.h"
+#include "engine/controls/register_controls.h"
+#include "engine/controls/ui_slider.h"
 #include "engine/ui/register_ui.h"
-#include "engine/ui/ui_slider.h"
 #include "modules/lua_modules.h"
 #include "modules/res_download_comp.h"
 #include "tests/script/script_host_fixture.h"
@@ -20,6 +21,7 @@
 #include "update/register_update.h"
 #include "update/update_manager.h"
 #include "update/version_list.h"
+#include "util/util.h"
 
 namespace reef::test {
 namespace {
@@ -33,6 +35,7 @@ protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
         RegisterEngineUi();
+        RegisterEngineControls();
         RegisterUpdate();  // the downloaders' progress reaches UpdateManager
         RegisterModulesBindings();
         GameObject::DontDestroyOnLoad(host);

@@ -14,10 +14,10 @@
 #include "engine/core/loop.h"
 #include "engine/io/web_request.h"
 #include "modules/lua_modules.h"
-#include "script/util.h"
 #include "tests/startup/startup_fixture.h"
 #include "tests/support/http_server.h"
 #include "update/lua_web_download.h"
+#include "util/util.h"
 
 namespace reef::test {
 namespace {

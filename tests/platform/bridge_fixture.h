@@ -6,6 +6,7 @@
 
 #include "binding/state.h"
 #include "core/settings.h"
+#include "engine/controls/register_controls.h"
 #include "engine/render/register_render.h"
 #include "engine/ui/register_ui.h"
 #include "platform/register_platform.h"
@@ -22,7 +23,8 @@ protected:
     void SetUp() override {
         ScriptHostTest::SetUp();
         ResetPlatform();
-        RegisterEngineUi();      // rectangles
+        RegisterEngineUi();  // rectangles
+        RegisterEngineControls();
         RegisterEngineRender();  // cameras
         RegisterPlatform();
         Script("Main.lua", R"(

@@ -8,10 +8,10 @@
 #include "core/app_const.h"
 #include "core/lua_core.h"
 #include "platform/web_post.h"
-#include "script/lua_util.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/platform/platform_fixture.h"
 #include "tests/support/run_frames.h"
+#include "util/lua_util.h"
 
 namespace reef::test {
 namespace {

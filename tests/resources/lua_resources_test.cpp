@@ -19,9 +19,9 @@
 #include "engine/assets/texture.h"
 #include "engine/core/game_object.h"
 #include "resources/resource_manager.h"
-#include "script/lua_util.h"
 #include "tests/startup/startup_fixture.h"
 #include "tests/support/lua_run.h"
+#include "util/lua_util.h"
 
 namespace reef::test {
 namespace {

@@ -10,8 +10,8 @@
 #include "engine/assets/texture.h"
 #include "engine/core/game_object.h"
 #include "resources/resource_manager.h"
-#include "script/util.h"
 #include "tests/startup/startup_fixture.h"
+#include "util/util.h"
 
 namespace reef::test {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "core/app_const.h"
+#include "core/data_folders.h"
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "script/util.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
@@ -117,11 +117,11 @@ TEST_F(LuaLoaderTest, LooseFilesAlongTheSearchList) {
     dir.Write("other/net/Proto.lua", "-- proto");
     LuaLoader loader;
     ASSERT_FALSE(loader.beZip);
-    loader.AddSearchPath(Util::DataPath() + "/?.lua");
+    loader.AddSearchPath(DataFolders::DataPath() + "/?.lua");
     loader.AddSearchPath(dir.str() + "/other/?.lua");
 
     // "Main.lua": the extension is dropped and put back by the pattern; first match wins.
-    EXPECT_EQ(loader.FindFile("Main.lua"), Util::DataPath() + "/Main.lua");
+    EXPECT_EQ(loader.FindFile("Main.lua"), DataFolders::DataPath() + "/Main.lua");
     EXPECT_EQ(loader.ReadFile("Main.lua"), "-- data");
     EXPECT_EQ(loader.ReadFile("net/Proto"), "-- proto");
     EXPECT_EQ(loader.FindFile("Missing"), std::nullopt);
@@ -133,7 +133,7 @@ TEST_F(LuaLoaderTest, LooseFilesAlongTheSearchList) {
     EXPECT_EQ(loader.ReadFile("/no/such/file"), std::nullopt);
 
     // The places searched, in order.
-    EXPECT_EQ(loader.DescribeSearch("Missing"), "no file '" + Util::DataPath() +
+    EXPECT_EQ(loader.DescribeSearch("Missing"), "no file '" + DataFolders::DataPath() +
                                                     "/Missing.lua'\n\tno file '" + dir.str() +
                                                     "/other/Missing.lua'");
 }

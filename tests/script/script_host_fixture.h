@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "binding/bindings.h"
-#include "binding/class.h"
 #include "binding/register_binding.h"
 #include "core/app_const.h"
+#include "core/data_folders.h"
 #include "engine/assets/asset_bundle_writer.h"
 #include "engine/assets/register_assets.h"
 #include "engine/core/application.h"
@@ -18,9 +17,10 @@
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "lua/bindings.h"
+#include "lua/class.h"
 #include "script/register_script.h"
 #include "script/script_manager.h"
-#include "script/util.h"
 #include "startup/app_facade.h"
 #include "startup/main_thread_dispatcher.h"
 #include "startup/manager_factories.h"
@@ -48,7 +48,7 @@ protected:
         MainThreadDispatcher::Clear();
         Application::SetStreamingAssetsPath((dir / "game/StreamingAssets").string());
         Application::SetPersistentDataPath((dir / "persistent").string());
-        std::filesystem::create_directories(Util::DataPath());
+        std::filesystem::create_directories(DataFolders::DataPath());
         Hits().clear();
         lua::Bindings::Clear();
         lua::Bindings::AddForTests("test", [](lua_State* L) {
@@ -81,7 +81,7 @@ protected:
     void Bundle(const std::string& name, std::vector<std::pair<std::string, std::string>> assets) {
         AssetBundleWriter w;
         for (auto& [file, bytes] : assets) w.Add(file, bytes);
-        w.WriteFile(std::filesystem::path(Util::DataPath()) / name, AppConst::binKey);
+        w.WriteFile(std::filesystem::path(DataFolders::DataPath()) / name, AppConst::binKey);
     }
     // The manager as the start-up command adds it (Init runs).
     LuaManager* AddManager() { return AppFacade::Instance().AddManager<LuaManager>("LuaManager"); }

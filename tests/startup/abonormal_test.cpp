@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "crypto/crypto_prefs.h"
+#include "engine/controls/ui_selectable.h"
 #include "engine/core/application.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_selectable.h"
 #include "tests/startup/panel_fixture.h"
 
 namespace reef::test {

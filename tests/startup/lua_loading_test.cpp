@@ -7,9 +7,9 @@
 
 #include "binding/lua_engine.h"
 #include "binding/state.h"
+#include "engine/controls/ui_selectable.h"
 #include "engine/ui/lua_ui.h"
 #include "engine/ui/ui_graphic.h"
-#include "engine/ui/ui_selectable.h"
 #include "startup/abonormal.h"
 #include "startup/loading_stage.h"
 #include "tests/startup/panel_fixture.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "binding/script_error.h"
 #include "binding/state.h"
+#include "lua/script_error.h"
 
 namespace reef::test {
 

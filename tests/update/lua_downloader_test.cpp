@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "binding/class.h"
 #include "binding/lua_engine.h"
 #include "binding/state.h"
 #include "engine/core/debug.h"
@@ -14,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/io/web_request.h"
+#include "lua/class.h"
 #include "startup/main_thread_dispatcher.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/range_fault_server.h"

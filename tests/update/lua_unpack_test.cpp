@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "binding/class.h"
 #include "binding/state.h"
+#include "lua/class.h"
 #include "tests/support/lua_run.h"
 #include "tests/update/unpack_fixture.h"
 #include "update/decompress_task.h"

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/controls/register_controls.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/loop.h"
 #include "engine/core/transform.h"
 #include "engine/draw/render_pass.h"
@@ -14,7 +16,6 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/ui_stage.h"
@@ -45,6 +46,7 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         RegisterEngineUi();  // cells are copies of their template's components
+        RegisterEngineControls();
         RegisterWidgets();
         if (const char* f = std::getenv(RenderFont::kEnvVar)) savedFontEnv_ = f;
         unsetenv(RenderFont::kEnvVar);

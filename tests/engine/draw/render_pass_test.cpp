@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/assets/material.h"
+#include "engine/controls/ui_scroll_rect.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/loop.h"
@@ -25,7 +26,6 @@
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
 #include "engine/ui/ui_rect_transform.h"
-#include "engine/ui/ui_scroll_rect.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/golden_image.h"
 #include "tests/support/log_recorder.h"
