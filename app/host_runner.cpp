@@ -22,6 +22,7 @@
 #include "crypto/des_encrypt.h"
 #include "crypto/register_crypto.h"
 #include "crypto/u_encrypt.h"
+#include "download/register_download.h"
 #include "engine/animation/register_animation.h"
 #include "engine/assets/register_assets.h"
 #include "engine/assets/scene_manager.h"
@@ -54,6 +55,7 @@
 #include "engine/ui/register_ui.h"
 #include "engine/ui/ui_graphic.h"
 #include "fish/register_fish.h"
+#include "install/register_install.h"
 #include "log/debug_tools.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
@@ -86,14 +88,16 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
-constexpr void (*kLayers[])() = {
-    RegisterEngineCore,      RegisterBinding,       RegisterEngineIo,     RegisterEngineInput,
-    RegisterEngineAssets,    RegisterEnginePhysics, RegisterEngineUi,     RegisterEngineAudio,
-    RegisterEngineAnimation, RegisterEnginePool,    RegisterEngineRender, RegisterEngineGui,
-    RegisterEngineDraw,      RegisterLog,           RegisterCore,         RegisterCrypto,
-    RegisterStartup,         RegisterScript,        RegisterResources,    RegisterPlatform,
-    RegisterWidgets,         RegisterUpdate,        RegisterNet,          RegisterPaths,
-    RegisterModules,         RegisterFish,          RegisterBoot};
+constexpr void (*kLayers[])() = {RegisterEngineCore,  RegisterBinding,      RegisterEngineIo,
+                                 RegisterEngineInput, RegisterEngineAssets, RegisterEnginePhysics,
+                                 RegisterEngineUi,    RegisterEngineAudio,  RegisterEngineAnimation,
+                                 RegisterEnginePool,  RegisterEngineRender, RegisterEngineGui,
+                                 RegisterEngineDraw,  RegisterLog,          RegisterCore,
+                                 RegisterCrypto,      RegisterStartup,      RegisterScript,
+                                 RegisterResources,   RegisterPlatform,     RegisterWidgets,
+                                 RegisterInstall,     RegisterDownload,     RegisterUpdate,
+                                 RegisterNet,         RegisterPaths,        RegisterModules,
+                                 RegisterFish,        RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.
 struct StartFailure {

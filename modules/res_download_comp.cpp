@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "core/app_const.h"
+#include "download/hot_res_downloader.h"
+#include "download/web_download_task.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -10,9 +12,7 @@
 #include "modules/download_task.h"
 #include "modules/guarded.h"
 #include "script/util.h"
-#include "update/hot_res_downloader.h"
 #include "update/update_manager.h"
-#include "update/web_download_task.h"
 
 namespace reef {
 

@@ -22,8 +22,8 @@
 #include "engine/core/utf8.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
+#include "install/zip_helper.h"
 #include "update/version_list.h"
-#include "update/zip_helper.h"
 
 namespace reef {
 

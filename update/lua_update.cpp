@@ -2,7 +2,7 @@
 
 #include "binding/bindings.h"
 #include "binding/class.h"
-#include "update/thread_manager.h"
+#include "install/thread_manager.h"
 
 namespace reef {
 
