@@ -37,6 +37,7 @@
 #include "update/lua_version.h"
 #include "update/register_update.h"
 #include "update/update_manager.h"
+#include "update/version_answer.h"
 #include "update/version_list.h"
 #include "update/version_ui.h"
 
