@@ -22,6 +22,7 @@
 #include "crypto/des_encrypt.h"
 #include "crypto/register_crypto.h"
 #include "crypto/u_encrypt.h"
+#include "download/register_download.h"
 #include "engine/animation/register_animation.h"
 #include "engine/assets/register_assets.h"
 #include "engine/assets/scene_manager.h"
@@ -54,6 +55,8 @@
 #include "engine/ui/register_ui.h"
 #include "engine/ui/ui_graphic.h"
 #include "fish/register_fish.h"
+#include "install/register_install.h"
+#include "log/debug_tools.h"
 #include "log/log_to_file.h"
 #include "log/register_log.h"
 #include "lua/register_lua.h"
@@ -100,7 +103,8 @@ constexpr void (*kLayers[])() = {RegisterEngineCore,    RegisterLua,
                                  RegisterStartup,       RegisterScript,
                                  RegisterUtil,          RegisterUiBinding,
                                  RegisterResources,     RegisterPlatform,
-                                 RegisterWidgets,       RegisterUpdate,
+                                 RegisterWidgets,       RegisterInstall,
+                                 RegisterDownload,      RegisterUpdate,
                                  RegisterNet,           RegisterPaths,
                                  RegisterModules,       RegisterFish,
                                  RegisterBoot};

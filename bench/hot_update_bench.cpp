@@ -39,6 +39,8 @@
 #include <vector>
 
 #include "core/app_const.h"
+#include "download/downloader.h"
+#include "download/hot_res_downloader.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
@@ -48,8 +50,6 @@
 #include "engine/io/web_request.h"
 #include "startup/main_thread_dispatcher.h"
 #include "tools/publish.h"
-#include "update/downloader.h"
-#include "update/hot_res_downloader.h"
 #include "update/version_list.h"
 
 namespace {

@@ -38,11 +38,11 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/io/thread_pool.h"
-#include "update/decompress_task.h"
-#include "update/file_entity.h"
-#include "update/thread_manager.h"
-#include "update/update_commit.h"
-#include "update/verify_compress_files_task.h"
+#include "install/decompress_task.h"
+#include "install/file_entity.h"
+#include "install/thread_manager.h"
+#include "install/update_commit.h"
+#include "install/verify_compress_files_task.h"
 #include "util/util.h"
 
 namespace {

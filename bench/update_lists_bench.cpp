@@ -33,6 +33,8 @@
 
 #include "core/app_const.h"
 #include "core/data_folders.h"
+#include "download/download_data.h"
+#include "download/hot_res_downloader.h"
 #include "engine/core/application.h"
 #include "engine/core/component.h"
 #include "engine/core/debug.h"
@@ -41,11 +43,9 @@
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "engine/io/thread_pool.h"
-#include "update/download_data.h"
+#include "install/file_entity.h"
 #include "update/entity_map.h"
-#include "update/file_entity.h"
 #include "update/get_update_files_task.h"
-#include "update/hot_res_downloader.h"
 #include "update/update_manager.h"
 #include "update/version_list.h"
 

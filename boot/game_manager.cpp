@@ -14,6 +14,8 @@
 #include "engine/core/game_object.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/web_request.h"
+#include "install/thread_manager.h"
+#include "install/update_commit.h"
 #include "log/log.h"
 #include "modules/data_folder_prep.h"
 #include "net/network_manager.h"
@@ -23,8 +25,6 @@
 #include "startup/facade.h"
 #include "startup/manager_factories.h"
 #include "startup/manager_name.h"
-#include "update/thread_manager.h"
-#include "update/update_commit.h"
 
 namespace reef {
 

@@ -9,7 +9,7 @@
 #include "engine/core/application.h"
 #include "engine/core/error.h"
 #include "fuzz_support.h"
-#include "update/check_game_version.h"
+#include "update/version_answer.h"
 
 using namespace reef;
 

@@ -5,7 +5,7 @@
 
 #include "engine/core/error.h"
 #include "fuzz_support.h"
-#include "update/zip_helper.h"
+#include "install/zip_helper.h"
 
 using namespace reef;
 namespace fs = std::filesystem;

@@ -26,7 +26,7 @@ constexpr std::string_view kModules[] = {
     "sound",
     // platform, widgets
     "platform", "bridge", "social", "web_view", "widgets",
-    // update, net, paths
+    // install, download, update (their modules interleave, in binding order), net, paths
     "update", "update_manager", "web_download", "downloader", "unpack", "version", "net", "paths",
     // modules
     "modules",

@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <utility>
 
+#include "download/web_download_files_task.h"
 #include "engine/core/debug.h"
-#include "update/package_name.h"
-#include "update/web_download_files_task.h"
+#include "install/package_name.h"
 
 namespace reef {
 

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
+#include "install/base_enumerator.h"
+#include "install/file_entity.h"
 #include "modules/download_task.h"
-#include "update/base_enumerator.h"
-#include "update/file_entity.h"
 
 namespace reef {
 

@@ -17,7 +17,7 @@
 #include "engine/core/error.h"
 #include "engine/core/loop.h"
 #include "engine/io/web_request.h"
-#include "update/thread_manager.h"
+#include "install/thread_manager.h"
 
 namespace reef {
 

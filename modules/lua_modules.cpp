@@ -5,20 +5,21 @@
 #include <string>
 
 #include "binding/component_fields.h"
+#include "download/hot_res_downloader.h"
+#include "download/web_download_task.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/controls/ui_slider.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/io/web_request.h"
+#include "engine/controls/ui_slider.h"
+#include "install/decompress_task.h"
+#include "install/verify_compress_files_task.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
 #include "modules/download_task.h"
 #include "modules/file_fetch_comp.h"
 #include "modules/res_download_comp.h"
-#include "update/decompress_task.h"
-#include "update/hot_res_downloader.h"
-#include "update/verify_compress_files_task.h"
-#include "update/web_download_task.h"
 
 namespace reef {
 

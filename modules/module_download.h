@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/routine.h"
-#include "update/file_entity.h"
+#include "install/file_entity.h"
 
 namespace reef {
 

@@ -3,15 +3,17 @@
 #include <utility>
 
 #include "core/app_const.h"
+#include "download/hot_res_downloader.h"
+#include "download/web_download_task.h"
 #include "engine/assets/scene_manager.h"
 #include "engine/controls/ui_slider.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
 #include "modules/download_task.h"
 #include "modules/guarded.h"
-#include "update/hot_res_downloader.h"
+#include "download/hot_res_downloader.h"
+#include "download/web_download_task.h"
 #include "update/update_manager.h"
-#include "update/web_download_task.h"
 #include "util/util.h"
 
 namespace reef {

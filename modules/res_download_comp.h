@@ -9,8 +9,8 @@
 #include "binding/script_ref.h"
 #include "engine/core/component.h"
 #include "engine/core/object.h"
+#include "install/file_entity.h"
 #include "modules/module_download.h"
-#include "update/file_entity.h"
 
 namespace reef {
 

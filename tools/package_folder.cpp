@@ -14,7 +14,7 @@
 #include "engine/core/error.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
-#include "update/zip_helper.h"
+#include "install/zip_helper.h"
 
 namespace reef {
 

@@ -21,9 +21,9 @@
 #include "engine/core/error.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
+#include "install/zip_helper.h"
 #include "tools/publish_packages.h"
 #include "update/version_list.h"
-#include "update/zip_helper.h"
 
 namespace reef {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "update/file_entity.h"
+#include "install/file_entity.h"
 
 namespace reef {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "update/zip_helper.h"
+#include "install/zip_helper.h"
 
 namespace reef::publish {
 

@@ -9,7 +9,6 @@
 // (another fileName than the key, other paths, an error, a request) sit in a side table. The
 // index is an open-addressed table of row numbers. A record becomes a FileEntity only when read.
 #pragma once
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -21,18 +20,11 @@
 #include <utility>
 #include <vector>
 
-#include "update/file_entity.h"
+#include "install/file_entity.h"
+#include "install/md5_hex.h"
 #include "update/version_list.h"
 
 namespace reef {
-
-// An md5 of 32 hex digits read in one pass: its 16 bytes and the case its letters take.
-struct Md5Digits {
-    std::array<std::uint8_t, 16> bytes{};
-    bool lower = false, upper = false;
-    // False, leaving the fields unspecified, unless `text` is 32 hex digits.
-    bool Read(std::string_view text);
-};
 
 class EntityMap {
 public:

@@ -8,18 +8,18 @@
 
 #include "core/app_const.h"
 #include "core/data_folders.h"
+#include "download/url_for_log.h"
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/core/time.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
 #include "engine/io/web_request.h"
+#include "install/checked_sum.h"
 #include "log/log.h"
-#include "update/checked_sum.h"
 #include "update/list_signature.h"
 #include "update/local_ticks.h"
 #include "update/update_manager.h"
-#include "update/url_for_log.h"
 
 namespace reef {
 

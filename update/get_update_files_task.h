@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "update/base_enumerator.h"
-#include "update/file_entity.h"
+#include "install/base_enumerator.h"
+#include "install/file_entity.h"
 
 namespace reef {
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "core/settings.h"
+#include "download/url_for_log.h"
 #include "engine/core/error.h"
 #include "log/log.h"
-#include "update/url_for_log.h"
 
 namespace reef {
 

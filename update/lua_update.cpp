@@ -1,8 +1,8 @@
 #include "update/lua_update.h"
 
+#include "install/thread_manager.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
-#include "update/thread_manager.h"
 
 namespace reef {
 

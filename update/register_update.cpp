@@ -3,22 +3,18 @@
 #include <string>
 #include <utility>
 
+#include "download/hot_res_downloader.h"
+#include "download/web_download_files_task.h"
+#include "install/decompress_progress.h"
 #include "startup/abonormal.h"
 #include "startup/loading_stage.h"
 #include "update/check_game_version.h"
-#include "update/decompress_progress.h"
-#include "update/hot_res_downloader.h"
 #include "update/list_signature.h"
-#include "update/lua_downloader.h"
-#include "update/lua_unpack.h"
 #include "update/lua_update.h"
 #include "update/lua_update_manager.h"
 #include "update/lua_version.h"
-#include "update/lua_web_download.h"
 #include "update/update_manager.h"
-#include "update/update_stage.h"
 #include "update/version_ui.h"
-#include "update/web_download_files_task.h"
 
 namespace reef {
 
@@ -50,11 +46,7 @@ void ConnectVersionUi() {
 void RegisterUpdate() {
     RegisterUpdateBindings();
     RegisterUpdateManagerBindings();
-    RegisterWebDownloadBindings();
-    RegisterDownloaderBindings();
-    RegisterUnpackBindings();
     RegisterVersionBindings();
-    Version::UpdateStage::KillAtStageFromEnvironment();
     ConnectVersionUi();
     WebDownloadFilesTask::SetProgressSink(&ShowProgress);
     Download::HotResDownloader::progressSink = &ShowProgress;
@@ -64,13 +56,9 @@ void RegisterUpdate() {
 }
 
 void ResetUpdate() {
-    ResetWebDownload();
     ListSignature::Reset();
-    Download::HotResDownloader::ResetDefaults();
-    DecompressProgress::Reset();
     UpdateManager::ResetForTests();
     Version::VersionUi::Reset();
-    Version::UpdateStage::Reset();
     Version::CheckGameVersion::phase.clear();
 }
 

@@ -1,6 +1,6 @@
 #include "update/update_manager.h"
 
-#include "update/package_name.h"
+#include "install/package_name.h"
 
 #include <filesystem>
 #include <mutex>
@@ -14,9 +14,9 @@
 #include "engine/core/debug.h"
 #include "engine/core/error.h"
 #include "engine/io/atomic_file.h"
+#include "install/md5_hex.h"
+#include "install/update_commit.h"
 #include "log/log.h"
-#include "update/file_check.h"
-#include "update/update_commit.h"
 #include "update/version_list.h"
 
 namespace reef {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "install/file_entity.h"
 #include "update/entity_map.h"
-#include "update/file_entity.h"
 #include "update/version_list.h"
 
 namespace reef {

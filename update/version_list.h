@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/io/binary_io.h"
-#include "update/file_entity.h"
+#include "install/file_entity.h"
 
 namespace reef {
 

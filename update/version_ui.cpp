@@ -2,9 +2,9 @@
 
 #include <utility>
 
+#include "download/url_for_log.h"
 #include "engine/core/application.h"
 #include "log/log.h"
-#include "update/url_for_log.h"
 
 namespace reef::Version {
 

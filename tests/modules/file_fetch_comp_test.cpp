@@ -11,12 +11,13 @@
 #include "binding/state.h"
 #include "core/app_const.h"
 #include "crypto/crypto_prefs.h"
+#include "download/lua_web_download.h"
 #include "engine/core/loop.h"
 #include "engine/io/web_request.h"
 #include "modules/lua_modules.h"
 #include "tests/startup/startup_fixture.h"
 #include "tests/support/http_server.h"
-#include "update/lua_web_download.h"
+#include "download/lua_web_download.h"
 #include "util/util.h"
 
 namespace reef::test {

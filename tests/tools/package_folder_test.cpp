@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/core/error.h"
+#include "install/zip_helper.h"
 #include "tests/support/temp_dir.h"
-#include "update/zip_helper.h"
 
 namespace reef {
 namespace {

@@ -12,10 +12,10 @@
 
 #include "crypto/digest.h"
 #include "engine/core/error.h"
+#include "tests/install/unpack_fixture.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/stored_zip.h"
 #include "tests/support/temp_dir.h"
-#include "tests/update/unpack_fixture.h"
 #include "update/version_list.h"
 
 namespace reef {

@@ -20,11 +20,11 @@
 
 #include "core/app_const.h"
 #include "engine/assets/asset_bundle_writer.h"
+#include "tests/install/unpack_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/nginx_server.h"
 #include "tests/support/temp_dir.h"
-#include "tests/update/unpack_fixture.h"
 #include "tools/publish.h"
 
 #include <nlohmann/json.hpp>

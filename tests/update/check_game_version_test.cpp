@@ -22,6 +22,7 @@
 #include "core/settings.h"
 #include "crypto/crypto_prefs.h"
 #include "crypto/des_encrypt.h"
+#include "download/url_for_log.h"
 #include "engine/core/application.h"
 #include "engine/core/error.h"
 #include "engine/core/loop.h"
@@ -36,7 +37,7 @@
 #include "update/lua_version.h"
 #include "update/register_update.h"
 #include "update/update_manager.h"
-#include "update/url_for_log.h"
+#include "update/version_answer.h"
 #include "update/version_list.h"
 #include "update/version_ui.h"
 

@@ -8,8 +8,8 @@
 #include "binding/state.h"
 #include "engine/core/debug.h"
 #include "engine/io/thread_pool.h"
+#include "install/thread_manager.h"
 #include "tests/support/lua_run.h"
-#include "update/thread_manager.h"
 
 namespace reef {
 namespace {

@@ -1,4 +1,4 @@
-#include "update/update_commit.h"
+#include "install/update_commit.h"
 
 #include <unistd.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 
 #include "engine/core/error.h"
+#include "install/update_stage.h"
 #include "tests/update/update_fixture.h"
 #include "update/update_manager.h"
-#include "update/update_stage.h"
 #include "update/version_list.h"
 
 namespace reef::test {

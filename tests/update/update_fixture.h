@@ -12,10 +12,10 @@
 #include "engine/core/debug.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
+#include "install/file_entity.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
-#include "update/file_entity.h"
 #include "update/version_list.h"
 
 namespace reef::test {

@@ -1,4 +1,4 @@
--- The worker-pool front as scripts see it.
+-- The worker-pool front, the version lists and the version check as scripts see it.
 local here = debug.getinfo(1, "S").source:match("^@(.*)/[^/]*$")
 local names = assert(loadfile(here .. "/../../support/lua/names.lua"))()
 
@@ -11,18 +11,6 @@ names.check("update", {
         {"Init", "static", {}},
         -- Called from a script it refuses with its reason: checked by kind only.
         {"QueueUserWorkItem", "static"},
-    },
-    {class = "Download.HotResDownloader", new = function() return Download.HotResDownloader.Get() end,
-        {"Get", "static", {}},
-        {"SetDownloadFiles", "method"},
-        {"SetConcurrentCount", "method", {2}},
-        {"Stop", "method", {}},
-        {"StartWithCB", "method"},
-        {"StartWithCor", "method"},
-        {"IsDone", "roproperty"},
-        {"AllSize", "roproperty", eq = 0},
-        {"CurrentSize", "roproperty", eq = 0},
-        {"IsSuccess", "roproperty", eq = false},
     },
     {class = "UpdateManager", new = function() return UpdateManager.Instance end,
         {"Instance", "static property"},
@@ -66,9 +54,6 @@ names.check("update", {
         {"check", "rwproperty"},
         {"startPos", "rwproperty"},
         {"endPos", "rwproperty"},
-    },
-    {class = "ZipHelper",
-        {"Decompression", "static"},
     },
     {class = "Version.CheckGameVersion", new = function() return Version.CheckGameVersion.New() end,
         {"New", "static", {}},
