@@ -18,10 +18,6 @@
 #include "install/checked_sum.h"
 #include "install/update_stage.h"
 #include "log/log.h"
-#include "download/package_saver.h"
-#include "download/url_for_log.h"
-#include "install/checked_sum.h"
-#include "install/update_stage.h"
 #include "util/util.h"
 
 namespace reef::Download {

@@ -14,11 +14,6 @@
 #include "download/file_check.h"
 #include "download/hot_res_downloader.h"
 #include "engine/core/game_object.h"
-#include "download/download_data.h"
-#include "download/downloader.h"
-#include "download/downloader_config.h"
-#include "download/file_check.h"
-#include "download/hot_res_downloader.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
 

@@ -11,7 +11,6 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/io/web_request.h"
-#include "download/web_download_comp.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
 #include "lua/runtime.h"

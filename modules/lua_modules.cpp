@@ -12,7 +12,6 @@
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
 #include "engine/io/web_request.h"
-#include "engine/controls/ui_slider.h"
 #include "install/decompress_task.h"
 #include "install/verify_compress_files_task.h"
 #include "lua/bindings.h"

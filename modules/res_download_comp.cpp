@@ -11,8 +11,6 @@
 #include "engine/core/game_object.h"
 #include "modules/download_task.h"
 #include "modules/guarded.h"
-#include "download/hot_res_downloader.h"
-#include "download/web_download_task.h"
 #include "update/update_manager.h"
 #include "util/util.h"
 

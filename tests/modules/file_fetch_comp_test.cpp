@@ -17,7 +17,6 @@
 #include "modules/lua_modules.h"
 #include "tests/startup/startup_fixture.h"
 #include "tests/support/http_server.h"
-#include "download/lua_web_download.h"
 #include "util/util.h"
 
 namespace reef::test {
