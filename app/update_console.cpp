@@ -22,6 +22,8 @@ std::string UpdateConsole::Bar(float fraction, int width) {
 }
 
 UpdateConsole::UpdateConsole(std::FILE* out, bool terminal) : out_(out), terminal_(terminal) {
+    // A phase that begins and ends within one frame is shown too.
+    Version::CheckGameVersion::onPhase = [this] { Step(); };
     // A thread may still run the hook after the destructor removed it: it holds `line` then.
     Debug::SetBeforeEcho([this, out, terminal, line = line_] {
         if (MainThread::IsCurrent()) BeforeEchoOnMain();
@@ -34,6 +36,7 @@ UpdateConsole::UpdateConsole(std::FILE* out, bool terminal) : out_(out), termina
 }
 
 UpdateConsole::~UpdateConsole() {
+    Version::CheckGameVersion::onPhase = nullptr;
     Debug::SetBeforeEcho({});
     EndLine();
 }

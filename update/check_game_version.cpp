@@ -144,7 +144,7 @@ private:
 
 Routine DownloadApkRoutine(std::string apkurl) {
     VersionUi::DisplayLoading();
-    CheckGameVersion::phase = "download";
+    CheckGameVersion::SetPhase("download");
     const fs::path path = Application::persistentDataPath() + AppConst::ApkName;
     std::shared_ptr<WebRequest> request;
     std::shared_ptr<ApkHandler> handler;
@@ -167,11 +167,11 @@ Routine DownloadApkRoutine(std::string apkurl) {
         co_await op;
         if (request->result() == WebRequestResult::Success && handler->complete()) {
             VersionUi::UpdateInstall();
-            CheckGameVersion::phase = "install";
+            CheckGameVersion::SetPhase("install");
             NativeBridge::Ensure()->InstallAPK(path.string());
             co_return;
         }
-        CheckGameVersion::phase.clear();
+        CheckGameVersion::SetPhase({});
         LOG::Error("DownloadApk {0}: {1}", UrlForLog(apkurl),
                    handler->failure().empty() ? request->error() : handler->failure());
     }
@@ -246,6 +246,12 @@ Component* CheckGameVersion::Host() {
     return go->AddComponent<VersionCheckHost>();
 }
 
+void CheckGameVersion::SetPhase(std::string next) {
+    if (next == phase) return;
+    phase = std::move(next);
+    if (onPhase) onPhase();
+}
+
 void CheckGameVersion::Start() {
     Host()->StartCoroutine(RequestVersion(shared_from_this()));
 }
@@ -260,7 +266,7 @@ void CheckGameVersion::CheckHotRes() {
 
 Routine CheckGameVersion::RequestVersion(std::shared_ptr<CheckGameVersion> self) {
     VersionUi::DisplayLoading();
-    phase = "check";
+    SetPhase("check");
     LOG::Log("AppConst.UpdateUrl------:" + UrlForLog(AppConst::UpdateUrl));
     std::shared_ptr<WebRequest> request;
     try {
@@ -298,7 +304,7 @@ Routine CheckGameVersion::RequestVersion(std::shared_ptr<CheckGameVersion> self)
         self->Decided(Decide(ParseVersionAnswer(body)));
     } catch (const std::exception& e) {
         LOG::Error("json parse error {0}", e.what());
-        phase.clear();
+        SetPhase({});
         VersionUi::Show(
             GetText(Text::CheckFailed), [self] { self->Start(); }, [] { VersionUi::Quit(); });
     }
@@ -423,7 +429,7 @@ void CheckGameVersion::Download(const std::shared_ptr<GetUpdateFilesTask>& task)
         Host()->StartCoroutine(VerifyAndUnpack(self, task));
         return;
     }
-    phase = "download";
+    SetPhase("download");
     Tormik::Downloader::MaxMergeCount = kMergeLimit;
     Download::HotResDownloader* d = Download::HotResDownloader::Get();
     d->SetDownloadFiles(task->updateFiles, UpdateManager::Instance().hotresUpdateUrl,
@@ -442,7 +448,7 @@ void CheckGameVersion::Download(const std::shared_ptr<GetUpdateFilesTask>& task)
 Routine CheckGameVersion::VerifyAndUnpack(std::shared_ptr<CheckGameVersion> self,
                                           std::shared_ptr<GetUpdateFilesTask> task) {
     VersionUi::UpdateDecompress();
-    phase = "verify";
+    SetPhase("verify");
     auto verify = std::make_shared<VerifyCompressFilesTask>(task->updateFiles);
     Host()->StartCoroutine(verify->Run());
     UpdateStage::Reach("verify");
@@ -452,7 +458,7 @@ Routine CheckGameVersion::VerifyAndUnpack(std::shared_ptr<CheckGameVersion> self
         co_return;
     }
 
-    phase = "unpack";
+    SetPhase("unpack");
     auto unpack = std::make_shared<DecompressTask>(task->needUncompressFiles);
     if (!task->needUncompressFiles.empty())
         if (auto* rm = AppFacade::Instance().GetManager<ResourceManager>(ManagerName::Resource))
@@ -477,7 +483,7 @@ Routine CheckGameVersion::VerifyAndUnpack(std::shared_ptr<CheckGameVersion> self
 }
 
 void CheckGameVersion::RetryDialog(Text text) {
-    phase.clear();
+    SetPhase({});
     auto self = shared_from_this();
     VersionUi::Show(
         GetText(text),
@@ -490,7 +496,7 @@ void CheckGameVersion::RetryDialog(Text text) {
 }
 
 void CheckGameVersion::Complete(bool isHotres, bool isSucces) {
-    phase.clear();
+    SetPhase({});
     VersionUi::CloseProgress();
     if (OnComplete) {
         try {

@@ -67,8 +67,12 @@ public:
     static void DownloadApk(const std::string& apkurl);
 
     // What the running update does, for progress displays (main thread): "check", "download",
-    // "verify", "unpack", "install", or empty when no update runs.
+    // "verify", "unpack", "install", or empty when no update runs. Changed through SetPhase.
     static inline std::string phase;
+    // Called after each change of phase (main thread), so that a display polling once a frame
+    // also sees a phase that began and ended within one frame.
+    static inline std::function<void()> onPhase;
+    static void SetPhase(std::string next);
 
     // The component the routines run on: AppMain's, else one of the checker's own.
     static Component* Host();

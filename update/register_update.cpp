@@ -60,6 +60,7 @@ void ResetUpdate() {
     UpdateManager::ResetForTests();
     Version::VersionUi::Reset();
     Version::CheckGameVersion::phase.clear();
+    Version::CheckGameVersion::onPhase = nullptr;
 }
 
 }  // namespace reef
