@@ -15,11 +15,11 @@ RELEASE_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" \
 # The sanitizer and PUC builds: quick to build, fast enough to run.
 CHECK_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $(DEBUG_INFO) -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $(DEBUG_INFO) -DNDEBUG"
-# The sanitizer, PUC and fuzz builds compile each target's sources in unity batches of
-# UNITY_BATCH files (so names in anonymous namespaces must be unique within a target); UNITY=OFF
-# builds them one source at a time.
+# The sanitizer, PUC and fuzz builds compile each target's sources as one file (unity builds;
+# UNITY_BATCH=N: batches of N sources), so names in anonymous namespaces must be unique within a
+# target; UNITY=OFF builds them one source at a time.
 UNITY ?= ON
-UNITY_BATCH ?= 16
+UNITY_BATCH ?= 0
 UNITY_FLAGS = -DCMAKE_UNITY_BUILD=$(UNITY) -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH)
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --seconds 3
