@@ -15,6 +15,12 @@ RELEASE_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 $(DEBUG_INFO) -DNDEBUG" \
 # The sanitizer and PUC builds: quick to build, fast enough to run.
 CHECK_FLAGS = -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 $(DEBUG_INFO) -DNDEBUG" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 $(DEBUG_INFO) -DNDEBUG"
+# The sanitizer, PUC and fuzz builds compile each target's sources as one file (unity builds;
+# UNITY_BATCH=N: batches of N sources), so names in anonymous namespaces must be unique within a
+# target; UNITY=OFF builds them one source at a time.
+UNITY ?= ON
+UNITY_BATCH ?= 0
+UNITY_FLAGS = -DCMAKE_UNITY_BUILD=$(UNITY) -DCMAKE_UNITY_BUILD_BATCH_SIZE=$(UNITY_BATCH)
 JOBS ?= $(shell nproc)
 RUN_ARGS ?= --seconds 3
 WINDOW_ARGS ?=
@@ -66,7 +72,8 @@ api: build
 # Unit tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 asan: bootstrap
 	@cmake -S . -B $(BUILD)-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DREEF_SANITIZE=ON -DREEF_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS_DEBUG="-O0 $(DEBUG_INFO)" -DCMAKE_C_FLAGS_DEBUG="-O0 $(DEBUG_INFO)" > /dev/null
+	  -DCMAKE_CXX_FLAGS_DEBUG="-O0 $(DEBUG_INFO)" -DCMAKE_C_FLAGS_DEBUG="-O0 $(DEBUG_INFO)" \
+	  $(UNITY_FLAGS) > /dev/null
 	@cmake --build $(BUILD)-asan -j $(JOBS)
 	cd $(BUILD)-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp ctest --output-on-failure -j $(JOBS) -LE slow
@@ -77,20 +84,21 @@ asan: bootstrap
 TSAN_LAYERS = engine_core engine_io engine_assets log net install download update modules tools
 tsan: bootstrap
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_TSAN=ON -DREEF_BENCH=OFF \
-	  $(CHECK_FLAGS) > /dev/null
+	  $(CHECK_FLAGS) $(UNITY_FLAGS) > /dev/null
 	@cmake --build $(BUILD)-tsan -j $(JOBS) $(foreach l,$(TSAN_LAYERS),--target reef_$(l)_tests)
-	@set -e; for l in $(TSAN_LAYERS); do echo "tsan: $$l"; \
-	  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" REEF_TEST_TMP=$(CURDIR)/$(BUILD)-tsan/test-tmp \
-	  $(BUILD)-tsan/tests/reef_$${l}_tests --gtest_brief=1; done
+	@TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" REEF_TEST_TMP=$(CURDIR)/$(BUILD)-tsan/test-tmp \
+	  scripts/each-test tsan $(JOBS) $(foreach l,$(TSAN_LAYERS),$(BUILD)-tsan/tests/reef_$(l)_tests) \
+	  -- --gtest_brief=1
 
 # The binding, the engine rooms' script exposure and the script-host tests on PUC Lua 5.1.
 PUC_LAYERS = binding engine_ui engine_controls engine_render script util ui_binding
 puc: bootstrap
 	@cmake -S . -B $(BUILD)-puc -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_LUA=puc -DREEF_BENCH=OFF \
-	  $(CHECK_FLAGS) > /dev/null
+	  $(CHECK_FLAGS) $(UNITY_FLAGS) > /dev/null
 	@cmake --build $(BUILD)-puc -j $(JOBS) $(foreach l,$(PUC_LAYERS),--target reef_$(l)_tests)
-	@set -e; for l in $(PUC_LAYERS); do echo "puc: $$l"; REEF_TEST_TMP=$(CURDIR)/$(BUILD)-puc/test-tmp \
-	  $(BUILD)-puc/tests/reef_$${l}_tests --gtest_brief=1 --gtest_filter=-*TwoGigabytes*; done
+	@REEF_TEST_TMP=$(CURDIR)/$(BUILD)-puc/test-tmp scripts/each-test puc $(JOBS) \
+	  $(foreach l,$(PUC_LAYERS),$(BUILD)-puc/tests/reef_$(l)_tests) -- --gtest_brief=1 \
+	  --gtest_filter=-*TwoGigabytes*
 
 # The readers of outside bytes under libFuzzer, ASan and UBSan (clang, a build folder of their
 # own): each target runs FUZZ_SECONDS, two at a time; any finding fails (FUZZ_ONLY=<names>).
@@ -101,14 +109,15 @@ FUZZ_CXX ?= clang++-16
 fuzz: bootstrap
 	@cmake -S . -B $(BUILD)-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=$(FUZZ_CC) \
 	  -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DREEF_FUZZ=ON -DREEF_TESTS=OFF -DREEF_BENCH=OFF -DREEF_WERROR=OFF \
-	  $(CHECK_FLAGS) > /dev/null
+	  $(CHECK_FLAGS) $(UNITY_FLAGS) > /dev/null
 	@cmake --build $(BUILD)-fuzz -j $(JOBS) $(if $(FUZZ_ONLY),$(foreach n,$(FUZZ_ONLY),--target reef_fuzz_$(n)),--target reef_fuzz)
 	@fuzz/run $(BUILD)-fuzz $(FUZZ_SECONDS) $(FUZZ_ONLY)
 
-# Every unit test executable run twice in one process: no test may leak state into the next.
+# Every unit test executable run twice in one process: no test may leak state into the next
+# (JOBS executables at a time).
 repeat: build
-	@set -e; for t in $(BUILD)/tests/reef_*_tests; do echo "repeat: $$t"; \
-	  REEF_TEST_TMP=$(CURDIR)/$(BUILD)/test-tmp $$t --gtest_repeat=2 --gtest_brief=1 --gtest_filter=-*TwoGigabytes*; done
+	@REEF_TEST_TMP=$(CURDIR)/$(BUILD)/test-tmp scripts/each-test repeat $(JOBS) $(BUILD)/tests/reef_*_tests \
+	  -- --gtest_repeat=2 --gtest_brief=1 --gtest_filter=-*TwoGigabytes*
 
 layers:
 	@scripts/check-layers

@@ -17,7 +17,7 @@ namespace reef {
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kPackHelp =
     "usage: reef pack SRC OUT\n"
     "       reef pack --list FILE [--offset N]\n"
     "\n"
@@ -89,7 +89,7 @@ int List(const std::string& file, std::uint64_t offset) {
 
 int PackCommand(cli::Args& args) {
     if (args.Help()) {
-        std::fputs(kHelp, stdout);
+        std::fputs(kPackHelp, stdout);
         return 0;
     }
     auto list = args.Value("--list");

@@ -10,7 +10,7 @@ namespace reef {
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kPackageHelp =
     "usage: reef package SRC_DIR OUT.zip\n"
     "\n"
     "Makes one hot-update package: every file below SRC_DIR goes into the zip file OUT.zip\n"
@@ -28,7 +28,7 @@ constexpr const char* kHelp =
 
 int PackageCommand(cli::Args& args) {
     if (args.Help()) {
-        std::fputs(kHelp, stdout);
+        std::fputs(kPackageHelp, stdout);
         return 0;
     }
     const auto rest = args.Rest();

@@ -11,7 +11,7 @@ namespace reef {
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kPathsHelp =
     "usage: reef paths build SRC.json OUT.bytes\n"
     "       reef paths show FILE.bytes [--png OUT.png] [--size WxH] [--screen WxH]\n"
     "\n"
@@ -69,7 +69,7 @@ Vector2 Size(const std::string& option, const std::string& value) {
 
 int PathsCommand(cli::Args& args) {
     if (args.Help()) {
-        std::fputs(kHelp, stdout);
+        std::fputs(kPathsHelp, stdout);
         return 0;
     }
     auto png = args.Value("--png");

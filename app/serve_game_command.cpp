@@ -13,7 +13,7 @@ namespace reef {
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kServeGameUsage =
     "usage: reef serve-game [--port N] [--host H] [--des-key K] [--quiet]\n"
     "\n"
     "A small game server for development and tests. It listens on H:N, prints\n"
@@ -38,7 +38,7 @@ int ServeGameCommand(cli::Args& args) {
         std::printf(
             "%s%s\nexit status: 0 after a signal, 1 when the address cannot be used, 2 for "
             "a usage error.\n",
-            kUsage, DevGameServer::ProtocolText());
+            kServeGameUsage, DevGameServer::ProtocolText());
         return 0;
     }
     DevGameServerOptions options;

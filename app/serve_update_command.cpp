@@ -24,7 +24,7 @@ namespace reef {
 
 namespace {
 
-constexpr const char* kHelp =
+constexpr const char* kServeUpdateHelp =
     "usage: reef serve-update --root DIR [--port N] [--quiet] [--game GAME_DIR]\n"
     "                         [version endpoint options]\n"
     "\n"
@@ -143,7 +143,7 @@ std::optional<std::string> GameVersion(const fs::path& game) {
 
 int ServeUpdateCommand(cli::Args& args) {
     if (args.Help()) {
-        std::fputs(kHelp, stdout);
+        std::fputs(kServeUpdateHelp, stdout);
         return 0;
     }
     DevUpdateServerOptions options;

@@ -25,7 +25,7 @@ std::map<std::string, std::string, std::less<>> CryptoPrefs::m_strDic;
 namespace {
 
 constexpr size_t kBlock = 16;
-constexpr size_t kKeySize = 32;
+constexpr size_t kPrefsKeySize = 32;
 
 void Wipe(std::string& s) {
     if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
@@ -37,12 +37,12 @@ void Wipe(std::vector<std::uint8_t>& v) {
     v.clear();
 }
 
-using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
+using PrefsCipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
 // AES-256-CBC over whole blocks, no padding.
 std::string AesCbc(bool encrypt, const std::string& key, const std::vector<std::uint8_t>& iv,
                    const std::uint8_t* in, size_t size) {
-    CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
+    PrefsCipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     const auto* k = reinterpret_cast<const unsigned char*>(key.data());
     std::string out(size, '\0');
     auto* o = reinterpret_cast<unsigned char*>(out.data());
@@ -116,9 +116,9 @@ auto Find(const Map& m, std::string_view key) -> std::optional<typename Map::map
 }  // namespace
 
 void CryptoPrefs::Configure(std::string_view key, std::string_view ivBase64) {
-    if (key.size() != kKeySize)
+    if (key.size() != kPrefsKeySize)
         throw Error("CryptoPrefs key (setting \"" + std::string(kKeySetting) +
-                    "\") must be exactly " + std::to_string(kKeySize) + " bytes, not " +
+                    "\") must be exactly " + std::to_string(kPrefsKeySize) + " bytes, not " +
                     std::to_string(key.size()));
     std::vector<std::uint8_t> iv;
     try {
@@ -154,7 +154,7 @@ void CryptoPrefs::ConfigureFromSettings() {
 }
 
 bool CryptoPrefs::configured() {
-    return sKEY.size() == kKeySize && s_ivBytes.size() == kBlock;
+    return sKEY.size() == kPrefsKeySize && s_ivBytes.size() == kBlock;
 }
 
 void CryptoPrefs::Unconfigure() {

@@ -72,7 +72,7 @@ std::string TakeOpensslErrors() {
     throw Error(std::string(who) + ": " + what);
 }
 
-void Wipe(std::string& s) {
+void Cleanse(std::string& s) {
     if (!s.empty()) OPENSSL_cleanse(s.data(), s.size());
     s.clear();
 }
@@ -163,14 +163,14 @@ std::string RunCipher(BlockCipher kind, bool encrypt, std::string_view key, std:
         int got = 0;
         if (EVP_CipherUpdate(ctx.get(), Bytes(out) + produced, &got, Bytes(in) + pos, int(n)) !=
             1) {
-            Wipe(out);
+            Cleanse(out);
             Fail(who, "the cipher failed: " + TakeOpensslErrors());
         }
         produced += size_t(got);
     }
     int tail = 0;
     if (EVP_CipherFinal_ex(ctx.get(), Bytes(out) + produced, &tail) != 1) {
-        Wipe(out);
+        Cleanse(out);
         Fail(who, encrypt ? "the cipher failed: " + TakeOpensslErrors()
                           : std::string("bad padding or wrong key"));
     }
@@ -195,7 +195,7 @@ class XmlKeyText {
 public:
     XmlKeyText(std::string_view xml, std::string_view who) : xml_(xml), who_(who) { Parse(); }
     ~XmlKeyText() {
-        for (auto& v : values_) Wipe(v);
+        for (auto& v : values_) Cleanse(v);
     }
     XmlKeyText(const XmlKeyText&) = delete;
     XmlKeyText& operator=(const XmlKeyText&) = delete;
@@ -314,7 +314,7 @@ std::string BnBase64(const BIGNUM* bn, int width) {
     std::string bytes(size_t(std::max(width, BN_num_bytes(bn))), '\0');
     BN_bn2binpad(bn, Bytes(bytes), int(bytes.size()));
     std::string text = Base64Encode(std::string_view(bytes));
-    Wipe(bytes);
+    Cleanse(bytes);
     return text;
 }
 
@@ -413,7 +413,7 @@ std::string RsaKey::ToXml(Part part) const {
         const int width = i < kPublicElements ? 0 : (i == 7 ? size : half);
         std::string value = BnBase64(values[i].get(), width);
         xml += std::string("<") + kElements[i] + ">" + value + "</" + kElements[i] + ">";
-        Wipe(value);
+        Cleanse(value);
     }
     xml += "</RSAKeyValue>";
     return xml;
@@ -450,7 +450,7 @@ std::string RsaKey::Decrypt(std::string_view cipherText, std::string_view who) c
     size_t outSize = out.size();
     if (EVP_PKEY_decrypt(ctx.get(), Bytes(out), &outSize, Bytes(cipherText), cipherText.size()) !=
         1) {
-        Wipe(out);
+        Cleanse(out);
         Fail(who, "bad padding or wrong key");
     }
     OPENSSL_cleanse(out.data() + outSize, out.size() - outSize);

@@ -42,7 +42,7 @@ std::string Describe(const std::exception& e) {
 
 // The address without scheme, host, query and fragment: the server's address and any token in
 // the query stay out of the log.
-std::string_view PathOf(std::string_view url) {
+std::string_view UrlPathOf(std::string_view url) {
     const std::size_t scheme = url.find("://");
     if (scheme != std::string_view::npos) {
         const std::size_t slash = url.find('/', scheme + 3);
@@ -105,7 +105,7 @@ void WebDownloadTask::CheckError() {
     if (m_webRequest->result() == WebRequestResult::Success) return;
     error = m_webRequest->error();
     isError = true;
-    Debug::LogError("WebDownloadTask = " + error + ", url = " + std::string(PathOf(url)));
+    Debug::LogError("WebDownloadTask = " + error + ", url = " + std::string(UrlPathOf(url)));
     isDone = true;
 }
 

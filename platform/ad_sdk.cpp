@@ -23,7 +23,7 @@ struct Slot {
     std::map<std::string, Unit> units;
 };
 
-struct State {
+struct AdState {
     bool initialized = false;
     bool initializing = false;
     bool verbose = false;
@@ -32,13 +32,13 @@ struct State {
     Slot slots[2];
 };
 
-State& S() {
-    static State s;
+AdState& Ads() {
+    static AdState s;
     return s;
 }
 
 Slot& SlotOf(AdKind kind) {
-    return S().slots[kind == AdKind::Interstitial ? 0 : 1];
+    return Ads().slots[kind == AdKind::Interstitial ? 0 : 1];
 }
 
 // Runs an event handler on a later frame, if the bridge registered one then.
@@ -50,29 +50,29 @@ void Later(AdKind kind, F fire) {
 }  // namespace
 
 bool AdSdk::IsInitialized() {
-    return S().initialized;
+    return Ads().initialized;
 }
 
 void AdSdk::Initialize(std::function<void()> onInitialized) {
-    if (S().initialized || S().initializing) return;
-    S().initializing = true;
+    if (Ads().initialized || Ads().initializing) return;
+    Ads().initializing = true;
     SdkAnswers::Queue([done = std::move(onInitialized)] {
-        S().initializing = false;
-        S().initialized = true;
+        Ads().initializing = false;
+        Ads().initialized = true;
         if (done) done();
     });
 }
 
 void AdSdk::SetSdkKey(const std::string& key) {
-    S().hasKey = !key.empty();
+    Ads().hasKey = !key.empty();
 }
 
 void AdSdk::SetUserId(const std::string& userId) {
-    S().userId = userId;
+    Ads().userId = userId;
 }
 
 void AdSdk::SetVerboseLogging(bool on) {
-    S().verbose = on;
+    Ads().verbose = on;
 }
 
 AdSdk::Events& AdSdk::events(AdKind kind) {
@@ -140,15 +140,15 @@ const std::vector<std::string>& AdSdk::shown(AdKind kind) {
 }
 
 const std::string& AdSdk::userId() {
-    return S().userId;
+    return Ads().userId;
 }
 
 bool AdSdk::hasSdkKey() {
-    return S().hasKey;
+    return Ads().hasKey;
 }
 
 void AdSdk::Reset() {
-    S() = State{};
+    Ads() = AdState{};
 }
 
 }  // namespace reef

@@ -73,7 +73,7 @@ struct Step {
     }
 };
 
-std::string Text(const json& v) {
+std::string JsonText(const json& v) {
     return v.is_string() ? v.get<std::string>() : v.dump();
 }
 
@@ -114,11 +114,11 @@ Routine NativeBridge::TokenExchange(std::string code) {
     auto state = login_;
     state->loginJson["access_token"] = (*first)["access_token"];
     state->loginJson["platform"] = "weixin";
-    const std::string openid = first->contains("openid") ? Text((*first)["openid"]) : "";
+    const std::string openid = first->contains("openid") ? JsonText((*first)["openid"]) : "";
 
-    Step info("user info",
-              *api + "/sns/userinfo?access_token=" + QueryValue(Text((*first)["access_token"])) +
-                  "&openid=" + QueryValue(openid));
+    Step info("user info", *api + "/sns/userinfo?access_token=" +
+                               QueryValue(JsonText((*first)["access_token"])) +
+                               "&openid=" + QueryValue(openid));
     WaitUntil infoDone([&info] { return info.done(); });
     co_await infoDone;
     const auto second = info.Answer();

@@ -17,7 +17,7 @@ namespace reef {
 
 namespace {
 
-Ref<WebPost>& InstanceRef() {
+Ref<WebPost>& PostInstanceRef() {
     static Ref<WebPost> instance;
     return instance;
 }
@@ -50,7 +50,7 @@ std::shared_ptr<WebRequest> Send(const std::string& url, const std::string& payl
 }  // namespace
 
 WebPost* WebPost::Instance() {
-    Ref<WebPost>& instance = InstanceRef();
+    Ref<WebPost>& instance = PostInstanceRef();
     if (!instance) {
         GameObject* go = GameObject::Create("WebPost");
         GameObject::DontDestroyOnLoad(go);
@@ -60,7 +60,7 @@ WebPost* WebPost::Instance() {
 }
 
 void WebPost::ResetInstance() {
-    InstanceRef() = nullptr;
+    PostInstanceRef() = nullptr;
     serverURL.clear();
     connectTimeoutMs = 4000;
 }

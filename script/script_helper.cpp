@@ -15,7 +15,7 @@ Component* Find(const char* name) {
 
 // UTF-16 code units of UTF-8 text: one per character, two for those beyond U+FFFF; a stray
 // byte counts as one.
-std::size_t Utf16Length(const std::string& s) {
+std::size_t Utf16Units(const std::string& s) {
     std::size_t units = 0;
     for (unsigned char c : s) {
         if ((c & 0xC0) == 0x80) continue;  // continuation byte
@@ -51,7 +51,7 @@ void LuaHelper::OnCallLuaFunc(const std::string& data, const ScriptFunction& fun
 }
 
 void LuaHelper::OnJsonCallFunc(const std::string& data, const ScriptFunction& func) {
-    LOG::Warn("OnJsonCallback data:>>" + data + " lenght:>>" + std::to_string(Utf16Length(data)));
+    LOG::Warn("OnJsonCallback data:>>" + data + " lenght:>>" + std::to_string(Utf16Units(data)));
     if (func) func.Call(data);
 }
 

@@ -19,7 +19,7 @@ struct LoadingTexts {
     const char* decompressing;
 };
 
-LoadingTexts TextsFor(const std::string& language) {
+LoadingTexts LoadingTextsFor(const std::string& language) {
     if (language == "ChineseSimplified")
         return {"正在检查更新中~", "正在更新......", "正在进行解压（解压时不消耗任何流量）"};
     if (language == "ChineseTraditional")
@@ -29,7 +29,7 @@ LoadingTexts TextsFor(const std::string& language) {
 }
 
 template <class T>
-T* ComponentAt(GameObject* root, const char* path) {
+T* StageComponentAt(GameObject* root, const char* path) {
     GameObject* go = root->FindChild(path);
     return go ? go->GetComponent<T>() : nullptr;
 }
@@ -39,7 +39,7 @@ Text* GroupText(GameObject* group) {
     return group ? group->GetComponentInChildren<Text>(true) : nullptr;
 }
 
-void SetText(const Ref<Text>& t, const std::string& s) {
+void SetStageText(const Ref<Text>& t, const std::string& s) {
     if (Text* text = t.get()) text->text = s;
 }
 
@@ -56,7 +56,7 @@ bool LoadingStage::Build() {
     if (!root) return false;
     panel = root;
 
-    if (Image* bg = ComponentAt<Image>(root, "BG"))
+    if (Image* bg = StageComponentAt<Image>(root, "BG"))
         if (GameObject* scene = GameObject::Find("Canvas/Image"))
             if (Image* picture = scene->GetComponent<Image>(); picture && picture != bg)
                 bg->sprite = picture->sprite;
@@ -67,17 +67,17 @@ bool LoadingStage::Build() {
     decompress = root->FindChild("decompress");
     decompressText = GroupText(decompress.get());
     install = root->FindChild("install");
-    version = ComponentAt<Text>(root, "version");
-    slider = ComponentAt<Slider>(root, "update/Slider");
-    progress = ComponentAt<Text>(root, "update/progress");
-    size = ComponentAt<Text>(root, "update/size");
-    updating = ComponentAt<Text>(root, "update/Text");
+    version = StageComponentAt<Text>(root, "version");
+    slider = StageComponentAt<Slider>(root, "update/Slider");
+    progress = StageComponentAt<Text>(root, "update/progress");
+    size = StageComponentAt<Text>(root, "update/size");
+    updating = StageComponentAt<Text>(root, "update/Text");
 
-    const LoadingTexts texts = TextsFor(CurrentLanguage());
-    SetText(version, AppConst::AppVersion());
-    SetText(checkText, texts.checking);
-    SetText(updating, texts.updating);
-    SetText(decompressText, texts.decompressing);
+    const LoadingTexts texts = LoadingTextsFor(CurrentLanguage());
+    SetStageText(version, AppConst::AppVersion());
+    SetStageText(checkText, texts.checking);
+    SetStageText(updating, texts.updating);
+    SetStageText(decompressText, texts.decompressing);
     return true;
 }
 
@@ -100,8 +100,8 @@ void LoadingStage::UpdateProgress(float precent, const std::string& description)
     SetActive(update, true);
     const float p = std::isnan(precent) ? 0.0f : std::clamp(precent, 0.0f, 1.0f);
     if (Slider* s = slider.get()) s->set_value(p);
-    SetText(progress, PercentText(p));
-    SetText(size, description);
+    SetStageText(progress, PercentText(p));
+    SetStageText(size, description);
 }
 
 void LoadingStage::UpdateDecompress() {

@@ -98,7 +98,7 @@ bool AllDigits(const std::string& s) {
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-std::string Trim(std::string_view s) {
+std::string TrimmedCopy(std::string_view s) {
     if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
@@ -136,7 +136,7 @@ Base ReadBase(const fs::path& dir) {
     }
     const fs::path num = dir / kPublishVersionNum;
     if (fs::exists(num)) {
-        base.numText = Trim(ReadRegularFile(num));
+        base.numText = TrimmedCopy(ReadRegularFile(num));
         base.num = WholeNumber(base.numText);
     }
     return base;
@@ -219,7 +219,7 @@ std::map<std::string, std::int32_t> ParseModules(std::string_view text) {
     while (!text.empty()) {
         ++lineNo;
         const std::size_t eol = text.find('\n');
-        std::string line = Trim(text.substr(0, eol));
+        std::string line = TrimmedCopy(text.substr(0, eol));
         text.remove_prefix(eol == std::string_view::npos ? text.size() : eol + 1);
         if (line.empty() || line[0] == '#') continue;
         const std::string where = "modules file line " + std::to_string(lineNo);
@@ -227,7 +227,7 @@ std::map<std::string, std::int32_t> ParseModules(std::string_view text) {
         if (gap == std::string::npos)
             throw Error(where + ": wants \"<package name> <module bits>\", not '" + line + "'");
         const std::string name = line.substr(0, gap);
-        const std::string value = Trim(line.substr(gap));
+        const std::string value = TrimmedCopy(line.substr(gap));
         std::optional<std::int64_t> bits;
         if (value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X'))
             bits = WholeNumber(std::string_view(value).substr(2), 16);

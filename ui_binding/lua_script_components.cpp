@@ -23,7 +23,7 @@ namespace reef::lua {
 
 namespace {
 
-GameObject* ObjectOf(Component* c) {
+GameObject* OwnerOf(Component* c) {
     return c ? c->gameObject() : nullptr;
 }
 
@@ -35,7 +35,7 @@ void OnObject(LuaBehaviour& b, GameObject* go, ScriptFunction fn) {
 }
 template <BindOp Op>
 void OnComponent(LuaBehaviour& b, Component* c, ScriptFunction fn) {
-    (b.*Op)(ObjectOf(c), std::move(fn));
+    (b.*Op)(OwnerOf(c), std::move(fn));
 }
 
 // PointerEventListener callbacks as script functions: reading one gives back the function a
@@ -66,7 +66,7 @@ void BindLuaBehaviour(lua_State* L) {
         .Method("OnTweenAnimCall", &B::OnTweenAnimCall)
         .Method("AddClick", &OnObject<&B::AddClick>, &OnComponent<&B::AddClick>)
         .Method("RemoveClick", &B::RemoveClick,
-                [](B& b, Component* c) { b.RemoveClick(ObjectOf(c)); })
+                [](B& b, Component* c) { b.RemoveClick(OwnerOf(c)); })
         .Method("ClearClick", &B::ClearClick)
         .Method("AddSliderListener", &OnObject<&B::AddSliderListener>,
                 &OnComponent<&B::AddSliderListener>)
@@ -129,7 +129,7 @@ void BindDragAndDrop(lua_State* L) {
         .Base<Component>()
         .Static(
             "Get", [](GameObject* go) { return P::Get(go); },
-            [](Component* c) { return P::Get(ObjectOf(c)); })
+            [](Component* c) { return P::Get(OwnerOf(c)); })
         .Property("onClick", &GetCallback<&P::onClick>, &SetCallback<&P::onClick>)
         .Property("onDown", &GetCallback<&P::onDown>, &SetCallback<&P::onDown>)
         .Property("onEnter", &GetCallback<&P::onEnter>, &SetCallback<&P::onEnter>)

@@ -24,7 +24,7 @@ namespace reef {
 namespace {
 
 template <class T>
-T* GetOrAdd(GameObject* go) {
+T* AddOrGet(GameObject* go) {
     if (auto* c = go->GetComponent<T>()) return c;
     return go->AddComponent<T>();
 }
@@ -46,14 +46,14 @@ void CallByName(const std::string& functionName, GameObject* go, const lua::Valu
 }
 
 void BindNamedClick(GameObject* go, const std::string& functionName, lua::Value userInfo) {
-    GetOrAdd<Button>(go)->onClick.AddListener(
+    AddOrGet<Button>(go)->onClick.AddListener(
         [functionName, userInfo = std::move(userInfo), target = Ref<GameObject>(go)] {
             CallByName(functionName, target.get(), userInfo);
         });
 }
 
 void BindClickEvent(GameObject* go, ScriptFunction luafunc, lua::Value userinfo) {
-    GetOrAdd<Button>(go)->onClick.AddListener([fn = Share(std::move(luafunc)),
+    AddOrGet<Button>(go)->onClick.AddListener([fn = Share(std::move(luafunc)),
                                                userinfo = std::move(userinfo),
                                                target = Ref<GameObject>(go)] {
         if (*fn) fn->Call(target.get(), userinfo);

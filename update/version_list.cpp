@@ -10,7 +10,7 @@ namespace reef {
 namespace {
 
 // Errors name the record and the field; the record's words are made only for an error.
-class Reader : public ByteReader {
+class LineReader : public ByteReader {
 public:
     using ByteReader::ByteReader;
     void At(std::int32_t index, std::int32_t count) {
@@ -39,7 +39,7 @@ private:
 std::int32_t ForEachVersionRecord(
     std::string_view bytes,
     const std::function<void(const VersionRecord&, std::int32_t, std::int32_t)>& each) {
-    Reader in(bytes);
+    LineReader in(bytes);
     const auto count = in.I32("the record count");
     if (count > kMaxVersionRecords)
         throw Error("version list: " + std::to_string(count) + " records, more than the " +

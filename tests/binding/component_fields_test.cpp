@@ -131,7 +131,7 @@ TEST_F(ComponentFieldsTest, EveryBoundRegisteredClassGetsItsFieldsOnce) {
     ExpectFacts({"other.count == 42", "other.label == 'field'", "other.tags[1] == 'a'"});
 }
 
-enum class Mode : std::uint8_t { Off, On, Auto };
+enum class FieldMode : std::uint8_t { Off, On, Auto };
 
 // One member of every value type the properties convert in place.
 struct Dial : Component {
@@ -145,7 +145,7 @@ struct Dial : Component {
     std::uint32_t u32 = 0;
     std::int64_t i64 = 0;
     std::uint64_t u64 = 0;
-    Mode mode = Mode::Off;
+    FieldMode mode = FieldMode::Off;
     float f = 0;
     double d = 0;
     std::string s;
@@ -233,7 +233,7 @@ TEST_F(DirectFieldsTest, EveryValueTypeIsReadAndWrittenInPlace) {
     EXPECT_EQ(dial->i8, -128);
     EXPECT_EQ(dial->u32, 4294967295u);
     EXPECT_EQ(dial->i64, -(std::int64_t(1) << 53));
-    EXPECT_EQ(dial->mode, Mode::Auto);
+    EXPECT_EQ(dial->mode, FieldMode::Auto);
     EXPECT_EQ(dial->d, 0.1);
     EXPECT_EQ(dial->s, "text");
     EXPECT_EQ(dial->v3, Vector3(1, 2, 3));

@@ -25,7 +25,7 @@ namespace {
 using test::RandomText;
 using test::TempDir;
 
-std::vector<std::uint8_t> RandomBytes(size_t n) {
+std::vector<std::uint8_t> PrefsRandomBytes(size_t n) {
     std::random_device rd;
     std::vector<std::uint8_t> v(n);
     for (auto& b : v) b = std::uint8_t(rd());
@@ -33,7 +33,7 @@ std::vector<std::uint8_t> RandomBytes(size_t n) {
 }
 
 // Expects `f` to throw reef::Error and returns its message.
-std::string ErrorOf(const std::function<void()>& f) {
+std::string PrefsErrorOf(const std::function<void()>& f) {
     try {
         f();
     } catch (const Error& e) {
@@ -87,7 +87,7 @@ protected:
 
     TempDir dir;
     const std::string key = RandomText(32);
-    const std::vector<std::uint8_t> ivBytes = RandomBytes(16);
+    const std::vector<std::uint8_t> ivBytes = PrefsRandomBytes(16);
     const std::string iv = Base64Encode(ivBytes);
 };
 
@@ -203,7 +203,7 @@ TEST_F(CryptoPrefsTest, ACorruptStoredValueIsAnErrorAndStaysStored) {
     for (const std::string& raw : corrupt) {
         SCOPED_TRACE(raw);
         PlayerPrefs::SetString(Md5Hex("broken"), raw);
-        const std::string message = ErrorOf([] { CryptoPrefs::GetString("broken", ""); });
+        const std::string message = PrefsErrorOf([] { CryptoPrefs::GetString("broken", ""); });
         EXPECT_NE(message.find("\"broken\""), std::string::npos) << message;
         ExpectNoKeyMaterial(message);
         EXPECT_THROW(CryptoPrefs::GetInt("broken", 1), Error);
@@ -256,12 +256,12 @@ TEST_F(CryptoPrefsTest, ConfigureRejectsBadKeysAndIvsAndKeepsTheCurrentOne) {
         {RandomText(33), iv, "CryptoPrefs.sKEY"},
         {"", iv, "CryptoPrefs.sKEY"},
         {RandomText(32), "not*base64", "CryptoPrefs.sIV"},
-        {RandomText(32), Base64Encode(RandomBytes(15)), "CryptoPrefs.sIV"},
-        {RandomText(32), Base64Encode(RandomBytes(17)), "CryptoPrefs.sIV"},
+        {RandomText(32), Base64Encode(PrefsRandomBytes(15)), "CryptoPrefs.sIV"},
+        {RandomText(32), Base64Encode(PrefsRandomBytes(17)), "CryptoPrefs.sIV"},
         {RandomText(32), "", "CryptoPrefs.sIV"},
     };
     for (const auto& c : cases) {
-        const std::string message = ErrorOf([&] { CryptoPrefs::Configure(c.key, c.iv); });
+        const std::string message = PrefsErrorOf([&] { CryptoPrefs::Configure(c.key, c.iv); });
         EXPECT_NE(message.find(c.names), std::string::npos) << message;
         if (!c.key.empty()) {
             EXPECT_EQ(message.find(c.key), std::string::npos) << message;
@@ -280,7 +280,7 @@ TEST_F(CryptoPrefsTest, UnconfiguredUseIsAnError) {
     for (const auto& use : std::vector<std::function<void()>>{
              [] { CryptoPrefs::SetString("a", "b"); }, [] { CryptoPrefs::GetString("kept", ""); },
              [] { CryptoPrefs::GetInt("kept", 0); }, [] { CryptoPrefs::SetFloat("f", 1); }}) {
-        EXPECT_EQ(ErrorOf(use).rfind("CryptoPrefs is not configured", 0), 0u);
+        EXPECT_EQ(PrefsErrorOf(use).rfind("CryptoPrefs is not configured", 0), 0u);
     }
     EXPECT_TRUE(CryptoPrefs::HasKey("kept"));
 }
@@ -290,7 +290,7 @@ TEST_F(CryptoPrefsTest, ConfiguresFromTheDeploymentSettings) {
     CryptoPrefs::Unconfigure();
     Settings::Clear();
     Settings::Set("CryptoPrefs.sIV", iv);
-    const std::string message = ErrorOf([] { CryptoPrefs::ConfigureFromSettings(); });
+    const std::string message = PrefsErrorOf([] { CryptoPrefs::ConfigureFromSettings(); });
     EXPECT_NE(message.find("CryptoPrefs.sKEY"), std::string::npos) << message;
     EXPECT_FALSE(CryptoPrefs::configured());
 

@@ -39,7 +39,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-struct Host : Component {
+struct DownloadHost : Component {
     std::string TypeName() const override { return "Host"; }
 };
 
@@ -64,7 +64,7 @@ class WebDownloadTest : public test::EngineTest {
 protected:
     void SetUp() override {
         EngineTest::SetUp();
-        host = GameObject::Create("host")->AddComponent<Host>();
+        host = GameObject::Create("host")->AddComponent<DownloadHost>();
         server.Route("/hot/*", [this](const HttpRequest& r) {
             const std::string name = r.path.substr(5);
             {
@@ -115,7 +115,7 @@ protected:
     }
 
     test::TempDir dir;
-    Host* host = nullptr;
+    DownloadHost* host = nullptr;
     std::mutex mu;
     std::map<std::string, std::string> bodies;
     std::map<std::string, HttpResponse> special;

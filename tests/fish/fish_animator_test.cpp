@@ -16,7 +16,7 @@ using nlohmann::json;
 using test::Mat;
 
 // Stands in for the physics layer's box collider (matched by type name).
-struct BoxCollider2D : Component {
+struct FakeBoxCollider : Component {
     std::string TypeName() const override { return "BoxCollider2D"; }
 };
 
@@ -44,10 +44,10 @@ protected:
         sprite = root->AddComponent<SpriteRenderer>();
         root->AddComponent<Animator>()->runtimeAnimatorController = Controller();
         fish = root->AddComponent<FishAnimator>();
-        boxes[0] = root->AddComponent<BoxCollider2D>();
+        boxes[0] = root->AddComponent<FakeBoxCollider>();
         auto* child = GameObject::Create("box");
         child->SetParent(root);
-        boxes[1] = child->AddComponent<BoxCollider2D>();
+        boxes[1] = child->AddComponent<FakeBoxCollider>();
         controller = root->AddComponent<FishController>();
         root->SetActive(true);
     }
@@ -56,7 +56,7 @@ protected:
     GameObject* root = nullptr;
     SpriteRenderer* sprite = nullptr;
     FishAnimator* fish = nullptr;
-    BoxCollider2D* boxes[2] = {};
+    FakeBoxCollider* boxes[2] = {};
     FishController* controller = nullptr;
     test::LogRecorder log;
 };

@@ -18,7 +18,7 @@
 namespace reef {
 namespace {
 
-struct Host : Component {
+struct TaskHost : Component {
     std::string TypeName() const override { return "Host"; }
 };
 
@@ -82,7 +82,7 @@ TEST_F(TaskTest, TaskEndingAtItsFirstStepIsFinished) {
 TEST_F(TaskTest, ScheduledTaskStepsOncePerFrameAndCanBeWaitedFor) {
     Frames t(3);
     bool after = false;
-    auto* host = GameObject::Create("h")->AddComponent<Host>();
+    auto* host = GameObject::Create("h")->AddComponent<TaskHost>();
     host->StartCoroutine([](Frames& t, bool& after) -> Routine {
         co_await t.Run();
         after = true;
@@ -103,7 +103,7 @@ TEST_F(TaskTest, ScheduledTaskStepsOncePerFrameAndCanBeWaitedFor) {
 
 TEST_F(TaskTest, WorkersReportThroughTheOwner) {
     SumTask t;
-    GameObject::Create("h")->AddComponent<Host>()->StartCoroutine(t.Run());
+    GameObject::Create("h")->AddComponent<TaskHost>()->StartCoroutine(t.Run());
     for (int i = 0; i < 500 && !t.isFinish; ++i) {
         Loop::Step(0.02);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

@@ -54,7 +54,7 @@ std::string Unpack(const fs::path& zip, const fs::path& out) {
     return "";
 }
 
-std::string Bytes(std::size_t n, unsigned seed) {
+std::string ZipBytes(std::size_t n, unsigned seed) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = char((i * 131 + seed * 7 + (i >> 7)) & 0xff);
     return s;
@@ -64,20 +64,20 @@ TEST(ZipHelperTest, UnpacksFilesAndFoldersCreatingFoldersAndReplacingFiles) {
     test::TempDir tmp;
     const fs::path out = tmp / "data";
     tmp.Write("data/N", "old content that is longer than the new one");
-    const std::string big = Bytes(300 * 1024, 1);  // many buffers' worth, deflated
+    const std::string big = ZipBytes(300 * 1024, 1);  // many buffers' worth, deflated
     WriteZip(tmp / "N.zip", {{"N", "new"},
                              {"sub/deeper/a.bin", big},
                              Folder("empty/"),
                              Folder("./"),
                              {"中文/资源.txt", "utf-8 names"},
-                             {"stored.bin", Bytes(10000, 2), ZipEntry::Kind::File, true},
+                             {"stored.bin", ZipBytes(10000, 2), ZipEntry::Kind::File, true},
                              {"./dot/./name", "dots"}});
 
     EXPECT_EQ(Unpack(tmp / "N.zip", out), "");
     EXPECT_EQ(ReadFile(out / "N"), "new");
     EXPECT_EQ(ReadFile(out / "sub/deeper/a.bin"), big);
     EXPECT_EQ(ReadFile(out / "中文/资源.txt"), "utf-8 names");
-    EXPECT_EQ(ReadFile(out / "stored.bin"), Bytes(10000, 2));
+    EXPECT_EQ(ReadFile(out / "stored.bin"), ZipBytes(10000, 2));
     EXPECT_EQ(ReadFile(out / "dot/name"), "dots");
     // No temporary file is left behind.
     EXPECT_EQ(Tree(out),
@@ -155,9 +155,9 @@ TEST(ZipHelperTest, RefusesEntriesThatWouldLeaveTheFolder) {
 
 TEST(ZipHelperTest, DamagedArchivesFailNamingTheCause) {
     test::TempDir tmp;
-    WriteZip(tmp / "good.zip", {{"a", Bytes(5000, 3)}, {"b", Bytes(200000, 4)}});
+    WriteZip(tmp / "good.zip", {{"a", ZipBytes(5000, 3)}, {"b", ZipBytes(200000, 4)}});
     const std::string good = ReadFile(tmp / "good.zip");
-    tmp.Write("garbage.zip", Bytes(1000, 5));
+    tmp.Write("garbage.zip", ZipBytes(1000, 5));
     tmp.Write("empty.zip", "");
     tmp.Write("truncated.zip", good.substr(0, good.size() / 2));
     fs::create_directory(tmp / "folder.zip");
@@ -181,7 +181,7 @@ TEST(ZipHelperTest, DamagedArchivesFailNamingTheCause) {
 
 TEST(ZipHelperTest, AnEntryThatFailsMidwayLeavesTheOldFileWhole) {
     test::TempDir tmp;
-    const std::string data = Bytes(64 * 1024, 6);
+    const std::string data = ZipBytes(64 * 1024, 6);
     WriteZip(tmp / "crc.zip", {{"N", data, ZipEntry::Kind::File, true}});
     std::string bytes = ReadFile(tmp / "crc.zip");
     bytes[bytes.find(data.substr(0, 64)) + 40000] ^= 0x55;  // stored data: the CRC catches it

@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::size_t kMaxHead = 1 << 20;
 constexpr std::size_t kMaxBody = 256u << 20;
-constexpr int kIdleMs = 10000;  // a client silent this long is dropped
+constexpr int kServerIdleMs = 10000;  // a client silent this long is dropped
 
 bool IEquals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -54,7 +54,7 @@ const char* Reason(int status) {
     }
 }
 
-bool SendAll(int fd, std::string_view data) {
+bool SendAllTo(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ::send(fd, data.data(), data.size(), MSG_NOSIGNAL);
         if (n < 0 && errno == EINTR) continue;
@@ -146,7 +146,7 @@ void HttpServer::Serve(int fd) {
     std::string buf;
     auto fill = [&](std::size_t want) {
         while (buf.size() < want)
-            if (!threads_.Receive(fd, buf, kIdleMs)) return false;
+            if (!threads_.Receive(fd, buf, kServerIdleMs)) return false;
         return true;
     };
 
@@ -184,7 +184,7 @@ void HttpServer::Serve(int fd) {
             if (length > kMaxBody) return;
         }
         if (length > 0 && IEquals(req.header("Expect"), "100-continue") &&
-            !SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
+            !SendAllTo(fd, "HTTP/1.1 100 Continue\r\n\r\n"))
             return;
         if (!fill(headEnd + 4 + length)) return;
         req.body = buf.substr(headEnd + 4, length);
@@ -214,7 +214,7 @@ void HttpServer::Serve(int fd) {
         if (res.contentLength && !hasLength)
             out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
-        if (!SendAll(fd, out)) return;
+        if (!SendAllTo(fd, out)) return;
         if (req.method == "HEAD" || res.body.empty()) return;
         if (res.delay > 0 && !Sleep(res.delay)) return;
         const std::size_t pieces = std::size_t(std::max(1, res.chunks));
@@ -222,7 +222,7 @@ void HttpServer::Serve(int fd) {
         for (std::size_t i = 0; i < pieces && !body.empty(); ++i) {
             std::size_t n = i + 1 == pieces ? body.size() : res.body.size() / pieces;
             if (i > 0 && res.chunkDelay > 0 && !Sleep(res.chunkDelay)) return;
-            if (!SendAll(fd, body.substr(0, n))) return;
+            if (!SendAllTo(fd, body.substr(0, n))) return;
             body.remove_prefix(n);
         }
     };

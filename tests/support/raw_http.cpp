@@ -14,7 +14,7 @@ namespace reef::test {
 
 namespace {
 
-std::string Lower(std::string_view s) {
+std::string LowerCase(std::string_view s) {
     std::string out(s);
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
@@ -25,13 +25,13 @@ std::string Lower(std::string_view s) {
 
 std::string RawHttpResponse::header(std::string_view name) const {
     for (auto& [k, v] : headers)
-        if (Lower(k) == Lower(name)) return v;
+        if (LowerCase(k) == LowerCase(name)) return v;
     return {};
 }
 
 bool RawHttpResponse::hasHeader(std::string_view name) const {
     for (auto& [k, v] : headers)
-        if (Lower(k) == Lower(name)) return true;
+        if (LowerCase(k) == LowerCase(name)) return true;
     return false;
 }
 

@@ -36,7 +36,7 @@ struct Host : Component {
     std::string TypeName() const override { return "Host"; }
 };
 
-std::vector<std::string> Keys(const EntityMap& m) {
+std::vector<std::string> TaskKeys(const EntityMap& m) {
     std::vector<std::string> out;
     for (const auto& [name, e] : m) out.push_back(name);
     return out;
@@ -108,7 +108,7 @@ TEST_F(GetUpdateFilesTaskTest, TheVersionNumberDecidesWhetherTheListIsFetched) {
         Run(*t);
         EXPECT_EQ(completedWith, "");
         EXPECT_EQ(server.requestCount() - before, c.fetch ? 1u : 0u);
-        EXPECT_THAT(Keys(UpdateManager::Instance().remoteEntities),
+        EXPECT_THAT(TaskKeys(UpdateManager::Instance().remoteEntities),
                     ElementsAre(c.fetch ? "served.zip" : "cached.zip"));
         if (c.fetch) {
             const HttpRequest req = server.lastRequest("/hot/version.txt");
@@ -185,7 +185,7 @@ TEST_F(GetUpdateFilesTaskTest, ComparisonSortsPackagesIntoDownloadsUnpacksAndPen
     EXPECT_EQ(t->totalSize, 4 + 8 + 16 + 512);
     EXPECT_TRUE(t->hasUpdate());
     auto& m = UpdateManager::Instance();
-    EXPECT_THAT(Keys(m.update),
+    EXPECT_THAT(TaskKeys(m.update),
                 ElementsAre("e_mod_same_missing.zip", "d_mod_changed.zip", "c_mod_new.zip"));
     EXPECT_EQ(m.m_allDownloadHotresSize, 32 + 64 + 128 + 256);
     EXPECT_EQ(m.localEntities.size(), local.size());
@@ -212,7 +212,7 @@ TEST_F(GetUpdateFilesTaskTest, IdenticalListsLeaveOnlyModulesWhoseUnpackedFileIs
     EXPECT_THAT(t->needUncompressFiles, IsEmpty());
     EXPECT_EQ(t->totalSize, 0);
     EXPECT_FALSE(t->hasUpdate());
-    EXPECT_THAT(Keys(UpdateManager::Instance().update), ElementsAre("m2.zip"));
+    EXPECT_THAT(TaskKeys(UpdateManager::Instance().update), ElementsAre("m2.zip"));
     EXPECT_EQ(UpdateManager::Instance().m_allDownloadHotresSize, 11);
 }
 
@@ -346,7 +346,7 @@ TEST_F(GetUpdateFilesTaskTest, ASignedListIsTakenOnlyWhenItsSignatureMatches) {
         EXPECT_EQ(ReadFile(Data("version_num.txt")), "1");
         EXPECT_EQ(ReadFile(Data("version_remote.txt")), "OLD");
         EXPECT_THAT(t->updateFiles, IsEmpty());
-        EXPECT_THAT(Keys(UpdateManager::Instance().remoteEntities), IsEmpty());
+        EXPECT_THAT(TaskKeys(UpdateManager::Instance().remoteEntities), IsEmpty());
     }
 }
 

@@ -20,7 +20,7 @@ using ::testing::IsEmpty;
 
 using UpdateManagerTest = UpdateTest;
 
-std::vector<std::string> Keys(const EntityMap& m) {
+std::vector<std::string> ManagerKeys(const EntityMap& m) {
     std::vector<std::string> out;
     for (const auto& [name, e] : m) out.push_back(name);
     return out;
@@ -35,7 +35,7 @@ TEST_F(UpdateManagerTest, ParseVersionFillsThePathsKeepsListOrderAndLetsTheLater
         AppConst::Environment = prod ? "PROD" : "Default";
         log.Clear();
         const EntityMap m = UpdateManager::ParseVersion(bytes, "http://h/res");
-        EXPECT_THAT(Keys(m), ElementsAre("z.zip", "a/b.zip"));  // list order, not name order
+        EXPECT_THAT(ManagerKeys(m), ElementsAre("z.zip", "a/b.zip"));  // list order, not name order
         const auto z = m.Find("z.zip");
         ASSERT_TRUE(z);
         EXPECT_EQ(z->check, "2");
@@ -107,7 +107,7 @@ TEST_F(UpdateManagerTest, ParseVersionRefusesNamesThatCouldLeaveTheFolders) {
     for (const Case& c : cases) list.push_back(Rec(c.name, 0, "1"));
     list.push_back(Rec("sub/fine.zip", 2, "1"));
     const EntityMap m = UpdateManager::ParseVersion(WriteVersionList(list), "u");
-    EXPECT_THAT(Keys(m), ElementsAre("ok.zip", "sub/fine.zip"));  // the others stand
+    EXPECT_THAT(ManagerKeys(m), ElementsAre("ok.zip", "sub/fine.zip"));  // the others stand
     const auto errors = log.Errors();
     ASSERT_EQ(errors.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -149,7 +149,7 @@ TEST_F(UpdateVersionTest, BaseUpdateKeepsEveryModulesOldRecords) {
     EXPECT_TRUE(log.Contains("update finishend 0"));
     EXPECT_THAT(Written(), ElementsAre("m8.zip:old", "m4.zip:old", "moved.zip:old", "base.zip:new",
                                        "added.zip:new"));
-    EXPECT_THAT(Keys(UpdateManager::Instance().update),
+    EXPECT_THAT(ManagerKeys(UpdateManager::Instance().update),
                 ElementsAre("m4.zip", "m8.zip", "m12.zip", "moved.zip"));
     EXPECT_THAT(UpdateManager::Instance().m_cacheModuleSize, IsEmpty());
 }
@@ -159,7 +159,7 @@ TEST_F(UpdateVersionTest, ModuleUpdateReplacesThatModulesRecordsAndEveryBaseReco
     // m8 keeps its old record; moved.zip (now in module 4) takes the remote one.
     EXPECT_THAT(Written(), ElementsAre("m8.zip:old", "base.zip:new", "m4.zip:new", "m12.zip:new",
                                        "moved.zip:new", "added.zip:new"));
-    EXPECT_THAT(Keys(UpdateManager::Instance().update), ElementsAre("m8.zip"));
+    EXPECT_THAT(ManagerKeys(UpdateManager::Instance().update), ElementsAre("m8.zip"));
 }
 
 TEST_F(UpdateVersionTest, AFailedWriteKeepsTheOldListAndThePendingSet) {
