@@ -81,7 +81,7 @@ asan: bootstrap
 # The tests of the layers that run threads (the kernel's any-thread log, the worker pool and web
 # requests, bundle loads, log, net, unpacking, downloads, the update, module downloads, the
 # development servers of tools) under ThreadSanitizer.
-TSAN_LAYERS = engine_core engine_io engine_assets log net install download update modules tools
+TSAN_LAYERS = engine_core engine_io engine_assets engine_bundle log net install download update modules tools
 tsan: bootstrap
 	@cmake -S . -B $(BUILD)-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DREEF_TSAN=ON -DREEF_BENCH=OFF \
 	  $(CHECK_FLAGS) $(UNITY_FLAGS) > /dev/null

@@ -29,12 +29,14 @@
 #include "engine/assets/templates.h"
 #include "engine/audio/audio_device.h"
 #include "engine/audio/register_audio.h"
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
+#include "engine/base/register_base.h"
+#include "engine/bundle/register_bundle.h"
 #include "engine/controls/register_controls.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
-#include "engine/core/json_limits.h"
 #include "engine/core/loop.h"
 #include "engine/core/register_core.h"
 #include "engine/core/time.h"
@@ -91,22 +93,23 @@ constexpr const char* kDevSettingsFile = "settings.dev.json";
 
 // Every layer's registration, lowest first (the order of layers.txt): components, managers,
 // commands and script bindings; a new script state binds them in this order.
-constexpr void (*kLayers[])() = {RegisterEngineCore,    RegisterLua,
-                                 RegisterBinding,       RegisterEngineIo,
-                                 RegisterEngineInput,   RegisterEngineAssets,
-                                 RegisterEnginePhysics, RegisterEngineUi,
-                                 RegisterEngineAudio,   RegisterEngineAnimation,
-                                 RegisterEnginePool,    RegisterEngineControls,
-                                 RegisterEngineRender,  RegisterEngineGui,
-                                 RegisterEngineDraw,    RegisterLog,
-                                 RegisterCore,          RegisterCrypto,
-                                 RegisterStartup,       RegisterScript,
-                                 RegisterUtil,          RegisterUiBinding,
-                                 RegisterResources,     RegisterPlatform,
-                                 RegisterWidgets,       RegisterInstall,
-                                 RegisterDownload,      RegisterUpdate,
-                                 RegisterNet,           RegisterPaths,
-                                 RegisterModules,       RegisterFish,
+constexpr void (*kLayers[])() = {RegisterEngineBase,   RegisterEngineCore,
+                                 RegisterLua,          RegisterBinding,
+                                 RegisterEngineIo,     RegisterEngineInput,
+                                 RegisterEngineAssets, RegisterEnginePhysics,
+                                 RegisterEngineUi,     RegisterEngineAudio,
+                                 RegisterEngineBundle, RegisterEngineAnimation,
+                                 RegisterEnginePool,   RegisterEngineControls,
+                                 RegisterEngineRender, RegisterEngineGui,
+                                 RegisterEngineDraw,   RegisterLog,
+                                 RegisterCore,         RegisterCrypto,
+                                 RegisterStartup,      RegisterScript,
+                                 RegisterUtil,         RegisterUiBinding,
+                                 RegisterResources,    RegisterPlatform,
+                                 RegisterWidgets,      RegisterInstall,
+                                 RegisterDownload,     RegisterUpdate,
+                                 RegisterNet,          RegisterPaths,
+                                 RegisterModules,      RegisterFish,
                                  RegisterBoot};
 
 // A failure before the first frame: printed as "reef: <message>", exit status 2.

@@ -8,10 +8,10 @@
 
 #include "core/app_const.h"
 #include "core/bundle_header.h"
-#include "engine/assets/asset_bundle.h"
-#include "engine/assets/asset_bundle_writer.h"
+#include "engine/base/error.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/bundle/asset_bundle_writer.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 
 namespace reef {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/bundle_header.h"
-#include "engine/assets/asset_bundle.h"
-#include "engine/assets/asset_bundle_writer.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/bundle/asset_bundle_writer.h"
 
 namespace {
 

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "lua/convert.h"
 #include "lua/lua_api.h"
 

@@ -8,8 +8,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/core/math.h"
-#include "engine/core/ui_color.h"
+#include "engine/base/math.h"
+#include "engine/base/ui_color.h"
 #include "lua/convert.h"
 #include "lua/invoke.h"
 #include "lua/object_box.h"

@@ -8,8 +8,8 @@
 
 #include "binding/base_scripts.h"
 #include "binding/stub_modules.h"
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "lua/class.h"
 #include "lua/invoke.h"
 #include "lua/object_box.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/assets/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/core/routine.h"
 #include "startup/manager.h"
 

@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/app_const.h"
-#include "engine/assets/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 
 namespace reef {
 

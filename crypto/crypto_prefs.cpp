@@ -10,7 +10,7 @@
 #include "core/settings.h"
 #include "crypto/base64.h"
 #include "crypto/digest.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/io/prefs.h"
 
 namespace reef {

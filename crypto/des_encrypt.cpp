@@ -7,8 +7,8 @@
 #include "core/settings.h"
 #include "crypto/base64.h"
 #include "crypto/openssl_cipher.h"
-#include "engine/core/error.h"
-#include "engine/core/utf8.h"
+#include "engine/base/error.h"
+#include "engine/base/utf8.h"
 
 namespace reef {
 

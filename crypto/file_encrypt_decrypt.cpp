@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "crypto/openssl_cipher.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/io/atomic_file.h"
 
 namespace reef {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "crypto/base64.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

@@ -8,7 +8,7 @@
 
 #include "core/settings.h"
 #include "crypto/openssl_cipher.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "log/log.h"
 
 namespace reef::Tormik {

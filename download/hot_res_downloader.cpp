@@ -10,7 +10,7 @@
 #include "core/app_const.h"
 #include "download/package_saver.h"
 #include "download/url_for_log.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/assets/material.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/component.h"
-#include "engine/core/ui_color.h"
 #include "engine/render/renderer.h"
 
 namespace reef {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/assets/material_property_block.h"
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/core/object.h"
 #include "engine/render/renderer.h"
 #include "fish/fish_behaviour.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/math.h"
+#include "engine/base/rect.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/object.h"
-#include "engine/core/rect.h"
 #include "engine/physics/physics2d.h"
 
 namespace reef {

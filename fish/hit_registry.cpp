@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 #include "engine/core/component_registry.h"
-#include "engine/core/error.h"
-#include "engine/core/json_limits.h"
 #include "fish/hit_effects.h"
 
 namespace reef {

@@ -4,9 +4,9 @@
 #include <memory>
 
 #include "core/bundle_header.h"
-#include "engine/assets/asset_bundle.h"
 #include "engine/assets/sprite.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
+#include "engine/bundle/asset_bundle.h"
 #include "fuzz_support.h"
 
 using namespace reef;

@@ -6,7 +6,7 @@
 #include "core/app_const.h"
 #include "crypto/base64.h"
 #include "crypto/crypto_prefs.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/io/prefs.h"
 #include "fuzz_support.h"
 #include "startup/app_main.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "fuzz_support.h"
 #include "net/byte_buffer.h"
 #include "net/framing.h"

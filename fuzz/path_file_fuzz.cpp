@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "fuzz_support.h"
 #include "paths/catmull_rom_curve.h"
 #include "paths/curve.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "fuzz_support.h"
 
 using namespace reef;

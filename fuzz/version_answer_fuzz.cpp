@@ -6,8 +6,8 @@
 
 #include "core/app_const.h"
 #include "crypto/des_encrypt.h"
+#include "engine/base/error.h"
 #include "engine/core/application.h"
-#include "engine/core/error.h"
 #include "fuzz_support.h"
 #include "update/version_answer.h"
 

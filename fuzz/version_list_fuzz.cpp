@@ -2,7 +2,7 @@
 // name with their checks.
 #include <cstdint>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "fuzz_support.h"
 #include "update/update_manager.h"
 #include "update/version_list.h"

@@ -5,8 +5,8 @@
 #include <unordered_map>
 
 #include "core/data_folders.h"
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "install/decompress_progress.h"
 #include "install/thread_manager.h"
 #include "install/update_commit.h"

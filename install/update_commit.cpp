@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/data_folders.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
 #include "install/update_stage.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "install/arrival_checks.h"
 #include "install/md5_hex.h"
 #include "install/thread_manager.h"

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
 

@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "engine/assets/texture.h"
+#include "engine/base/math.h"
+#include "engine/base/rect.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/object.h"
-#include "engine/core/rect.h"
 #include "engine/gui/gui.h"
 
 namespace reef {

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "log/log_to_file.h"
 
 namespace reef {

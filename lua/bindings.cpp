@@ -4,7 +4,7 @@
 #include <array>
 #include <utility>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "lua/runtime.h"
 
 namespace reef::lua {

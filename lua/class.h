@@ -18,7 +18,7 @@
 #include <typeinfo>
 #include <utility>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/object.h"
 #include "lua/convert.h"
 #include "lua/invoke.h"

@@ -26,10 +26,10 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/error.h"
-#include "engine/core/math.h"
+#include "engine/base/error.h"
+#include "engine/base/math.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/object.h"
-#include "engine/core/ui_color.h"
 #include "lua/lua_api.h"
 #include "lua/object_box.h"
 #include "lua/runtime.h"

@@ -11,7 +11,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "lua/convert.h"
 #include "lua/lua_api.h"
 #include "lua/object_box.h"

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef::lua {
 

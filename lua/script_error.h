@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

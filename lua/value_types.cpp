@@ -1,6 +1,6 @@
 // The math value types as Lua tables with the base scripts' metatables.
-#include "engine/core/math.h"
-#include "engine/core/ui_color.h"
+#include "engine/base/math.h"
+#include "engine/base/ui_color.h"
 #include "lua/convert.h"
 #include "lua/runtime.h"
 

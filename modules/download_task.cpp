@@ -13,8 +13,8 @@
 #include <string_view>
 #include <thread>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/loop.h"
 #include "engine/io/web_request.h"
 #include "install/thread_manager.h"

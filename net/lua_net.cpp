@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
 #include "lua/script_error.h"

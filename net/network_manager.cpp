@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "crypto/u_encrypt.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/time.h"
 #include "log/log.h"
 #include "net/byte_buffer.h"

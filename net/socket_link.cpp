@@ -7,7 +7,7 @@
 #include <ctime>
 #include <system_error>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "log/log.h"
 #include "net/byte_buffer.h"
 #include "net/network_manager.h"

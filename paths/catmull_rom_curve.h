@@ -2,7 +2,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 namespace reef {
 

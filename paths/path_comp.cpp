@@ -3,7 +3,7 @@
 #include <cmath>
 #include <exception>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/time.h"
 #include "log/log.h"
 #include "paths/path_mgr.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/transform.h"
 #include "paths/path_curve.h"
 #include "paths/path_data.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "paths/catmull_rom_curve.h"
 #include "paths/curve.h"
 #include "paths/path_data.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "paths/catmull_rom_curve.h"
 #include "paths/curve.h"
 

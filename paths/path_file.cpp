@@ -1,6 +1,6 @@
 #include "paths/path_file.h"
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

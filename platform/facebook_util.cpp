@@ -3,7 +3,7 @@
 #include <cctype>
 #include <exception>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "log/log.h"
 #include "platform/social_sdk.h"
 

@@ -9,7 +9,7 @@
 
 #include "binding/script_ref.h"
 #include "binding/value.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "log/composite_format.h"
 #include "log/log.h"
 #include "lua/bindings.h"

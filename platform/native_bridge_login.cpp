@@ -7,7 +7,7 @@
 
 #include "core/settings.h"
 #include "engine/assets/scene_manager.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/json_limits.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
 #include "platform/native_bridge_login.h"

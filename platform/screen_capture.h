@@ -7,8 +7,8 @@
 
 #include "binding/script_ref.h"
 #include "engine/assets/texture.h"
+#include "engine/base/rect.h"
 #include "engine/core/component.h"
-#include "engine/core/rect.h"
 
 namespace reef {
 

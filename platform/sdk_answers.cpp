@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "engine/core/error.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 #include "engine/core/loop.h"
 #include "engine/io/regular_file.h"
 #include "log/log.h"

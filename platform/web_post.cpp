@@ -6,10 +6,10 @@
 
 #include "core/app_const.h"
 #include "core/settings.h"
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 #include "engine/core/application.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
-#include "engine/core/json_limits.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
-#include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_manifest.h"
 #include "engine/assets/asset_value.h"
 #include "engine/assets/audio_clip.h"
@@ -17,6 +16,7 @@
 #include "engine/assets/sprite.h"
 #include "engine/assets/template_asset.h"
 #include "engine/assets/texture.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/core/game_object.h"
 #include "lua/bindings.h"
 #include "lua/class.h"

@@ -4,8 +4,8 @@
 #include <set>
 #include <string>
 
-#include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_manifest.h"
+#include "engine/bundle/asset_bundle.h"
 #include "startup/manager.h"
 
 namespace reef {

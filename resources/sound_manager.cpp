@@ -1,7 +1,7 @@
 #include "resources/sound_manager.h"
 
+#include "engine/base/error.h"
 #include "engine/core/component_registry.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/io/prefs.h"
 #include "log/log.h"

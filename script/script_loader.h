@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 
 namespace reef {
 

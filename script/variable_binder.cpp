@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "crypto/base64.h"
+#include "engine/base/error.h"
 #include "engine/core/component_registry.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/io/binary_io.h"
 #include "log/log.h"

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "binding/script_ref.h"
+#include "engine/base/math.h"
+#include "engine/base/rect.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/core/object.h"
-#include "engine/core/rect.h"
-#include "engine/core/ui_color.h"
 #include "lua/convert.h"
 
 namespace reef {

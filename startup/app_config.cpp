@@ -5,8 +5,8 @@
 
 #include "core/app_const.h"
 #include "crypto/crypto_prefs.h"
-#include "engine/core/error.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 #include "log/log.h"
 #include "startup/app_main.h"
 

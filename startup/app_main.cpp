@@ -2,8 +2,8 @@
 
 #include "core/app_const.h"
 #include "engine/assets/templates.h"
+#include "engine/base/error.h"
 #include "engine/core/application.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/io/web_request.h"
 #include "log/log.h"

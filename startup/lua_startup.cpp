@@ -14,7 +14,7 @@
 #include "binding/component_fields.h"
 #include "binding/script_ref.h"
 #include "binding/value.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/loop.h"
 #include "lua/bindings.h"
 #include "lua/class.h"

@@ -4,7 +4,7 @@
 #include <exception>
 
 #include "engine/assets/templates.h"
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/core/transform.h"
 
 namespace reef {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "crypto/u_encrypt.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "net/byte_buffer.h"
 #include "net/framing.h"
 

@@ -13,7 +13,7 @@
 #include <set>
 #include <thread>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

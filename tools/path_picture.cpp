@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/io/atomic_file.h"
 
 namespace reef {

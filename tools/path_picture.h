@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/assets/texture.h"
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "paths/path_data.h"
 
 namespace reef {

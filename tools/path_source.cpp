@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
-#include "engine/core/error.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 
 namespace reef {
 

@@ -18,7 +18,7 @@
 #include <memory>
 #include <set>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/regular_file.h"
 #include "install/zip_helper.h"

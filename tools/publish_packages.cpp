@@ -7,8 +7,8 @@
 #include <cstring>
 #include <map>
 
-#include "engine/core/error.h"
-#include "engine/core/utf8.h"
+#include "engine/base/error.h"
+#include "engine/base/utf8.h"
 #include "engine/io/regular_file.h"
 #include "tools/publish.h"
 

@@ -5,10 +5,10 @@
 
 #include "binding/component_fields.h"
 #include "engine/animation/tween.h"
+#include "engine/base/error.h"
 #include "engine/controls/ui_input_field.h"
 #include "engine/controls/ui_selectable.h"
 #include "engine/core/component_registry.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_graphic.h"

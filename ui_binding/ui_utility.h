@@ -6,7 +6,7 @@
 
 #include "binding/script_ref.h"
 #include "binding/value.h"
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 namespace reef {
 

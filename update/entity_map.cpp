@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

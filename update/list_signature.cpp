@@ -8,7 +8,7 @@
 
 #include "core/settings.h"
 #include "download/url_for_log.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "log/log.h"
 
 namespace reef {

@@ -8,9 +8,9 @@
 #include "core/app_const.h"
 #include "crypto/des_encrypt.h"
 #include "download/url_for_log.h"
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 #include "engine/core/application.h"
-#include "engine/core/error.h"
-#include "engine/core/json_limits.h"
 #include "log/log.h"
 
 namespace reef::Version {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "binding/script_ref.h"
-#include "engine/assets/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 
 namespace reef {
 

@@ -9,7 +9,7 @@
 #include "engine/animation/tween_path.h"
 #include "engine/assets/material.h"
 #include "engine/assets/templates.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/transform.h"
 #include "engine/pool/template_pool.h"

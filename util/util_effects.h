@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "binding/script_ref.h"
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 namespace reef {
 

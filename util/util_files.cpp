@@ -12,7 +12,7 @@
 
 #include "crypto/digest.h"
 #include "engine/assets/texture.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "log/log.h"
 #include "util/util.h"
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "engine/physics/physics3d.h"
 
 namespace reef {

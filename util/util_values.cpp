@@ -9,8 +9,8 @@
 #include <memory>
 #include <random>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/io/binary_io.h"
 #include "log/composite_format.h"
 #include "util/util.h"

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "engine/assets/material.h"
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "widgets/widget_call.h"
 
 namespace reef {

@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/base/error.h"
 #include "engine/core/component_registry.h"
-#include "engine/core/error.h"
 #include "engine/core/world.h"
 #include "widgets/dlist_view.h"
 #include "widgets/guide_mask.h"

@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/ui/ui_handlers.h"
 #include "engine/ui/ui_rect_transform.h"
 #include "widgets/widget_call.h"

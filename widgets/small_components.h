@@ -6,10 +6,10 @@
 
 #include "engine/animation/animator.h"
 #include "engine/assets/material.h"
+#include "engine/base/math.h"
+#include "engine/base/ui_color.h"
 #include "engine/controls/ui_slider.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
-#include "engine/core/ui_color.h"
 #include "engine/render/camera.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_graphic.h"

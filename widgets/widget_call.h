@@ -3,8 +3,8 @@
 #include <functional>
 #include <string_view>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 
 namespace reef {
 

@@ -8,7 +8,7 @@
 #include "engine/animation/animation_registry.h"
 #include "engine/animation/animator.h"
 #include "engine/assets/asset.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/json_limits.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
 

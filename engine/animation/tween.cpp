@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/animation/ease_curves.h"
+#include "engine/base/error.h"
 #include "engine/core/component.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/world.h"

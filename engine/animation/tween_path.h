@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/animation/tween.h"
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 namespace reef {
 

@@ -14,7 +14,7 @@
 #include <typeindex>
 
 #include "engine/assets/asset.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

@@ -2,8 +2,8 @@
 
 #include <set>
 
+#include "engine/base/json_limits.h"
 #include "engine/core/debug.h"
-#include "engine/core/json_limits.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 #include <typeinfo>
 
 #include "engine/assets/asset_classes.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "lua/convert.h"
 #include "lua/lua_api.h"
 

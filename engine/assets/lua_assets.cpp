@@ -15,9 +15,9 @@
 #include "engine/assets/sprite.h"
 #include "engine/assets/template_asset.h"
 #include "engine/assets/texture.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/core/ui_color.h"
 #include "lua/bindings.h"
 #include "lua/class.h"
 

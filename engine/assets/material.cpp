@@ -1,5 +1,5 @@
 #include "engine/assets/material.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/json_limits.h"
 
 namespace reef {
 

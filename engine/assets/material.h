@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 namespace reef {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 
 namespace reef {
 

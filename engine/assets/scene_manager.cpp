@@ -1,8 +1,8 @@
 #include "engine/assets/scene_manager.h"
 
 #include "engine/assets/templates.h"
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/loop.h"
 #include "engine/core/world.h"
 

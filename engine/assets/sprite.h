@@ -4,8 +4,8 @@
 
 #include "engine/assets/asset.h"
 #include "engine/assets/texture.h"
-#include "engine/core/math.h"
-#include "engine/core/rect.h"
+#include "engine/base/math.h"
+#include "engine/base/rect.h"
 
 namespace reef {
 

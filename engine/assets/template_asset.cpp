@@ -1,8 +1,8 @@
 #include "engine/assets/template_asset.h"
 
 #include "engine/assets/templates.h"
-#include "engine/core/error.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 
 namespace reef {
 

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
-#include "engine/core/json_limits.h"
 #include "engine/core/transform.h"
 
 namespace reef {

@@ -9,8 +9,8 @@
 #include <limits>
 
 #include "engine/assets/sprite.h"
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 
 namespace reef {
 

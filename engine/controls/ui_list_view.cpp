@@ -5,8 +5,8 @@
 #include <exception>
 
 #include "engine/assets/templates.h"
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_rect_transform.h"

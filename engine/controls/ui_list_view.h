@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "binding/value.h"
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 #include "engine/ui/ui_handlers.h"
 
 namespace reef {

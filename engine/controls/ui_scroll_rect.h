@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
+#include "engine/base/rect.h"
 #include "engine/core/component.h"
-#include "engine/core/rect.h"
 #include "engine/ui/ui_event.h"
 #include "engine/ui/ui_handlers.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

@@ -14,12 +14,12 @@
 #include <typeindex>
 #include <vector>
 
+#include "engine/base/error.h"
+#include "engine/base/math.h"
+#include "engine/base/math_json.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/component.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
-#include "engine/core/math_json.h"
-#include "engine/core/ui_color.h"
 
 namespace reef {
 

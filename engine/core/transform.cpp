@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/core/change_log.h"
+#include "engine/base/change_log.h"
 
 namespace reef {
 

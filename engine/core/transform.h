@@ -5,9 +5,9 @@
 #include <type_traits>
 #include <utility>
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
 
 namespace reef {
 

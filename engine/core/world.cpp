@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"
 

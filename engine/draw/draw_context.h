@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "engine/assets/texture.h"
-#include "engine/core/rect.h"
-#include "engine/core/ui_color.h"
+#include "engine/base/rect.h"
+#include "engine/base/ui_color.h"
 #include "engine/draw/render_pass.h"
 
 namespace reef {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/ui_color.h"
+#include "engine/base/ui_color.h"
 
 namespace reef {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "engine/assets/texture.h"
-#include "engine/core/math.h"
-#include "engine/core/rect.h"
-#include "engine/core/ui_color.h"
+#include "engine/base/math.h"
+#include "engine/base/rect.h"
+#include "engine/base/ui_color.h"
 #include "engine/ui/ui_layout.h"
 
 namespace reef {

@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/loop.h"
 #include "engine/input/input_replay.h"
 

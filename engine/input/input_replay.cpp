@@ -8,8 +8,8 @@
 #include <optional>
 #include <sstream>
 
-#include "engine/core/error.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/error.h"
+#include "engine/base/json_limits.h"
 
 namespace reef {
 

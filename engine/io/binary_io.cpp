@@ -1,6 +1,6 @@
 #include "engine/io/binary_io.h"
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 
 namespace reef {
 

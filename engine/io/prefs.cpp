@@ -9,9 +9,9 @@
 #include <set>
 #include <variant>
 
+#include "engine/base/error.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 
 namespace reef {
 

@@ -4,7 +4,7 @@
 
 #include <exception>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/loop.h"
 
 namespace reef::web_detail {

@@ -8,8 +8,8 @@
 #include <exception>
 #include <filesystem>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/loop.h"
 #include "engine/io/web_io_thread.h"
 

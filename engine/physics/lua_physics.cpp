@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "binding/component_fields.h"
+#include "engine/base/ray.h"
 #include "engine/core/object.h"
-#include "engine/core/ray.h"
 #include "engine/core/transform.h"
 #include "engine/physics/physics2d.h"
 #include "engine/physics/physics3d.h"

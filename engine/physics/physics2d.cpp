@@ -11,8 +11,8 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/object.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
 
 class b2Body;
 class b2Fixture;

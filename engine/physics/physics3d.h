@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "engine/base/math.h"
+#include "engine/base/ray.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
-#include "engine/core/ray.h"
 
 namespace reef {
 

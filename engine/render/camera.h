@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "engine/assets/texture.h"
+#include "engine/base/math.h"
+#include "engine/base/ray.h"
+#include "engine/base/rect.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
-#include "engine/core/ray.h"
-#include "engine/core/rect.h"
-#include "engine/core/ui_color.h"
 
 namespace reef {
 

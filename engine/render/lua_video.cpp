@@ -6,7 +6,7 @@
 #include "binding/script_ref.h"
 #include "engine/assets/asset.h"
 #include "engine/assets/texture.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/object.h"
 #include "engine/render/render_registry.h"
 #include "engine/render/video_player.h"

@@ -7,9 +7,9 @@
 #include "engine/assets/material.h"
 #include "engine/assets/material_property_block.h"
 #include "engine/assets/sprite.h"
+#include "engine/base/math.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
-#include "engine/core/ui_color.h"
 
 namespace reef {
 

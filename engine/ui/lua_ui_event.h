@@ -1,8 +1,8 @@
 #pragma once
 // A control's event as scripts hold it (lua_ui.h: UiEvent, UiEventBool, ...): the control,
 // weakly, and its event member.
+#include "engine/base/error.h"
 #include "engine/core/component.h"
-#include "engine/core/error.h"
 #include "engine/core/object.h"
 #include "engine/ui/ui_event.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <string>
 
+#include "engine/base/math.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
 
 namespace reef {
 

@@ -5,10 +5,10 @@
 #include "engine/assets/material.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/texture.h"
+#include "engine/base/math.h"
+#include "engine/base/rect.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/component.h"
-#include "engine/core/math.h"
-#include "engine/core/rect.h"
-#include "engine/core/ui_color.h"
 #include "engine/ui/ui_layout.h"
 
 namespace reef {

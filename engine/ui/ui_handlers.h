@@ -2,8 +2,8 @@
 #include <exception>
 #include <string>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/ui/ui_pointer_event.h"
 

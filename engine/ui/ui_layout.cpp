@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unordered_map>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/ui/ui_rect_transform.h"

@@ -1,8 +1,8 @@
 #pragma once
 #include <vector>
 
+#include "engine/base/math.h"
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
 #include "engine/core/object.h"
 
 namespace reef {

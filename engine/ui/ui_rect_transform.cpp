@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/core/change_log.h"
+#include "engine/base/change_log.h"
 #include "engine/core/transform.h"
 #include "engine/ui/ui_canvas.h"
 #include "engine/ui/ui_vector.h"

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/base/math.h"
+#include "engine/base/rect.h"
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
-#include "engine/core/rect.h"
 
 namespace reef {
 

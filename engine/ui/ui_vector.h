@@ -1,6 +1,6 @@
 #pragma once
-#include "engine/core/math.h"
-#include "engine/core/rect.h"
+#include "engine/base/math.h"
+#include "engine/base/rect.h"
 
 // Small Vector2 helpers for the user-interface code (the math types carry no operators).
 namespace reef::uiv {

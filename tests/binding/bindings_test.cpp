@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "binding/state.h"
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "lua/class.h"
 
 namespace reef {

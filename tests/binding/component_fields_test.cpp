@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/math.h"
+#include "engine/base/ui_color.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
-#include "engine/core/ui_color.h"
 #include "tests/binding/binding_fixture.h"
 
 namespace reef {

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "engine/core/math.h"
+#include "engine/base/math.h"
 #include "tests/binding/binding_fixture.h"
 #include "tests/support/math_cases.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/asset_bundle_writer.h"
+#include "engine/base/error.h"
+#include "engine/bundle/asset_bundle_writer.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"

@@ -19,7 +19,7 @@
 #include "crypto/digest.h"
 #include "crypto/file_encrypt_decrypt.h"
 #include "crypto/u_encrypt.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "tests/support/random.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "tests/install/unpack_fixture.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"

@@ -6,8 +6,8 @@
 
 #include "binding/lua_engine.h"
 #include "binding/state.h"
-#include "engine/assets/asset_bundle_writer.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
+#include "engine/bundle/asset_bundle_writer.h"
 #include "engine/core/game_object.h"
 #include "paths/lua_paths.h"
 #include "paths/path_mgr.h"

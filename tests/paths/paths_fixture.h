@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "engine/base/math.h"
 #include "engine/core/debug.h"
-#include "engine/core/math.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"
 #include "paths/path_comp.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "core/app_const.h"
-#include "engine/assets/asset_bundle_writer.h"
+#include "engine/bundle/asset_bundle_writer.h"
 #include "engine/core/game_object.h"
 #include "resources/resource_manager.h"
 #include "startup/app_facade.h"

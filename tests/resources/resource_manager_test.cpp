@@ -5,9 +5,9 @@
 
 #include "core/app_const.h"
 #include "core/bundle_header.h"
-#include "engine/assets/asset_bundle_writer.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/texture.h"
+#include "engine/bundle/asset_bundle_writer.h"
 #include "engine/core/game_object.h"
 #include "resources/resource_manager.h"
 #include "tests/startup/startup_fixture.h"

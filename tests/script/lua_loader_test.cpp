@@ -9,7 +9,7 @@
 
 #include "core/app_const.h"
 #include "core/data_folders.h"
-#include "engine/assets/asset_bundle_writer.h"
+#include "engine/bundle/asset_bundle_writer.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
 #include "tests/support/engine_test.h"

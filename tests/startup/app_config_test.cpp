@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "startup/app_main.h"
 #include "tests/startup/startup_fixture.h"
 

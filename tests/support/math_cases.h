@@ -10,8 +10,8 @@
 #include <variant>
 #include <vector>
 
-#include "engine/core/math.h"
-#include "engine/core/ui_color.h"
+#include "engine/base/math.h"
+#include "engine/base/ui_color.h"
 
 // One table of math cases for both implementations of the value types: the engine's C++ math
 // (tests/engine/math_test.cpp) and the scripts' Vector2/3/4, Quaternion and Color

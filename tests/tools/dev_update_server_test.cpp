@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "crypto/des_encrypt.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "tests/support/raw_http.h"
 #include "tests/support/temp_dir.h"
 #include "tools/dev_version_endpoint.h"

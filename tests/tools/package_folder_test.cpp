@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "install/zip_helper.h"
 #include "tests/support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/assets/texture.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "tests/paths/paths_fixture.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"

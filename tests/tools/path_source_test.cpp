@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "paths/path_file.h"
 #include "paths/path_mgr.h"
 #include "tests/paths/paths_fixture.h"

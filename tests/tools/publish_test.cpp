@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "crypto/digest.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "tests/install/unpack_fixture.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/stored_zip.h"

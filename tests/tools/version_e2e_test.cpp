@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/app_const.h"
-#include "engine/assets/asset_bundle_writer.h"
+#include "engine/bundle/asset_bundle_writer.h"
 #include "tests/install/unpack_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/disk_full.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "install/update_stage.h"
 #include "tests/update/update_fixture.h"
 #include "update/update_manager.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "crypto/digest.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "tests/support/disk_full.h"
 #include "tests/update/update_fixture.h"
 

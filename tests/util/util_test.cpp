@@ -13,9 +13,9 @@
 
 #include "core/app_const.h"
 #include "engine/assets/texture.h"
+#include "engine/base/error.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "tests/support/engine_test.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"

@@ -12,8 +12,8 @@
 
 #include "engine/assets/scene_manager.h"
 #include "engine/assets/templates.h"
+#include "engine/base/error.h"
 #include "engine/core/application.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"

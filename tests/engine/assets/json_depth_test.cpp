@@ -8,7 +8,7 @@
 #include "engine/assets/asset_manifest.h"
 #include "engine/assets/material.h"
 #include "engine/assets/template_asset.h"
-#include "engine/core/json_limits.h"
+#include "engine/base/json_limits.h"
 
 namespace reef {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/assets/templates.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/loop.h"
 #include "engine/core/world.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "tests/support/engine_test.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/assets/templates.h"
+#include "engine/base/error.h"
 #include "engine/controls/controls_registry.h"
 #include "engine/controls/ui_input_field.h"
 #include "engine/controls/ui_scroll_rect.h"
@@ -13,7 +14,6 @@
 #include "engine/controls/ui_slider.h"
 #include "engine/core/application.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/transform.h"

@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
+#include "engine/base/math.h"
+#include "engine/base/math_json.h"
 #include "engine/core/component_registry.h"
 #include "engine/core/debug.h"
 #include "engine/core/game_object.h"
-#include "engine/core/math.h"
-#include "engine/core/math_json.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
 #include "tests/support/engine_test.h"

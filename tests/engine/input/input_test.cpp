@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/error.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/loop.h"
 #include "engine/core/time.h"
 #include "engine/core/world.h"

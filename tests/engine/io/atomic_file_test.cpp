@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/core/error.h"
+#include "engine/base/error.h"
 #include "tests/support/disk_full.h"
 #include "tests/support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "engine/core/json_limits.h"
+#include "engine/base/json_limits.h"
 
 namespace reef {
 

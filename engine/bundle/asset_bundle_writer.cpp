@@ -1,4 +1,4 @@
-#include "engine/assets/asset_bundle_writer.h"
+#include "engine/bundle/asset_bundle_writer.h"
 
 #include <unistd.h>
 
@@ -14,9 +14,9 @@
 #include <set>
 #include <sstream>
 
-#include "engine/assets/asset_bundle.h"
 #include "engine/assets/asset_manifest.h"
-#include "engine/core/error.h"
+#include "engine/base/error.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/io/atomic_file.h"
 #include "engine/io/binary_io.h"
 

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/core/error.h"
-#include "engine/core/math.h"
+#include "engine/base/error.h"
+#include "engine/base/math.h"
 
 namespace reef {
 

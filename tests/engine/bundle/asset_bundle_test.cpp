@@ -1,4 +1,4 @@
-#include "engine/assets/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -12,15 +12,15 @@
 #include <string>
 #include <vector>
 
-#include "engine/assets/asset_bundle_writer.h"
 #include "engine/assets/asset_manifest.h"
 #include "engine/assets/audio_clip.h"
 #include "engine/assets/material.h"
 #include "engine/assets/sprite.h"
 #include "engine/assets/template_asset.h"
 #include "engine/assets/texture.h"
+#include "engine/base/error.h"
+#include "engine/bundle/asset_bundle_writer.h"
 #include "engine/core/debug.h"
-#include "engine/core/error.h"
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
 #include "tests/support/log_recorder.h"

@@ -1,4 +1,4 @@
-#include "engine/assets/asset_bundle.h"
+#include "engine/bundle/asset_bundle.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,9 @@
+#include "engine/base/register_base.h"
+
+namespace reef {
+
+void RegisterEngineBase() {}
+
+void ResetEngineBase() {}
+
+}  // namespace reef
