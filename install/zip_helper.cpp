@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -30,6 +31,11 @@ constexpr std::size_t kCopyBuffer = 4096;
 constexpr std::size_t kReadBlock = 64 * 1024;
 constexpr std::size_t kMaxSegment = 255;  // NAME_MAX
 constexpr std::size_t kMaxName = 1024;    // leaves room for the data folder within PATH_MAX
+
+// libarchive turns entry times into calendar times through the C library, whose first use reads
+// the time zone; reading it here, while the process is still single-threaded, leaves the
+// unpacking threads' later calls to read what is set.
+const bool kTimeZoneRead = (::tzset(), true);
 
 // libarchive converts entry names to the calling thread's character set; the names are UTF-8,
 // so the unpacking thread runs under a UTF-8 locale meanwhile (the process locale is untouched).
