@@ -97,6 +97,26 @@ void WritePackage(const fs::path& dir, int i, const Entries& entries) {
     WriteZip(dir / PackageName(i), zip);
 }
 
+// Packages 0..count-1 of the first generation written to `dir`; their entries.
+std::vector<Entries> WritePackages(const fs::path& dir, int count) {
+    std::vector<Entries> packages;
+    for (int i = 0; i < count; ++i) {
+        packages.push_back(MakeEntries(i, 0));
+        WritePackage(dir, i, packages.back());
+    }
+    return packages;
+}
+
+// `reef publish` of the packages in `packages` to `out`, on top of `base` when given.
+PublishResult PublishTree(const fs::path& packages, const fs::path& out,
+                          const fs::path& base = {}) {
+    PublishOptions options;
+    options.packagesDir = packages;
+    options.outDir = out;
+    if (!base.empty()) options.baseDir = base;
+    return Publish(options);
+}
+
 // Requests for the merged file in nginx's access log, and the body bytes they carried.
 struct Served {
     int requests = 0;
@@ -251,17 +271,10 @@ protected:
 TEST_F(HotUpdateE2eTest, PublishedTreeInstallsAndASecondVersionFetchesOnlyWhatChanged) {
     if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
 
-    std::vector<Entries> packages;
+    std::vector<Entries> packages = WritePackages(tmp / "v1", kPackages);
     std::vector<std::string> names;
-    for (int i = 0; i < kPackages; ++i) {
-        packages.push_back(MakeEntries(i, 0));
-        names.push_back(PackageName(i));
-        WritePackage(tmp / "v1", i, packages.back());
-    }
-    PublishOptions v1;
-    v1.packagesDir = tmp / "v1";
-    v1.outDir = tmp / "tree1";
-    const PublishResult published1 = Publish(v1);
+    for (int i = 0; i < kPackages; ++i) names.push_back(PackageName(i));
+    const PublishResult published1 = PublishTree(tmp / "v1", tmp / "tree1");
     ASSERT_EQ(published1.records.size(), std::size_t(kPackages));
 
     {
@@ -303,11 +316,7 @@ TEST_F(HotUpdateE2eTest, PublishedTreeInstallsAndASecondVersionFetchesOnlyWhatCh
         WritePackage(tmp / "v2", i, packages[std::size_t(i)]);
         changedNames.push_back(PackageName(i));
     }
-    PublishOptions v2;
-    v2.packagesDir = tmp / "v2";
-    v2.outDir = tmp / "tree2";
-    v2.baseDir = tmp / "tree1";
-    const PublishResult published2 = Publish(v2);
+    const PublishResult published2 = PublishTree(tmp / "v2", tmp / "tree2", tmp / "tree1");
     EXPECT_EQ(published2.changed, changed.size());
     EXPECT_EQ(published2.versionNum, published1.versionNum + 1);
 
@@ -346,15 +355,8 @@ TEST_F(HotUpdateE2eTest, PublishedTreeInstallsAndASecondVersionFetchesOnlyWhatCh
 // repaired, the retry (same version number, cached list) installs everything.
 TEST_F(HotUpdateE2eTest, ADamagedMergedFileFailsTheRunAndTheRetryInstallsTheRepairedTree) {
     if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
-    std::vector<Entries> packages;
-    for (int i = 0; i < 8; ++i) {
-        packages.push_back(MakeEntries(i, 0));
-        WritePackage(tmp / "v1", i, packages.back());
-    }
-    PublishOptions options;
-    options.packagesDir = tmp / "v1";
-    options.outDir = tmp / "tree";
-    const PublishResult published = Publish(options);
+    std::vector<Entries> packages = WritePackages(tmp / "v1", 8);
+    const PublishResult published = PublishTree(tmp / "v1", tmp / "tree");
     const fs::path merged = tmp / "tree" / kPublishMergedFile;
     const std::string good = ReadFile(merged);
     std::string bad = good;
@@ -387,15 +389,8 @@ TEST_F(HotUpdateE2eTest, ADamagedMergedFileFailsTheRunAndTheRetryInstallsTheRepa
 // downloaded, so it fetches and verifies nothing, unpacks them again and commits.
 TEST_F(HotUpdateE2eTest, AFailedUnpackingIsRetriedFromTheDownloadedPackages) {
     if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
-    std::vector<Entries> packages;
-    for (int i = 0; i < 8; ++i) {
-        packages.push_back(MakeEntries(i, 0));
-        WritePackage(tmp / "v1", i, packages.back());
-    }
-    PublishOptions v1;
-    v1.packagesDir = tmp / "v1";
-    v1.outDir = tmp / "tree1";
-    Publish(v1);
+    std::vector<Entries> packages = WritePackages(tmp / "v1", 8);
+    PublishTree(tmp / "v1", tmp / "tree1");
     {
         NginxServer nginx(tmp / "tree1", {.limitRate = {}, .workDir = tmp / "nginx1"});
         const Pass first = RunUpdate(nginx.url(""));
@@ -407,11 +402,7 @@ TEST_F(HotUpdateE2eTest, AFailedUnpackingIsRetriedFromTheDownloadedPackages) {
         packages[std::size_t(i)] = MakeEntries(i, 1);
         WritePackage(tmp / "v2", i, packages[std::size_t(i)]);
     }
-    PublishOptions v2;
-    v2.packagesDir = tmp / "v2";
-    v2.outDir = tmp / "tree2";
-    v2.baseDir = tmp / "tree1";
-    Publish(v2);
+    PublishTree(tmp / "v2", tmp / "tree2", tmp / "tree1");
     // A folder where an entry's file goes: that package cannot unpack.
     const fs::path data = DataFolders::DataPath();
     const fs::path blocker = data / std::prev(packages[4].end())->first;
@@ -442,15 +433,8 @@ TEST_F(HotUpdateE2eTest, AFailedUnpackingIsRetriedFromTheDownloadedPackages) {
 
 TEST_F(HotUpdateE2eTest, ASignedTreeInstallsAndAChangedUnsignedOrForeignListInstallsNothing) {
     if (!NginxServer::Available()) GTEST_SKIP() << NginxServer::MissingReason();
-    std::vector<Entries> packages;
-    for (int i = 0; i < 4; ++i) {
-        packages.push_back(MakeEntries(i, 0));
-        WritePackage(tmp / "pk", i, packages.back());
-    }
-    PublishOptions options;
-    options.packagesDir = tmp / "pk";
-    options.outDir = tmp / "tree";
-    Publish(options);
+    std::vector<Entries> packages = WritePackages(tmp / "pk", 4);
+    PublishTree(tmp / "pk", tmp / "tree");
     const TestKey key, other;
     const fs::path list = tmp / "tree" / AppConst::HotresVersion;
     const std::string published = ReadFile(list);
