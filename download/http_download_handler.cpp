@@ -26,7 +26,6 @@ std::shared_ptr<IoReceiver> HttpDownloadHandler::ioReceiver() const {
 void HttpDownloadHandler::SetLimit(std::size_t bytes) {
     limit_ = bytes;
     writer_.ReserveExactly(bytes);
-    hashOnWorkers_ = md5_ != nullptr;
 }
 
 void HttpDownloadHandler::SetDigests(std::vector<std::size_t> lengths,
@@ -41,7 +40,6 @@ void HttpDownloadHandler::SetDigests(std::vector<std::size_t> lengths,
     // Empty packages end before any byte arrives.
     if (!lengths_.empty())
         while (package_ < lengths_.size() && packageLeft_ == 0) EndPackage();
-    hashOnWorkers_ = limit_.has_value();
 }
 
 bool HttpDownloadHandler::Take(const char* data, std::size_t length) {
@@ -52,9 +50,9 @@ bool HttpDownloadHandler::Take(const char* data, std::size_t length) {
     }
     received_ += length;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    writer_.Write(bytes, 0, length);  // within the limit: the buffer does not move
+    writer_.Write(bytes, 0, length);  // with a limit the buffer does not move
     if (!md5_) return true;
-    if (!hashOnWorkers_) {
+    if (!limit_) {  // the buffer may move: hash here
         Hash(bytes, length);
         return true;
     }

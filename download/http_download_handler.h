@@ -86,7 +86,6 @@ private:
     bool overrun_ = false;
 
     // Hashing on the worker pool (with a limit and digests).
-    bool hashOnWorkers_ = false;
     mutable std::mutex mu_;
     std::size_t written_ = 0;  // bytes in the buffer the workers may hash; mu_
     std::size_t hashed_ = 0;   // the hashing job only

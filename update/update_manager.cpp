@@ -162,8 +162,10 @@ std::string UpdateManager::UnsafeNameReason(std::string_view name) {
     return PackageNameProblem(name);
 }
 
-std::string UpdateManager::RecordProblem(const VersionRecord& e) {
-    if (!IsMd5Hex(e.md5)) return "md5 \"" + PrintableName(e.md5) + "\" is not 32 hex digits";
+std::string UpdateManager::RecordProblem(const VersionRecord& e, Md5Digits* digits) {
+    Md5Digits read;
+    if (!(digits ? *digits : read).Read(e.md5))
+        return "md5 \"" + PrintableName(e.md5) + "\" is not 32 hex digits";
     if (e.startPos > e.endPos)
         return "startPos " + std::to_string(e.startPos) + " is past endPos " +
                std::to_string(e.endPos);
@@ -196,15 +198,14 @@ EntityMap UpdateManager::ParseVersion(std::string_view bytes, const std::string&
             return "record " + std::to_string(index) + " of " + std::to_string(count) + " (\"" +
                    PrintableName(r.fileName) + "\")";
         };
-        if (const std::string why = RecordProblem(r); !why.empty())
+        Md5Digits md5;
+        if (const std::string why = RecordProblem(r, &md5); !why.empty())
             throw Error("version list " + where() + ": " + why);
         if (const std::string why = UnsafeNameReason(r.fileName); !why.empty()) {
             Debug::LogError("ParseVersion refuses " + where() + ": " + why +
                             ", so it could reach outside the zip or data folder");
             return;
         }
-        Md5Digits md5;
-        md5.Read(r.md5);
         if (map.SetRecord(r, paths, &md5) && !AppConst::IsProd())
             Debug::LogError("ParseVersion fileName AlreadyExist = " + std::string(r.fileName));
     });

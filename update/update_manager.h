@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "install/file_entity.h"
+#include "install/md5_hex.h"
 #include "update/entity_map.h"
 #include "update/version_list.h"
 
@@ -80,8 +81,9 @@ public:
     static EntityMap ParseVersion(std::string_view bytes, const std::string& url);
 
     // Why a record cannot be used ("" when it can): an md5 that is not 32 hex digits, startPos
-    // past endPos, or a size other than endPos - startPos + 1.
-    static std::string RecordProblem(const VersionRecord& e);
+    // past endPos, or a size other than endPos - startPos + 1. `digits`, when given, receives
+    // the md5's digits as read for the check.
+    static std::string RecordProblem(const VersionRecord& e, Md5Digits* digits = nullptr);
 
     // Why a package name is unsafe to join to a folder ("" when it is safe): empty,
     // absolute, containing "..", a backslash or a NUL.
