@@ -1,5 +1,5 @@
-// The version check: the answer's rules, the decision, the texts, and the flows up to the
-// resource check and the package download, against a loopback server.
+// The version check: its texts, and the flows up to the resource check and the package download,
+// against a loopback server (the answer's rules and the decision: version_answer_test.cpp).
 #include "update/check_game_version.h"
 
 #include <gmock/gmock.h>
@@ -34,6 +34,7 @@
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/temp_dir.h"
+#include "tests/update/version_settings_test.h"
 #include "update/lua_version.h"
 #include "update/register_update.h"
 #include "update/update_manager.h"
@@ -50,45 +51,8 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using Version::CheckGameVersion;
-using Version::Decide;
-using Version::ParseVersionAnswer;
 using Version::Text;
-using Version::VersionEntry;
 using Version::VersionUi;
-
-constexpr const char* kKey = "k3yTest8";
-
-std::string Enc(const std::string& plain) {
-    return DESEncrypt::encrypt(plain);
-}
-
-// An entry from key/value pairs.
-VersionEntry E(std::initializer_list<std::pair<std::string, std::string>> values) {
-    VersionEntry e;
-    for (const auto& [k, v] : values) {
-        if (k == "version")
-            e.version = v;
-        else if (k == "url")
-            e.url = v;
-        else if (k == "hotres_url_low")
-            e.hotres_url_low = v;
-        else if (k == "clientIp")
-            e.clientIp = v;
-        else if (k == "down_type")
-            e.down_type = v;
-        else if (k == "down_merge")
-            e.down_merge = v;
-        else if (k == "force_update")
-            e.force_update = v;
-        else if (k == "size")
-            e.size = v;
-        else if (k == "apkurl")
-            e.apkurl = v;
-        else
-            ADD_FAILURE() << k;
-    }
-    return e;
-}
 
 // A version check's dialogs and panel, recorded; dialogs wait for the test to answer.
 struct Ui {
@@ -127,31 +91,16 @@ struct Ui {
     }
 };
 
-class VersionTest : public test::EngineTest {
+class VersionTest : public VersionSettingsTest {
 protected:
     void SetUp() override {
-        EngineTest::SetUp();
-        AppConst::ResetToDefaults();
-        AppConst::UpdateMode = true;
-        AppConst::Version = "2.0.0";
-        AppConst::VersionFlag = "Default";
-        Application::SetPlatform(RuntimePlatform::LinuxPlayer);
-        Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
-        Application::SetPersistentDataPath((tmp / "persistent").string());
-        SystemInfo::astcSupported = true;
-        DESEncrypt::KEY = kKey;
-        RegisterUpdate();
+        VersionSettingsTest::SetUp();
         ui.Install();
     }
     void TearDown() override {
-        EngineTest::TearDown();
+        VersionSettingsTest::TearDown();
         WebRequest::ShutdownIoThread();
         WebRequest::PumpMainThread();
-        AppConst::ResetToDefaults();
-        DESEncrypt::KEY.clear();
-        SystemInfo::astcSupported = false;
-        Application::SetInternetReachability(NetworkReachability::ReachableViaLocalAreaNetwork);
-        Application::SetPlatform(RuntimePlatform::LinuxPlayer);
     }
 
     // Steps frames until `done` (30 s of real time at most).
@@ -182,182 +131,11 @@ protected:
                R"(","url":")" + Enc(hot) + R"("}]})";
     }
 
-    TempDir tmp;
     Ui ui;
     LogRecorder log;
     std::optional<std::pair<bool, bool>> outcome;
     HttpServer server;  // last: its handlers may use the state above until it stops
 };
-
-// ---- The answer and the decision -----------------------------------------------------------
-
-TEST_F(VersionTest, AnswersThatFailTheCheck) {
-    const struct {
-        const char* name;
-        std::string body;
-        const char* error;
-    } cases[] = {
-        {"garbage", "<html>oops", "not JSON"},
-        {"code as a string", R"({"error_code":"0","version":[{"version":"1"}]})", "解析失败"},
-        {"code as a float", R"({"error_code":0.0,"version":[{"version":"1"}]})", "解析失败"},
-        {"code missing", R"({"version":[{"version":"1"}]})", "解析失败"},
-        {"version missing", R"({"error_code":0})", "解析失败"},
-        {"non-zero code", R"({"error_code":7,"version":[{"version":"1"}]})", "code 7"},
-        {"empty version array", R"({"error_code":0,"version":[]})", "version"},
-        {"version not an array", R"({"error_code":0,"version":{"version":"1"}})", "version"},
-        {"entry without version", R"({"error_code":0,"version":[{"url":"x"}]})", "version"},
-        {"entry value an object", R"({"error_code":0,"version":[{"version":{}}]})", "version"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        try {
-            ParseVersionAnswer(c.body);
-            ADD_FAILURE() << "accepted";
-        } catch (const Error& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.error));
-        }
-    }
-}
-
-TEST_F(VersionTest, EntryValuesAreReadAsText) {
-    const VersionEntry e = ParseVersionAnswer(
-        R"({"error_code":0,"version":[{"version":3,"size":1048576,"force_update":0,)"
-        R"("clientIp":"10.0.0.9","down_merge":null},{"version":"ignored"}]})");
-    EXPECT_EQ(e.version, "3");
-    EXPECT_EQ(e.size, "1048576");
-    EXPECT_EQ(e.force_update, "0");
-    EXPECT_EQ(e.clientIp, "10.0.0.9");
-    EXPECT_EQ(e.down_merge, std::nullopt);
-    EXPECT_EQ(e.url, std::nullopt);
-}
-
-TEST_F(VersionTest, Decisions) {
-    const std::string app = AppConst::AppVersion();
-    const struct {
-        const char* name;
-        RuntimePlatform platform;
-        std::string channel;
-        bool astc;
-        bool enableInstall;
-        VersionEntry entry;
-        bool resources;
-        std::string baseUrl;
-        bool force;
-        bool install;
-    } cases[] = {
-        {"same version ignores force_update", RuntimePlatform::Android, "GF0SN", true, true,
-         E({{"version", app},
-            {"url", Enc("http://hot/a")},
-            {"force_update", "1"},
-            {"size", "5"},
-            {"apkurl", Enc("http://apk")}}),
-         true, "http://hot/a", true, false},
-        {"no ASTC takes the low tree", RuntimePlatform::Android, "GF0SN", false, false,
-         E({{"version", app},
-            {"url", Enc("http://hot/a")},
-            {"hotres_url_low", Enc("http://hot/low")}}),
-         true, "http://hot/low", true, false},
-        {"no ASTC, low tree blank", RuntimePlatform::Android, "GF0SN", false, false,
-         E({{"version", app}, {"url", Enc("http://hot/a")}, {"hotres_url_low", Enc("  \t ")}}),
-         true, "http://hot/a", true, false},
-        {"ASTC ignores the low tree", RuntimePlatform::Android, "GF0SN", true, false,
-         E({{"version", app},
-            {"url", Enc("http://hot/a")},
-            {"hotres_url_low", Enc("http://hot/low")}}),
-         true, "http://hot/a", true, false},
-        {"low tree only on Android", RuntimePlatform::LinuxPlayer, "GF0SN", false, false,
-         E({{"version", app},
-            {"url", Enc("http://hot/a")},
-            {"hotres_url_low", Enc("http://hot/low")}}),
-         true, "http://hot/a", true, false},
-        {"Windows outside GFPC never updates the app", RuntimePlatform::WindowsPlayer, "GF0SN10000",
-         true, false, E({{"version", "9.9"}, {"url", Enc("http://hot/w")}}), true, "http://hot/w",
-         true, false},
-        {"Windows GFPC takes the app path", RuntimePlatform::WindowsPlayer, "GFPC0001", true, false,
-         E({{"version", "9.9"},
-            {"force_update", "0"},
-            {"size", "10"},
-            {"apkurl", Enc("http://apk/w")}}),
-         false, "", false, false},
-        {"unparsable force_update is forced", RuntimePlatform::Android, "GF0SN", true, true,
-         E({{"version", "9.9"},
-            {"force_update", "yes"},
-            {"size", "10"},
-            {"apkurl", Enc("http://apk/a")}}),
-         false, "", true, true},
-        {"absent force_update is forced", RuntimePlatform::Android, "GF0SN", true, true,
-         E({{"version", "9.9"}, {"size", "10"}, {"apkurl", Enc("http://apk/a")}}), false, "", true,
-         true},
-        {"install needs EnableInstallApk", RuntimePlatform::Android, "GF0SN", true, false,
-         E({{"version", "9.9"},
-            {"force_update", "0"},
-            {"size", "10"},
-            {"apkurl", Enc("http://apk/a")}}),
-         false, "", false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Application::SetPlatform(c.platform);
-        AppConst::ChannelCode = c.channel;
-        SystemInfo::astcSupported = c.astc;
-        AppConst::EnableInstallApk = c.enableInstall;
-        const auto d = Decide(c.entry);
-        EXPECT_EQ(d.resources, c.resources);
-        if (c.resources) {
-            EXPECT_EQ(d.baseUrl, c.baseUrl);
-        } else {
-            EXPECT_EQ(d.forceUpdate, c.force);
-            EXPECT_EQ(d.install, c.install);
-            EXPECT_EQ(d.size, 10);
-        }
-    }
-}
-
-TEST_F(VersionTest, DecisionStoresSettingsAndRefusesBadValues) {
-    const std::string app = AppConst::AppVersion();
-    Decide(E({{"version", app},
-              {"url", Enc("http://hot")},
-              {"clientIp", "1.2.3.4"},
-              {"down_type", "2"},
-              {"down_merge", "0"}}));
-    EXPECT_EQ(AppConst::clientIp, "1.2.3.4");
-    EXPECT_EQ(AppConst::UseDownloadType, DownloadType::WebDownload);
-    EXPECT_EQ(AppConst::downloadMergeFile, 0);
-
-    const struct {
-        const char* name;
-        VersionEntry entry;
-        const char* error;
-    } bad[] = {
-        {"bad Base64", E({{"version", app}, {"url", "%%not base64%%"}}), "url"},
-        {"url missing", E({{"version", app}}), "url"},
-        {"bad down_type", E({{"version", app}, {"url", Enc("http://hot")}, {"down_type", "two"}}),
-         "down_type"},
-        {"bad size",
-         E({{"version", "9"},
-            {"force_update", "1"},
-            {"size", "big"},
-            {"apkurl", Enc("http://apk")}}),
-         "size"},
-        {"apkurl missing", E({{"version", "9"}, {"force_update", "1"}, {"size", "10"}}), "apkurl"},
-        // Addresses from the server are web addresses only.
-        {"apkurl a local file",
-         E({{"version", "9"}, {"size", "10"}, {"apkurl", Enc("file:///etc/passwd")}}),
-         "\"apkurl\" is not an http or https address"},
-        {"url a local file", E({{"version", app}, {"url", Enc("file:///data/x")}}),
-         "\"url\" is not an http or https address"},
-        {"url a plain path", E({{"version", app}, {"url", Enc("/data/x")}}), "\"url\" is not"},
-    };
-    for (const auto& c : bad) {
-        SCOPED_TRACE(c.name);
-        try {
-            Decide(c.entry);
-            ADD_FAILURE() << "accepted";
-        } catch (const Error& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.error));
-        }
-    }
-}
 
 TEST_F(VersionTest, TextsAndSizes) {
     EXPECT_EQ(Version::SizeText(Text::MobileData, 52429).substr(0, 23), "Size of this version is")
