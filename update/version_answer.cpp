@@ -10,6 +10,7 @@
 #include "download/url_for_log.h"
 #include "engine/base/error.h"
 #include "engine/base/json_limits.h"
+#include "engine/base/utf8.h"
 #include "engine/core/application.h"
 #include "log/log.h"
 
@@ -53,19 +54,33 @@ Int RequireInt(const std::optional<std::string>& text, const char* key) {
     throw Error(std::string("\"") + key + "\" is not an integer");
 }
 
+// Text as the server encrypts it: well-formed UTF-8 without control bytes other than white space.
+bool PlainText(const std::string& text) {
+    for (unsigned char c : text)
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
+    return DecodeUtf8(text) == text;
+}
+
 std::string Decrypt(const std::optional<std::string>& text, const char* key) {
     if (!text) throw Error(std::string("the answer has no \"") + key + "\"");
+    const auto otherKey = [key] {
+        return Error(std::string("\"") + key +
+                     "\": the version answer is not encrypted with this game's key "
+                     "(deployment setting \"" +
+                     DESEncrypt::kKeySetting + "\")");
+    };
+    std::string plain;
     try {
-        return DESEncrypt::decrypt(*text);
+        plain = DESEncrypt::decrypt(*text);
     } catch (const std::exception& e) {
         // Whole blocks that do not decrypt to valid padding: another deployment key.
         if (std::string_view(e.what()).find("bad padding") != std::string_view::npos)
-            throw Error(std::string("\"") + key +
-                        "\": the version answer is not encrypted with this game's key "
-                        "(deployment setting \"" +
-                        DESEncrypt::kKeySetting + "\")");
+            throw otherKey();
         throw Error(std::string("\"") + key + "\": " + e.what());
     }
+    // Another key's padding holds by chance about once in 256 answers; its text is noise.
+    if (!PlainText(plain)) throw otherKey();
+    return plain;
 }
 
 // Addresses from the server are fetched or handed on: only http and https, never local files.

@@ -191,5 +191,25 @@ TEST_F(VersionAnswerTest, DecisionStoresSettingsAndRefusesBadValues) {
     }
 }
 
+// An answer encrypted with another key is named as such, also when its padding holds by chance
+// (about one in 256 texts): hundreds of addresses, each encrypted with the other key.
+TEST_F(VersionAnswerTest, AnotherKeysAnswerIsNamedAsSuchEveryTime) {
+    const std::string app = AppConst::AppVersion();
+    int named = 0, tried = 0;
+    for (int port = 20000; port < 21000; ++port, ++tried) {
+        DESEncrypt::KEY = "0therKey";
+        const std::string url = Enc("http://127.0.0.1:" + std::to_string(port) + "/hot/current");
+        DESEncrypt::KEY = kKey;
+        try {
+            Decide(E({{"version", app}, {"url", url}}));
+        } catch (const Error& e) {
+            if (std::string(e.what()).find("not encrypted with this game's key") !=
+                std::string::npos)
+                ++named;
+        }
+    }
+    EXPECT_EQ(named, tried);
+}
+
 }  // namespace
 }  // namespace reef::test
